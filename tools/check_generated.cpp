@@ -141,16 +141,18 @@ struct SectionCheck {
 void check_record(SectionCheck& sc, std::string_view line, std::uint64_t index, const Today& t,
                   bool adv_amounts, bool adv_dates, bool foster_care,
                   std::set<std::string>& adv_texts) {
-    const std::string where = std::string(sc.name) + " record " + std::to_string(index + 1);
-    if (line.substr(0, 8) != "22202409") fail(where + ": columns 1-8 are not 22202409");
+    auto where = [&] { return std::string(sc.name) + " record " + std::to_string(index + 1); };
+    if (line.substr(0, 8) != "22202409") fail(where() + ": columns 1-8 are not 22202409");
     std::size_t r = 0;
     std::size_t flag_group = 0;
     for (std::size_t ci = 0; ci < sc.columns.size(); ++ci) {
         const Column& c = sc.columns[ci];
         const std::string_view f = line.substr(static_cast<std::size_t>(c.start),
                                                static_cast<std::size_t>(c.width));
-        const std::string label = where + " element " + std::to_string(c.element) + " \"" +
-                                  std::string(f) + "\"";
+        auto label = [&] {
+            return where() + " element " + std::to_string(c.element) + " \"" + std::string(f) +
+                   "\"";
+        };
         if (c.kind == Kind::flags) {
             int ones = 0;
             for (std::size_t p = 0; p < 6; ++p) {
@@ -170,14 +172,14 @@ void check_record(SectionCheck& sc, std::string_view line, std::uint64_t index, 
         }
         Rates& rt = sc.rates[r++];
         if (foster_care && c.element == 5 && adv_dates) {
-            if (!bad_date(f) || f[0] != '9') fail(label + ": not an impossible date");
-            if (!adv_texts.insert(std::string(f)).second) fail(label + ": repeated");
+            if (!bad_date(f) || f[0] != '9') fail(label() + ": not an impossible date");
+            if (!adv_texts.insert(std::string(f)).second) fail(label() + ": repeated");
             ++rt.invalid;
             continue;
         }
         if (c.kind == Kind::amount && adv_amounts) {
             if (!all_digits(f) || static_cast<std::uint64_t>(number(f)) != index % 100000)
-                fail(label + ": not the running amount");
+                fail(label() + ": not the running amount");
             ++rt.valid;
             continue;
         }
@@ -190,7 +192,7 @@ void check_record(SectionCheck& sc, std::string_view line, std::uint64_t index, 
         case Kind::code: valid = all_digits(f) && number(f) >= c.lo && number(f) <= c.hi; break;
         case Kind::date:
             valid = good_date(f, t);
-            if (!valid && !bad_date(f)) fail(label + ": neither a good nor an impossible date");
+            if (!valid && !bad_date(f)) fail(label() + ": neither a good nor an impossible date");
             break;
         case Kind::count: valid = all_digits(f) && number(f) <= 20; break;
         case Kind::amount: valid = all_digits(f) && number(f) <= 6000; break;
@@ -208,7 +210,7 @@ void check_record(SectionCheck& sc, std::string_view line, std::uint64_t index, 
             // the reader does not know (counts, amounts, counties are free-valued there).
             if ((c.kind == Kind::count || c.kind == Kind::amount || c.kind == Kind::county) &&
                 all_digits(f))
-                fail(label + ": digits out of the generator's range");
+                fail(label() + ": digits out of the generator's range");
         }
     }
     ++sc.records;

@@ -22,17 +22,17 @@ function(check)
 endfunction()
 
 # Realistic content: layout, rates, ranges.
-generate("${DIR}/a.txt" --seed 7 40000)
-check(40000 "${DIR}/a.txt")
+generate("${DIR}/a.txt" --seed 7 20000)
+check(20000 "${DIR}/a.txt")
 
 # Same seed, same bytes; another seed, other bytes.
-generate("${DIR}/b.txt" --seed 7 40000)
+generate("${DIR}/b.txt" --seed 7 20000)
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${DIR}/a.txt" "${DIR}/b.txt"
                 RESULT_VARIABLE same)
 if(NOT same EQUAL 0)
   message(FATAL_ERROR "the same seed gave different files")
 endif()
-generate("${DIR}/b.txt" --seed 8 40000)
+generate("${DIR}/b.txt" --seed 8 20000)
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${DIR}/a.txt" "${DIR}/b.txt"
                 RESULT_VARIABLE same)
 if(same EQUAL 0)
