@@ -1,0 +1,34 @@
+// The console streams of a run and the program's fixed messages.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// The streams the run talks through: standard input, output and error for
+// the real program, anything else for a run made in process.
+extern std::FILE* console_in;
+extern std::FILE* console_out;
+extern std::FILE* console_err;
+
+// Writes text to a console stream; write errors are ignored.
+void write_console(std::FILE* stream, std::string_view text);
+
+// Writes the two messages of a failure that ends the run: the message with
+// its file name in place of the %s, then "\nTerminating program.\n".
+void write_failure(std::FILE* stream, std::string_view before, std::string_view name,
+                   std::string_view after);
+
+// Reads one word as formatted input reads a string: white space skipped,
+// the word ends at the next white space. Empty when the input ends first.
+std::string read_console_word();
+
+// Makes sure standard input, output and error are open (the null device in
+// place of a closed one) and that a broken pipe does not end the program.
+void prepare_console();
+
+// Runs out of memory: writes the memory message to the console output,
+// empties the report file of the pass under way and ends the program with
+// status -1. Installed as the new-handler for the whole run.
+[[noreturn]] void stop_out_of_memory();
+void install_memory_handler();

@@ -1,0 +1,162 @@
+#include "driver/input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "tally/field.h"
+
+std::string input_file_name;
+std::string foster_care_report_name;
+std::string adoption_report_name;
+std::string state_code;
+std::string report_period;
+char record_first_char = 0;
+
+namespace {
+
+constexpr size_t block_size = 256 * 1024;
+
+// A block reader: lines are handed out as pointers into the block; a line
+// that runs across the end of a block is put together in `carry`, of which
+// only its first record_keep characters are kept.
+struct input_reader {
+  int fd = -1;
+  std::vector<char> block;
+  size_t begin = 0;  // first unread byte of block
+  size_t end = 0;    // one past the last valid byte of block
+  bool at_end = false;
+  bool failed = false;
+  char carry[record_keep + 1];
+};
+
+input_reader reader;
+
+// Reads the next block; false at the end of the file or on a read error.
+bool fill_block() {
+  reader.begin = reader.end = 0;
+  if (reader.at_end || reader.failed) return false;
+  for (;;) {
+    ssize_t got = read(reader.fd, reader.block.data(), reader.block.size());
+    if (got > 0) {
+      reader.end = static_cast<size_t>(got);
+      return true;
+    }
+    if (got == 0) {
+      reader.at_end = true;
+      return false;
+    }
+    if (errno == EINTR) continue;
+    reader.failed = true;
+    return false;
+  }
+}
+
+// Sets record_line to a line's first `length` characters; `last` is the
+// line's last character before its line feed (0 when the line is empty).
+void set_record_line(const char* data, size_t length, size_t full_length, char last) {
+  // A carriage return ending the line belongs to the line end.
+  if (last == '\r' && full_length <= length) --length;
+  if (length > static_cast<size_t>(record_keep)) length = record_keep;
+  const void* nul = std::memchr(data, '\0', length);
+  if (nul) length = static_cast<size_t>(static_cast<const char*>(nul) - data);
+  record_line.data = data;
+  record_line.length = static_cast<int>(length);
+  record_first_char = length > 0 ? data[0] : 0;
+}
+
+}  // namespace
+
+int open_input_file(const char* name) {
+  reader = input_reader{};
+  reader.fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (reader.fd < 0) return 0;
+  struct stat st;
+  if (fstat(reader.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(reader.fd);
+    reader.fd = -1;
+    return 0;
+  }
+  reader.block.resize(block_size);
+  // A file that opens but cannot be read counts as one that cannot be opened.
+  if (!fill_block() && reader.failed) {
+    close(reader.fd);
+    reader.fd = -1;
+    return 0;
+  }
+  return 1;
+}
+
+bool read_next_line() {
+  size_t kept = 0;       // characters of a line put together in carry
+  size_t full = 0;       // full length of that line so far
+  char last = 0;         // its last character so far
+  bool partial = false;  // part of the line is in carry
+  for (;;) {
+    if (reader.begin < reader.end) {
+      char* p = reader.block.data() + reader.begin;
+      size_t n = reader.end - reader.begin;
+      char* nl = static_cast<char*>(std::memchr(p, '\n', n));
+      size_t take = nl ? static_cast<size_t>(nl - p) : n;
+      if (nl && !partial) {
+        reader.begin += take + 1;
+        set_record_line(p, take, take, take ? p[take - 1] : 0);
+        return true;
+      }
+      size_t room = record_keep - kept;
+      size_t copy = take < room ? take : room;
+      std::memcpy(reader.carry + kept, p, copy);
+      kept += copy;
+      full += take;
+      if (take) last = p[take - 1];
+      partial = true;
+      reader.begin += take;
+      if (nl) {
+        reader.begin += 1;
+        set_record_line(reader.carry, kept, full, last);
+        return true;
+      }
+    }
+    if (!fill_block()) {
+      if (partial && !reader.failed) {
+        set_record_line(reader.carry, kept, full, last);
+        return true;
+      }
+      return false;
+    }
+  }
+}
+
+bool input_read_failed() { return reader.failed; }
+
+bool input_file_identity(unsigned long long* device, unsigned long long* inode) {
+  struct stat st;
+  if (reader.fd < 0 || fstat(reader.fd, &st) != 0) return false;
+  *device = static_cast<unsigned long long>(st.st_dev);
+  *inode = static_cast<unsigned long long>(st.st_ino);
+  return true;
+}
+
+int close_input_file() {
+  if (reader.fd < 0) return 1;
+  int rc = close(reader.fd);
+  reader.fd = -1;
+  std::vector<char>().swap(reader.block);
+  return rc == 0 ? 1 : 0;
+}
+
+void reset_input_state() {
+  input_file_name.clear();
+  foster_care_report_name.clear();
+  adoption_report_name.clear();
+  state_code.clear();
+  report_period.clear();
+  record_first_char = 0;
+  record_line = line_text{};
+  if (reader.fd >= 0) close(reader.fd);
+  reader = input_reader{};
+}

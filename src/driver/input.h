@@ -1,0 +1,34 @@
+// The input data file: read line by line into record_line.
+#pragma once
+
+#include <string>
+
+extern std::string input_file_name;
+extern std::string foster_care_report_name;
+extern std::string adoption_report_name;
+
+// Copied from the first record of a section.
+extern std::string state_code;     // element 1, two characters
+extern std::string report_period;  // element 2, six characters
+
+// First character of record_line, kept across reads: the section search
+// looks at the line that ended the previous section. 0 for an empty line
+// and before the first read.
+extern char record_first_char;
+
+// Characters of a line that are kept for its fields; the rest of a longer
+// line is passed over (no field reaches past offset 197).
+constexpr int record_keep = 256;
+
+// Opens the input file. Returns 0 when it cannot be opened or read.
+int open_input_file(const char* name);
+// Reads the next line into record_line; false at the end of the file or on
+// a read error (input_read_failed then tells which).
+bool read_next_line();
+bool input_read_failed();
+// Device and inode of the open input file, for telling report names apart.
+bool input_file_identity(unsigned long long* device, unsigned long long* inode);
+// Closes the input file; 0 when the close failed.
+int close_input_file();
+
+void reset_input_state();

@@ -1,0 +1,31 @@
+#include "driver/layout.h"
+
+const int foster_care_field_starts[foster_care_elements + 1] = {
+    0,   0,   2,   8,   13,  25,  33,  41,  42,  48,  49,  50,  51,  52,
+    53,  54,  55,  56,  57,  65,  67,  75,  83,  91,  99,  101, 102, 103,
+    104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117,
+    118, 119, 120, 121, 125, 129, 137, 145, 146, 150, 154, 160, 161, 167,
+    168, 176, 184, 185, 186, 187, 188, 189, 190, 191, 192};
+
+const int adoption_field_starts[adoption_elements + 1] = {
+    0,  0,  2,  8,  20, 21, 27, 28, 34, 35, 36, 37, 38,  39,  40,  41,  42, 46, 50,
+    51, 59, 67, 75, 76, 80, 84, 90, 91, 97, 98, 99, 100, 101, 102, 103, 104, 105, 110};
+
+namespace {
+constexpr int foster_care_record_end = 197;
+constexpr int adoption_record_end = 111;
+}  // namespace
+
+field_span find_field(char report_kind, int element_number) {
+  const int* starts = adoption_field_starts;
+  int last = adoption_elements, end_of_last = adoption_record_end;
+  if (report_kind == 'F') {
+    starts = foster_care_field_starts;
+    last = foster_care_elements;
+    end_of_last = foster_care_record_end;
+  }
+  if (element_number < 1 || element_number > last) return {0, 0};
+  int start = starts[element_number];
+  int end = element_number == last ? end_of_last : starts[element_number + 1];
+  return {start, end};
+}

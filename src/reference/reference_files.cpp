@@ -1,0 +1,150 @@
+#include "reference/reference_files.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "driver/console.h"
+#include "driver/input.h"
+#include "tally/field.h"
+
+char current_report_kind = 0;
+int current_element_number = 0;
+std::string current_text;
+county_entry county_table[county_table_size];
+int county_count = 0;
+bool county_table_loaded = false;
+
+const char elements_file_name[] = "elements_race";
+const char counties_file_name[] = "county_names";
+
+namespace {
+
+// A reference file read line by line, whole lines, line ends removed.
+struct reference_reader {
+  std::FILE* file = nullptr;
+  char* buffer = nullptr;
+  size_t capacity = 0;
+  bool failed = false;
+};
+
+bool open_reference(reference_reader& r, const char* name) {
+  r.file = std::fopen(name, "r");
+  if (!r.file) return false;
+  struct stat st;
+  if (fstat(fileno(r.file), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(r.file);
+    r.file = nullptr;
+    return false;
+  }
+  return true;
+}
+
+// The next line's text: the line feed and a carriage return before it (or
+// at the end of a last line) removed, cut at its first NUL. False at the end
+// of the file or on a read error (failed is then set).
+bool read_reference_line(reference_reader& r, std::string_view* line) {
+  ssize_t n = getline(&r.buffer, &r.capacity, r.file);
+  if (n < 0) {
+    if (std::ferror(r.file)) r.failed = true;
+    return false;
+  }
+  size_t len = static_cast<size_t>(n);
+  if (len > 0 && r.buffer[len - 1] == '\n') --len;
+  if (len > 0 && r.buffer[len - 1] == '\r') --len;
+  const void* nul = std::memchr(r.buffer, '\0', len);
+  if (nul) len = static_cast<size_t>(static_cast<const char*>(nul) - r.buffer);
+  *line = std::string_view(r.buffer, len);
+  return true;
+}
+
+void close_reference(reference_reader& r) {
+  if (r.file) std::fclose(r.file);
+  std::free(r.buffer);
+  r = reference_reader{};
+}
+
+int fail_reference(reference_reader& r, const char* name) {
+  close_reference(r);
+  write_failure(console_out, "\nUnable to open Input file ", name, ".");
+  return 0;
+}
+
+std::string_view line_part(std::string_view line, size_t start, size_t width) {
+  if (start >= line.size()) return {};
+  return line.substr(start, width);
+}
+
+const char* const race_categories[6] = {
+    "American Indian or Alaska Native", "Asian", "Black or African American",
+    "Native Hawaiian/Pac. Islander",    "White", "Unable to determine"};
+
+void load_county_table(reference_reader& r) {
+  long long state = text_value(state_code);
+  std::string_view line;
+  while (county_count < county_table_size && read_reference_line(r, &line)) {
+    long long code = text_value(line_part(line, 0, 5));
+    if (code >= state * 1000 && code < state * 1000 + 1000) {
+      county_entry& entry = county_table[county_count++];
+      entry.county_code = code;
+      entry.county_name = std::string(line_part(line, 6, std::string_view::npos));
+    }
+  }
+}
+
+}  // namespace
+
+std::string build_race_position_title(int number) {
+  const char* prefix = nullptr;
+  int element = number / 10, position = number % 10;
+  if (position <= 5) {
+    if (element == 7 || element == 8) prefix = "Child's Race - ";
+    if (element == 25) prefix = "Adoptive Mother's Race - ";
+    if (element == 27) prefix = "Adoptive Father's Race - ";
+    if (element == 52) prefix = "Race(1st Foster Caretaker) - ";
+    if (element == 54) prefix = "Race(2nd Foster Caretaker) - ";
+  }
+  if (!prefix) return "??????Two or More Races";
+  return std::string(prefix) + race_categories[position];
+}
+
+int load_element_title(char report_kind, int element_number) {
+  current_report_kind = report_kind;
+  current_element_number = element_number;
+
+  reference_reader r;
+  if (!open_reference(r, elements_file_name)) return fail_reference(r, elements_file_name);
+  // A race position with no line of its own gets its built title; an element
+  // with no line gets an empty one.
+  current_text = element_number > 66 ? build_race_position_title(element_number) : std::string();
+  std::string_view line;
+  while (read_reference_line(r, &line)) {
+    if (line.empty() || line[0] != report_kind) continue;
+    if (text_value(line_part(line, 2, 2)) != element_number) continue;
+    current_text = std::string(line_part(line, 5, std::string_view::npos));
+    break;
+  }
+  if (r.failed) return fail_reference(r, elements_file_name);
+  close_reference(r);
+
+  if (!open_reference(r, counties_file_name)) return fail_reference(r, counties_file_name);
+  if (!county_table_loaded) {
+    load_county_table(r);
+    if (r.failed) return fail_reference(r, counties_file_name);
+    county_table_loaded = true;
+  }
+  close_reference(r);
+  return 1;
+}
+
+void reset_reference_state() {
+  current_report_kind = 0;
+  current_element_number = 0;
+  current_text.clear();
+  for (county_entry& entry : county_table) entry = county_entry{};
+  county_count = 0;
+  county_table_loaded = false;
+}

@@ -1,0 +1,34 @@
+// The reference files of the working folder: element titles from
+// `elements_race`, county names from `county_names`.
+#pragma once
+
+#include <string>
+
+extern char current_report_kind;
+extern int current_element_number;
+// The report writer's one shared text: the current element's title, or the
+// label looked up last.
+extern std::string current_text;
+
+struct county_entry {
+  long long county_code = 0;
+  std::string county_name;
+};
+constexpr int county_table_size = 255;
+extern county_entry county_table[county_table_size];
+extern int county_count;
+extern bool county_table_loaded;
+
+extern const char elements_file_name[];  // "elements_race"
+extern const char counties_file_name[];  // "county_names"
+
+// Makes the element current and puts its title into current_text; loads the
+// county table on the first call of the run. Returns 0, after writing the
+// failure messages to the console output, when a reference file cannot be
+// opened or read; the run must then end with status -1.
+int load_element_title(char report_kind, int element_number);
+
+// The title built for one position of a race field (numbers above 66).
+std::string build_race_position_title(int position_number);
+
+void reset_reference_state();

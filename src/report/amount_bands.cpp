@@ -1,0 +1,97 @@
+#include "report/amount_bands.h"
+
+#include <string>
+
+#include "reference/reference_files.h"
+#include "report/format.h"
+#include "report/header.h"
+#include "report/value_section.h"
+
+const amount_band amount_bands[amount_band_count] = {
+    {"0             ", 0, 0},          {"1-100         ", 1, 100},
+    {"101-200       ", 101, 200},      {"201-300       ", 201, 300},
+    {"301-400       ", 301, 400},      {"401-500       ", 401, 500},
+    {"501-750       ", 501, 750},      {"751-1000      ", 751, 1000},
+    {"1001-2000     ", 1001, 2000},    {"2001-5000     ", 2001, 5000},
+    {"Over 5000     ", 5001, -1},
+};
+
+namespace {
+int find_band(long long value) {
+  for (int b = 0; b < amount_band_count; ++b)
+    if (value >= amount_bands[b].low && (amount_bands[b].high < 0 || value <= amount_bands[b].high))
+      return b;
+  return 0;
+}
+}  // namespace
+
+int print_amount_bands(char report_kind, int element_number, const value_tally& tally, int) {
+  long long total = count_value_records(tally);
+  if (!load_element_title(report_kind, element_number)) return 0;
+  label_width = 0;
+  print_element_heading(report_kind, element_number);
+
+  std::vector<std::uint32_t> order = order_valid_nodes(tally);
+  long long band_counts[amount_band_count] = {};
+  for (std::uint32_t index : order) band_counts[find_band(tally.nodes[index].value)] += tally.nodes[index].count;
+
+  float cumulative = 0;
+  long long band_sum = 0;
+  for (int b = 0; b < amount_band_count; ++b) {
+    put_text("       ");
+    put_text(amount_bands[b].row);
+    put_long(band_counts[b], 10);
+    float pct = static_cast<float>(percent_of(band_counts[b], total));
+    cumulative = cumulative + pct;
+    put_text("    ");
+    put_fixed(pct, 2, 3);
+    put_blanks(10);
+    put_fixed(cumulative, 2, 3);
+    put_text("\n");
+    band_sum += band_counts[b];
+  }
+
+  put_text("\n       Not Reported  ");
+  put_long(tally.head, 10);
+  put_text("    ");
+  put_fixed(percent_of(tally.head, total), 2, 3);
+  put_text("\n");
+
+  long long invalid_sum = 0;
+  bool heading_written = false;
+  for (const value_node& node : tally.nodes) {
+    if (node.valid) continue;
+    if (!heading_written) {
+      put_text("\n       Invalid Data  \n\n");
+      heading_written = true;
+    }
+    put_text("       ");
+    put_text(unpack_text(node.text));
+    put_text("         ");
+    put_long(node.count, 10);
+    put_text("    ");
+    put_fixed(percent_of(node.count, total), 2, 3);
+    put_text("\n");
+    invalid_sum += node.count;
+  }
+
+  long long records = band_sum + tally.head + invalid_sum;
+  float reported = static_cast<float>(records - tally.head);
+  float reported_pct = records ? reported * 100.0f / static_cast<float>(records) : 0.0f;
+  put_text("       Reported  ");
+  put_blanks(8);
+  put_text("  ");
+  put_fixed(reported, 0, 3);
+  put_text("  ");
+  put_fixed(reported_pct, 2, 3);
+  put_text("\n\nTotal:               ");
+  put_long(records, 10);
+  put_text("\n\nMedian:");
+  if (band_sum > 0) {
+    median m = tally_median(tally, order);
+    put_text("              ");
+    put_long(m.whole, 10);
+    if (m.half) put_text(".5");
+  }
+  return 1;
+}

@@ -1,0 +1,113 @@
+#include "report/code_section.h"
+
+#include <string>
+
+#include "reference/labels.h"
+#include "reference/reference_files.h"
+#include "report/format.h"
+#include "report/header.h"
+
+namespace {
+
+// Writes one row per code of the range; returns the sum of their counts.
+long long print_code_rows(const code_tally& tally, int first_code, int last_code, long long total) {
+  long long sum = 0;
+  float cumulative = 0;
+  for (int code = first_code; code <= last_code; ++code) {
+    long long count = tally.code_counts[code];
+    find_value_label(code);
+    put_text("       ");
+    put_text(std::to_string(code));
+    put_text(" ");
+    put_text(current_text);
+    put_blanks(label_width - 1 - static_cast<int>(current_text.size()));
+    put_long(count, 10);
+    float pct = static_cast<float>(percent_of(count, total));
+    cumulative = static_cast<float>(static_cast<double>(pct) + cumulative);
+    put_text("    ");
+    put_fixed(pct, 2, 3);
+    put_blanks(10);
+    put_fixed(cumulative, 2, 3);
+    put_text("\n");
+    sum += count;
+  }
+  return sum;
+}
+
+// Writes the Invalid Values block; returns the sum of its counts.
+long long print_invalid_codes(const code_tally& tally, long long total) {
+  long long sum = 0;
+  put_text("\n       Invalid Values  \n");
+  for (int i = 0; i < tally.invalid_distinct; ++i) {
+    unsigned char c = tally.invalid_order[i];
+    long long count = tally.invalid_counts[c];
+    put_text("       ");
+    char text = static_cast<char>(c);
+    put_text(std::string_view(&text, 1));
+    put_blanks(label_width);
+    put_long(count, 10);
+    put_text("    ");
+    put_fixed(percent_of(count, total), 2, 3);
+    put_text("\n");
+    sum += count;
+  }
+  return sum;
+}
+
+int print_section(char report_kind, int number, const code_tally& tally, int first_code,
+                  int last_code, bool flag) {
+  if (!load_element_title(report_kind, number)) return 0;
+  int width = find_label_width();
+  label_width = width <= 13 ? 13 : width;
+  print_element_heading(report_kind, number);
+
+  long long total = count_code_records(tally, first_code, last_code);
+  long long running_sum = print_code_rows(tally, first_code, last_code, total);
+
+  put_text("\n       Not Reported  ");
+  put_blanks(label_width - 13);
+  put_long(tally.head, 10);
+  put_text("    ");
+  put_fixed(percent_of(tally.head, total), 2, 3);
+  put_text("\n");
+  running_sum += tally.head;
+
+  if (tally.invalid_distinct > 0) running_sum += print_invalid_codes(tally, total);
+
+  float reported = static_cast<float>(running_sum - tally.head);
+  if (flag) {
+    float reported_pct = running_sum ? reported * 100.0f / static_cast<float>(running_sum) : 0.0f;
+    put_text("       Reported  ");
+    put_blanks(9);
+    put_text("  ");
+    put_fixed(reported, 0, 3);
+    put_text("     ");
+    put_fixed(reported_pct, 2, 3);
+  } else {
+    double reported_pct = running_sum ? static_cast<double>(reported) * 100.0 / static_cast<double>(running_sum) : 0.0;
+    put_text("       Reported      ");
+    put_blanks(label_width - 13);
+    put_text("     ");
+    put_fixed(reported, 0, 3);
+    put_text("  ");
+    put_fixed(reported_pct, 2, 3);
+    put_text("\n");
+  }
+  put_text("\nTotal:");
+  put_blanks(label_width + 2);
+  put_long(running_sum, 10);
+  put_text("\n");
+  return 1;
+}
+
+}  // namespace
+
+int print_code_section(char report_kind, int element_number, const code_tally& tally,
+                       int first_code, int last_code) {
+  return print_section(report_kind, element_number, tally, first_code, last_code, false);
+}
+
+int print_flag_section(char report_kind, int position_number, const code_tally& tally,
+                       int first_code, int last_code) {
+  return print_section(report_kind, position_number, tally, first_code, last_code, true);
+}

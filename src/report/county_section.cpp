@@ -1,0 +1,74 @@
+#include "report/county_section.h"
+
+#include "driver/catalogue.h"
+#include "reference/labels.h"
+#include "reference/reference_files.h"
+#include "report/format.h"
+#include "tally/field.h"
+#include "tally/store.h"
+
+namespace {
+const value_tally& find_county_tally() {
+  for (const catalogue_entry& e : find_catalogue('F'))
+    if (e.section == section_kind::county) return tallies.value_tallies[e.tally_slot];
+  static const value_tally none;
+  return none;
+}
+}  // namespace
+
+int print_county_section() {
+  const value_tally& tally = find_county_tally();
+  if (!load_element_title('F', 3)) return 0;
+  put_text("Foster Care Element #3: ");
+  put_text(current_text);
+  put_text("\n\n       Value County");
+  put_blanks(20);
+  put_text("Frequency\n\n");
+
+  long long running_sum = 0;
+  for (std::uint32_t index : order_valid_nodes(tally)) {
+    const value_node& node = tally.nodes[index];
+    std::string text = unpack_text(node.text);
+    find_value_label(static_cast<int>(text_value(text)));
+    put_text("       ");
+    put_right(text, 5, '0');
+    put_text(" ");
+    put_text(current_text);
+    put_text(" ");
+    put_blanks(24 - static_cast<int>(current_text.size()));
+    put_long(node.count, 10);
+    put_text("\n");
+    running_sum += node.count;
+  }
+  put_text("\n       Not Reported");
+  put_blanks(19);
+  put_long(tally.head, 10);
+  put_text("\n");
+
+  bool heading_written = false;
+  for (const value_node& node : tally.nodes) {
+    if (node.valid) continue;
+    if (!heading_written) {
+      put_text("\n       Invalid Data\n\n");
+      heading_written = true;
+    }
+    put_text("       ");
+    put_right(unpack_text(node.text), 5, '0');
+    put_blanks(26);
+    put_long(node.count, 10);
+    put_text("\n");
+    running_sum += node.count;
+  }
+
+  float reported = static_cast<float>(running_sum + tally.head) - static_cast<float>(tally.head);
+  put_text("       Reported ");
+  put_blanks(25);
+  put_text("  ");
+  put_fixed(reported, 0, 3);
+  put_text(" ");
+  put_text("\nTotal:");
+  put_blanks(32);
+  put_long(running_sum + tally.head, 10);
+  put_text("\n");
+  return 1;
+}

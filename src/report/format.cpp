@@ -1,0 +1,121 @@
+#include "report/format.h"
+
+#include <cmath>
+#include <cstring>
+
+std::FILE* report_file = nullptr;
+
+std::string format_fixed(double v, int places, int width) {
+  std::string out;
+  if (!std::isfinite(v)) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%*.*f", width, places, v);
+    return buf;
+  }
+  bool negative = std::signbit(v);
+  if (negative) v = -v;
+
+  // 17 significant digits, correctly rounded by the C library.
+  char sci[64];
+  std::snprintf(sci, sizeof sci, "%.16e", v);
+  char digits[18];
+  digits[0] = sci[0];
+  std::memcpy(digits + 1, sci + 2, 16);
+  digits[17] = '\0';
+  int exponent = std::atoi(std::strchr(sci, 'e') + 1);
+
+  // Digits kept: those before the point (exponent + 1) plus the decimals.
+  int kept = exponent + 1 + places;
+  std::string mantissa;  // the kept digits, most significant first
+  int point = exponent + 1;  // digits of mantissa before the decimal point
+  if (v == 0.0 || kept < 0) {
+    mantissa.clear();
+  } else if (kept >= 17) {
+    mantissa.assign(digits, 17);
+    mantissa.append(static_cast<size_t>(kept - 17), '0');
+  } else {
+    mantissa.assign(digits, static_cast<size_t>(kept));
+    if (digits[kept] >= '5') {
+      int i = kept - 1;
+      while (i >= 0 && mantissa[static_cast<size_t>(i)] == '9') {
+        mantissa[static_cast<size_t>(i)] = '0';
+        --i;
+      }
+      if (i >= 0) {
+        ++mantissa[static_cast<size_t>(i)];
+      } else {
+        mantissa.insert(mantissa.begin(), '1');
+        ++point;
+      }
+    }
+  }
+  // Lay the kept digits out around the decimal point: mantissa holds the
+  // digits from position `point` before the point down to `places` after it.
+  std::string whole, fraction;
+  long long total_digits = static_cast<long long>(mantissa.size());
+  long long before = point;  // digits of mantissa that stand before the point
+  if (total_digits == 0) {
+    whole.assign(1, '0');
+    fraction.assign(static_cast<size_t>(places), '0');
+  } else {
+    if (before <= 0) {
+      whole.assign(1, '0');
+      fraction.assign(static_cast<size_t>(-before), '0');
+      fraction += mantissa;
+    } else {
+      whole = mantissa.substr(0, static_cast<size_t>(before));
+      fraction = mantissa.substr(static_cast<size_t>(before));
+    }
+    fraction.resize(static_cast<size_t>(places), '0');
+    size_t nz = whole.find_first_not_of('0');
+    if (nz == std::string::npos) nz = whole.size() - 1;
+    whole.erase(0, nz);
+  }
+  bool all_zero = whole == "0" && fraction.find_first_not_of('0') == std::string::npos;
+  if (negative && !all_zero) out.push_back('-');
+  out += whole;
+  if (places > 0) {
+    out += '.';
+    out += fraction;
+  }
+  if (static_cast<int>(out.size()) < width) out.insert(0, static_cast<size_t>(width) - out.size(), ' ');
+  return out;
+}
+
+std::string format_long(long long v, int width) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%*lld", width, v);
+  return buf;
+}
+
+void put_text(std::string_view text) {
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), report_file);
+}
+
+void put_blanks(int count) {
+  static const char blanks[] = "                                                                ";
+  while (count > 0) {
+    int n = count < 64 ? count : 64;
+    std::fwrite(blanks, 1, static_cast<size_t>(n), report_file);
+    count -= n;
+  }
+}
+
+void put_right(std::string_view text, int width, char fill) {
+  int pad = width - static_cast<int>(text.size());
+  if (fill == ' ') {
+    put_blanks(pad);
+  } else {
+    for (int i = 0; i < pad; ++i) std::fputc(fill, report_file);
+  }
+  put_text(text);
+}
+
+void put_long(long long v, int width) { put_text(format_long(v, width)); }
+
+void put_fixed(double v, int places, int width) { put_text(format_fixed(v, places, width)); }
+
+double percent_of(long long part, long long whole) {
+  if (whole == 0) return 0.0;
+  return static_cast<double>(part * 100) / static_cast<double>(whole);
+}

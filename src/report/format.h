@@ -1,0 +1,31 @@
+// Formatted output to the report file of the pass under way.
+//
+// Every printer writes through these routines, so that numbers follow one
+// rounding rule everywhere and write errors are noticed in one place.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// The open report file of the pass under way (null between passes).
+extern std::FILE* report_file;
+
+// Formats v with `places` decimals, right-aligned in at least `width`
+// columns. The value is first rounded to 17 significant digits (as "%.16e"
+// does), then that decimal text is rounded half away from zero, so 0.125
+// with two decimals gives 0.13.
+std::string format_fixed(double v, int places, int width);
+
+// Formats v right-aligned in at least `width` columns ("%10ld").
+std::string format_long(long long v, int width);
+
+void put_text(std::string_view text);
+void put_blanks(int count);
+// "%Ns": text right-aligned in `width` columns, filled with `fill`.
+void put_right(std::string_view text, int width, char fill = ' ');
+void put_long(long long v, int width);
+void put_fixed(double v, int places, int width);
+
+// Percentage of part in whole, 0 when whole is 0 (a section without records).
+double percent_of(long long part, long long whole);

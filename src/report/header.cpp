@@ -1,0 +1,73 @@
+#include "report/header.h"
+
+#include "driver/input.h"
+#include "reference/reference_files.h"
+#include "report/format.h"
+#include "tally/field.h"
+
+std::string run_timestamp;
+int label_width = 0;
+
+const state_name state_names[52] = {
+    {1, "Alabama"},         {2, "Alaska"},        {4, "Arizona"},        {5, "Arkansas"},
+    {6, "California"},      {8, "Colorado"},      {9, "Connecticut"},    {10, "Delaware"},
+    {11, "Dist. of Columbia"}, {12, "Florida"},   {13, "Georgia"},       {15, "Hawaii"},
+    {16, "Idaho"},          {17, "Illinois"},     {18, "Indiana"},       {19, "Iowa"},
+    {20, "Kansas"},         {21, "Kentucky"},     {22, "Louisiana"},     {23, "Maine"},
+    {24, "Maryland"},       {25, "Massachusetts"}, {26, "Michigan"},     {27, "Minnesota"},
+    {28, "Mississippi"},    {29, "Missouri"},     {30, "Montana"},       {31, "Nebraska"},
+    {32, "Nevada"},         {33, "New Hampshire"}, {34, "New Jersey"},   {35, "New Mexico"},
+    {36, "New York"},       {37, "North Carolina"}, {38, "North Dakota"}, {39, "Ohio"},
+    {40, "Oklahoma"},       {41, "Oregon"},       {42, "Pennsylvania"},  {44, "Rhode Island"},
+    {45, "South Carolina"}, {46, "South Dakota"}, {47, "Tennessee"},     {48, "Texas"},
+    {49, "Utah"},           {50, "Vermont"},      {51, "Virginia"},      {53, "Washington"},
+    {54, "West Virginia"},  {55, "Wisconsin"},    {56, "Wyoming"},       {72, "Puerto Rico"},
+};
+
+const char* find_state_name(int code) {
+  for (const state_name& row : state_names)
+    if (row.code == code) return row.name;
+  return nullptr;
+}
+
+void print_report_header(char report_kind) {
+  long long code = text_value(state_code);
+  const char* name = code >= 0 && code <= 1000 ? find_state_name(static_cast<int>(code)) : nullptr;
+  put_text("Date: ");
+  put_text(run_timestamp);
+  put_text("\nFile: ");
+  put_text(input_file_name);
+  put_text("\n\nState: ");
+  // A code the table does not hold shows as the record held it.
+  put_text(name ? std::string_view(name) : std::string_view(state_code));
+  put_text("\n\n\n\n");
+  put_blanks(18);
+  put_text("MORVEL ");
+  put_text(report_kind == 'F' ? "Foster Care" : "Adoption");
+  put_text("\n\n");
+  put_blanks(11);
+  put_text("Report Period Ending Date: ");
+  put_text(report_period);
+  put_text("\n\n\n");
+  put_blanks(18);
+  put_text("FREQUENCIES REPORT\n\n\n");
+}
+
+void print_element_heading(char report_kind, int element_number) {
+  static const char position_letters[] = "abcdef";
+  put_text("\n\n");
+  put_text(report_kind == 'F' ? "Foster Care Element #" : "Adoption Element #");
+  if (element_number <= 66) {
+    put_right(std::to_string(element_number), 2, '0');
+  } else {
+    put_right(std::to_string(element_number / 10), 2, '0');
+    int position = element_number % 10;
+    put_text(std::string_view(position <= 5 ? &position_letters[position] : "?", 1));
+  }
+  put_text(": ");
+  put_text(current_text);
+  put_text("\n\n");
+  put_text("       Value          ");
+  if (label_width > 13) put_blanks(label_width - 13);
+  put_text("Frequency  Percentage  Cumulative Pct\n\n");
+}

@@ -1,0 +1,21 @@
+// The report header and the element headings.
+#pragma once
+
+#include <string>
+
+// Local date and time at the start of the run, "%m/%d/%Y %I:%M%p".
+extern std::string run_timestamp;
+// Label column width of the element being printed.
+extern int label_width;
+
+struct state_name {
+  int code;
+  const char* name;
+};
+extern const state_name state_names[52];
+
+// The name of a state code, or null when the table has none.
+const char* find_state_name(int code);
+
+void print_report_header(char report_kind);
+void print_element_heading(char report_kind, int element_number);

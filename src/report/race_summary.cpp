@@ -1,0 +1,139 @@
+#include "report/race_summary.h"
+
+#include <string>
+
+#include "report/format.h"
+#include "tally/race.h"
+
+namespace {
+
+// Row formats of the summaries: pieces before and after each number.
+struct race_row_format {
+  const char* before;
+  int width;         // count width (0: no width)
+  const char* between;  // between the count and the percentage
+  const char* before_cumulative;  // null: no cumulative column
+};
+
+const race_row_format two_formats[] = {
+    {"\n       Two or More Races\t\t       ", 6, "     ", "         "},
+    {"\n       Two or More Races                   ", 6, "     ", "         "},
+    {"\n       Two or More Races                   ", 6, "     ", "          "},
+    {"\n       Two or More Races                   ", 6, "     ", "     "},
+};
+const race_row_format unable_formats[] = {
+    {"\n       Unable to Determine plus Race\t\t", 0, "     ", "         "},
+    {"\n       Unable to Determine plus Race       ", 6, "     ", "         "},
+    {"\n       Unable to Determine plus Race       ", 6, "     ", "          "},
+    {"\n       Unable to Determine plus Race       ", 6, "     ", "     "},
+};
+const race_row_format none_formats[] = {
+    {"\n\n     Not Reported                         ", 7, "     ", nullptr},
+    {"\n\n       Not Reported                        ", 6, "     ", nullptr},
+    {"\n\n     Not Reported                        ", 6, "     ", nullptr},
+    {"\n\n       Not Reported\t\t\t\t    ", 3, "     ", nullptr},
+};
+// Reported rows: R3 writes the count as an integer in seven columns, the
+// others as a number with no decimals.
+struct reported_format {
+  const char* before;
+  int integer_width;  // 0: "%3.0f"
+  const char* between;
+};
+const reported_format reported_formats[] = {
+    {"\n     Reported                               ", 0, "     "},
+    {"\n       Reported                              ", 0, "     "},
+    {"\n       Reported                       ", 7, "     "},
+    {"\n      Reported                               ", 0, "     "},
+};
+const char* const total_formats[] = {
+    "\n\nTotal:                                     ",
+    "\n\nTotal:                                   ",
+    "\n\nTotal:\t\t\t\t\t\t   ",
+};
+const int total_widths[] = {6, 6, 3};
+
+struct race_summary_layout {
+  char report_kind;
+  int element_number;
+  const char* title;
+  int two, unable, none, reported, total;  // indices into the format tables
+};
+
+const race_summary_layout layouts[] = {
+    {'F', 8, "\n\nFoster Care Element #08: Child's Race - Two or More Races", 0, 0, 0, 0, 0},
+    {'F', 52, "\n\nFoster Care Element #52: Race(1st Foster Caretaker) - Two or More Races", 1, 1, 1, 1, 0},
+    {'F', 54, "\n\nFoster Care Element #54: Race(2nd Foster Caretaker) - Two or More Races", 1, 1, 1, 1, 0},
+    {'A', 7, "\n\nAdoption Element #07: Child's Race - Two or More Races", 2, 2, 1, 1, 0},
+    {'A', 25, "\n\nAdoption Element #25: Adoptive Mother's Race - Two or More Races", 3, 3, 2, 2, 1},
+    {'A', 27, "\n\nAdoption Element #27: Adoptive Father's Race - Two or More Races", 2, 2, 3, 3, 2},
+};
+
+const race_summary_layout* find_layout(int element_number) {
+  for (const race_summary_layout& layout : layouts)
+    if (layout.element_number == element_number) return &layout;
+  return nullptr;
+}
+
+void put_count(long long count, int width) {
+  if (width > 0)
+    put_long(count, width);
+  else
+    put_text(std::to_string(count));
+}
+
+void put_row(const race_row_format& f, long long count, float pct, float cumulative) {
+  put_text(f.before);
+  put_count(count, f.width);
+  put_text(f.between);
+  put_fixed(pct, 2, 3);
+  if (f.before_cumulative) {
+    put_text(f.before_cumulative);
+    put_fixed(cumulative, 2, 3);
+  }
+}
+
+float percent_single(long long count, long long total) {
+  return static_cast<float>(static_cast<double>(count * 100) / static_cast<double>(total));
+}
+
+}  // namespace
+
+void print_race_summary_heading(int element_number) {
+  const race_summary_layout* layout = find_layout(element_number);
+  if (!layout) return;
+  put_text(layout->title);
+  put_text("\n\n       Value                            Frequency\tPercentage\tCumulative Pct\n");
+}
+
+void print_race_summary(char report_kind, int element_number) {
+  const race_group* group = find_race_group(report_kind, element_number);
+  const race_summary_layout* layout = find_layout(element_number);
+  if (!group || !layout || layout->report_kind != (report_kind == 'F' ? 'F' : 'A')) return;
+  const race_combination& c = group->counts;
+  long long total = c.two_or_more + c.one_race + c.no_race + c.unable_plus_race;
+  if (total == 0) return;
+  float pct_two = percent_single(c.two_or_more, total);
+  float pct_unable = percent_single(c.unable_plus_race, total);
+  float pct_none = percent_single(c.no_race, total);
+  float reported = static_cast<float>(total - c.no_race);
+  float reported_pct = reported * 100.0f / static_cast<float>(total);
+  float cum_two = pct_two;
+  float cum_unable = pct_two + pct_unable;
+
+  print_race_summary_heading(element_number);
+  put_row(two_formats[layout->two], c.two_or_more, pct_two, cum_two);
+  put_row(unable_formats[layout->unable], c.unable_plus_race, pct_unable, cum_unable);
+  put_row(none_formats[layout->none], c.no_race, pct_none, 0);
+  const reported_format& r = reported_formats[layout->reported];
+  put_text(r.before);
+  if (r.integer_width)
+    put_long(static_cast<long long>(reported), r.integer_width);
+  else
+    put_fixed(reported, 0, 3);
+  put_text(r.between);
+  put_fixed(reported_pct, 2, 3);
+  put_text(total_formats[layout->total]);
+  put_long(total, total_widths[layout->total]);
+  put_text("\n");
+}

@@ -1,0 +1,145 @@
+#include "report/value_section.h"
+
+#include <string>
+
+#include "reference/reference_files.h"
+#include "report/format.h"
+#include "report/header.h"
+
+median tally_median(const value_tally& tally, const std::vector<std::uint32_t>& valid_order) {
+  long long n = 0;
+  for (std::uint32_t i : valid_order) n += tally.nodes[i].count;
+  long long half = (n + 1) / 2, upper = n / 2 + 1;
+  long long running = 0;
+  for (size_t k = 0; k < valid_order.size(); ++k) {
+    const value_node& node = tally.nodes[valid_order[k]];
+    running += node.count;
+    if (running < half) continue;
+    if (running >= upper || k + 1 == valid_order.size()) return {node.value, false};
+    long long sum = node.value + tally.nodes[valid_order[k + 1]].value;
+    return {sum / 2, sum % 2 != 0};
+  }
+  return {};
+}
+
+namespace {
+
+// Rows shared by both sections: value rows, Not Reported, Invalid Data.
+// Returns the sums of the valid and the invalid counts.
+void print_value_rows(const value_tally& tally, const std::vector<std::uint32_t>& order,
+                      long long total, bool date, long long* valid_sum, long long* invalid_sum) {
+  float cumulative = 0;
+  for (std::uint32_t index : order) {
+    const value_node& node = tally.nodes[index];
+    std::string text = unpack_text(node.text);
+    put_text("       ");
+    put_right(std::string_view(text).substr(0, 4), 4);
+    put_blanks(10);
+    put_long(node.count, 10);
+    float pct = static_cast<float>(percent_of(node.count, total));
+    cumulative = static_cast<float>(static_cast<double>(pct) + cumulative);
+    put_text("    ");
+    put_fixed(pct, 2, 3);
+    if (date) put_text(" ");
+    put_blanks(10);
+    put_fixed(cumulative, 2, 3);
+    put_text("\n");
+    *valid_sum += node.count;
+  }
+  put_text("\n       Not Reported");
+  put_blanks(2);
+  put_long(tally.head, 10);
+  put_text("    ");
+  put_fixed(percent_of(tally.head, total), 2, 3);
+  put_text("\n");
+
+  bool heading_written = false;
+  for (const value_node& node : tally.nodes) {
+    if (node.valid) continue;
+    if (!heading_written) {
+      put_text("\n       Invalid Data\n\n");
+      heading_written = true;
+    }
+    std::string text = unpack_text(node.text);
+    put_text("       ");
+    put_text(text);
+    if (text.size() < 14) put_blanks(14 - static_cast<int>(text.size()));
+    put_long(node.count, 10);
+    put_text("    ");
+    put_fixed(percent_of(node.count, total), 2, 3);
+    put_text("\n");
+    *invalid_sum += node.count;
+  }
+}
+
+int print_section(char report_kind, int element_number, const value_tally& tally, bool date) {
+  if (!load_element_title(report_kind, element_number)) return 0;
+  long long total = count_value_records(tally);
+  std::vector<std::uint32_t> order = order_valid_nodes(tally);
+  float weighted_sum = 0;
+  for (std::uint32_t index : order) {
+    const value_node& node = tally.nodes[index];
+    weighted_sum = weighted_sum + static_cast<float>(node.value * node.count);
+  }
+  label_width = 0;
+  print_element_heading(report_kind, element_number);
+
+  long long valid_sum = 0, invalid_sum = 0;
+  print_value_rows(tally, order, total, date, &valid_sum, &invalid_sum);
+
+  float reported_total, valid_float = 0;
+  if (date) {
+    reported_total = static_cast<float>(tally.head + valid_sum + invalid_sum);
+  } else {
+    // The value section keeps its sums in single precision.
+    valid_float = static_cast<float>(valid_sum);
+    reported_total = static_cast<float>(tally.head) + valid_float + static_cast<float>(invalid_sum);
+  }
+  float reported = reported_total - static_cast<float>(tally.head);
+  float reported_pct = reported_total != 0 ? reported * 100.0f / reported_total : 0.0f;
+  if (date) {
+    put_text("       Reported ");
+    put_blanks(8);
+    put_text("  ");
+    put_fixed(reported, 0, 3);
+    put_text("    ");
+  } else {
+    put_text("       Reported  ");
+    put_blanks(7);
+    put_text("  ");
+    put_fixed(reported, 0, 3);
+    put_text("  ");
+  }
+  put_fixed(reported_pct, 2, 3);
+  put_text("\nTotal:");
+  put_blanks(15);
+  put_long(total, 10);
+  put_text("\n");
+
+  if (!date) {
+    put_text("\nMean:");
+    if (valid_float > 0) {
+      put_blanks(16);
+      put_fixed(static_cast<double>(weighted_sum) / static_cast<double>(valid_float), 2, 3);
+    }
+    put_text("\nMedian:");
+    if (valid_float > 0) {
+      median m = tally_median(tally, order);
+      put_blanks(14);
+      put_text(std::to_string(m.whole));
+      if (m.half) put_text(".5");
+      put_text("\n");
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+int print_date_section(char report_kind, int element_number, const value_tally& tally, int) {
+  return print_section(report_kind, element_number, tally, true);
+}
+
+int print_value_section(char report_kind, int element_number, const value_tally& tally, int) {
+  return print_section(report_kind, element_number, tally, false);
+}

@@ -1,0 +1,75 @@
+#include "tally/date_tally.h"
+
+#include "driver/layout.h"
+#include "tally/field.h"
+
+int run_year = 0;
+int run_month = 0;
+int run_day = 0;
+
+namespace {
+const int days_in_month[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// The part of a date text at [start, start + 2), shorter or empty when the
+// text ends there.
+std::string_view date_part(std::string_view text, size_t start, size_t width) {
+  if (start >= text.size()) return {};
+  return text.substr(start, width);
+}
+}  // namespace
+
+int is_leap_year(int year) {
+  return ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0) ? 1 : 0;
+}
+
+bool check_date(std::string_view text, int width, int* year_out) {
+  std::string_view year_text = date_part(text, 0, 4);
+  if (classify_field(year_text) != field_all_digits) return false;
+  long long year = text_value(year_text);
+  if (year < 1900 || year > run_year) return false;
+  if (width > 4) {
+    std::string_view month_text = date_part(text, 4, 2);
+    int month_class = classify_field(month_text);
+    if (month_class == field_blank || month_class == field_not_numeric) return false;
+    long long month = text_value(month_text);
+    if (month < 1 || month > 12) return false;
+    if (year == run_year && month > run_month) return false;
+    if (width > 6) {
+      std::string_view day_text = date_part(text, 6, 2);
+      int day_class = classify_field(day_text);
+      if (day_class == field_blank || day_class == field_not_numeric) return false;
+      long long day = text_value(day_text);
+      int last_day = days_in_month[month - 1] + (month == 2 && is_leap_year(static_cast<int>(year)));
+      if (day < 1 || day > last_day) return false;
+      if (year == run_year && month == run_month && day > run_day) return false;
+    }
+  }
+  *year_out = static_cast<int>(year);
+  return true;
+}
+
+void count_date_text(value_tally& tally, std::string_view text, int width) {
+  if (is_blank(text)) {
+    ++tally.head;
+    return;
+  }
+  int year = 0;
+  if (!check_date(text, width, &year)) {
+    count_invalid_value(tally, text);
+    return;
+  }
+  size_t slot = static_cast<size_t>(year - 1900);
+  if (slot >= tally.year_nodes.size()) tally.year_nodes.resize(slot + 1, -1);
+  std::int32_t& index = tally.year_nodes[slot];
+  if (index < 0) {
+    tally.nodes.push_back(value_node{pack_text(text.substr(0, 4)), 0, year, true});
+    index = static_cast<std::int32_t>(tally.nodes.size() - 1);
+    ++tally.distinct_count;
+  }
+  ++tally.nodes[static_cast<size_t>(index)].count;
+}
+
+void tally_date_field(char report_kind, int element_number, value_tally& tally) {
+  field_span span = find_field(report_kind, element_number);
+  count_date_text(tally, cut_span(span.start, span.end - span.start), span.end - span.start);
+}

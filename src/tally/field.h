@@ -1,0 +1,38 @@
+// Cutting a field out of the current record line and classifying its text.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// field_class values.
+constexpr int field_blank = 0;          // empty or blanks only
+constexpr int field_padded_digits = 1;  // one run of digits with blanks around it
+constexpr int field_all_digits = 2;     // digits only
+constexpr int field_not_numeric = -1;   // anything else
+
+// The current input line's text: the characters before its line end and
+// before its first NUL byte. Points into the reader's buffer; valid until
+// the next line is read.
+struct line_text {
+  const char* data = nullptr;
+  int length = 0;
+};
+extern line_text record_line;
+
+// The text of one field as cut from record_line: at most the field's width,
+// fewer when the line ends inside the field, empty when it ends before it.
+std::string_view cut_field(char report_kind, int element_number);
+// The same for an explicit start and width.
+inline std::string_view cut_span(int start, int width) {
+  int avail = record_line.length - start;
+  if (avail <= 0) return {};
+  return {record_line.data + start, static_cast<size_t>(avail < width ? avail : width)};
+}
+
+int classify_field(std::string_view text);
+int is_blank(std::string_view text);
+
+// The decimal value of a text as the C library's atol reads it: leading
+// white space skipped, an optional sign, then digits up to the first other
+// character.
+long long text_value(std::string_view text);

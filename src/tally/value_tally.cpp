@@ -1,0 +1,109 @@
+#include "tally/value_tally.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "tally/field.h"
+
+text_key pack_text(std::string_view text) {
+  text_key key = 0;
+  size_t n = text.size() < 8 ? text.size() : 8;
+  for (size_t i = 0; i < n; ++i)
+    key |= static_cast<text_key>(static_cast<unsigned char>(text[i])) << (8 * i);
+  return key;
+}
+
+std::string unpack_text(text_key key) {
+  std::string text;
+  while (key != 0) {
+    text += static_cast<char>(key & 0xff);
+    key >>= 8;
+  }
+  return text;
+}
+
+namespace {
+
+inline size_t slot_of(text_key key, size_t mask) {
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+}
+
+void grow_slots(value_tally& tally) {
+  size_t size = tally.slots.empty() ? 64 : tally.slots.size() * 2;
+  std::vector<std::uint32_t> slots(size, 0);
+  size_t mask = size - 1;
+  for (size_t i = 0; i < tally.nodes.size(); ++i) {
+    const value_node& node = tally.nodes[i];
+    if (node.valid && tally.counts_dates) continue;  // years are found through year_nodes
+    size_t s = slot_of(node.text, mask);
+    while (slots[s] != 0) s = (s + 1) & mask;
+    slots[s] = static_cast<std::uint32_t>(i + 1);
+  }
+  tally.slots.swap(slots);
+}
+
+}  // namespace
+
+value_node& find_value_node(value_tally& tally, text_key key, bool valid, long long value) {
+  if (tally.slots.empty()) grow_slots(tally);
+  size_t mask = tally.slots.size() - 1;
+  size_t s = slot_of(key, mask);
+  while (std::uint32_t index = tally.slots[s]) {
+    value_node& node = tally.nodes[index - 1];
+    if (node.text == key) return node;
+    s = (s + 1) & mask;
+  }
+  tally.nodes.push_back(value_node{key, 0, value, valid});
+  tally.slots[s] = static_cast<std::uint32_t>(tally.nodes.size());
+  if (valid) ++tally.distinct_count;
+  if (tally.nodes.size() * 2 > tally.slots.size()) {
+    grow_slots(tally);
+  }
+  return tally.nodes.back();
+}
+
+void count_invalid_value(value_tally& tally, std::string_view text) {
+  ++find_value_node(tally, pack_text(text), false, 0).count;
+}
+
+void tally_value_field(char report_kind, int element_number, value_tally& tally) {
+  std::string_view text = cut_field(report_kind, element_number);
+  int field_class = classify_field(text);
+  if (field_class == field_not_numeric) {
+    count_invalid_value(tally, text);
+    return;
+  }
+  // A county code with blanks around its digits counts as not reported.
+  if (field_class == field_blank ||
+      (field_class == field_padded_digits && report_kind == 'F' && element_number == 3)) {
+    ++tally.head;
+    return;
+  }
+  text_key key = pack_text(text);
+  ++find_value_node(tally, key, true, text_value(text)).count;
+}
+
+std::vector<std::uint32_t> order_valid_nodes(const value_tally& tally) {
+  std::vector<std::uint32_t> order;
+  order.reserve(static_cast<size_t>(tally.distinct_count));
+  for (size_t i = 0; i < tally.nodes.size(); ++i)
+    if (tally.nodes[i].valid) order.push_back(static_cast<std::uint32_t>(i));
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return tally.nodes[a].value < tally.nodes[b].value;
+  });
+  return order;
+}
+
+long long count_value_records(const value_tally& tally) {
+  long long total = tally.head;
+  for (const value_node& node : tally.nodes) total += node.count;
+  return total;
+}
+
+void clear_value_tally(value_tally& tally) {
+  tally.head = 0;
+  tally.distinct_count = 0;
+  std::vector<value_node>().swap(tally.nodes);
+  std::vector<std::uint32_t>().swap(tally.slots);
+  std::vector<std::int32_t>().swap(tally.year_nodes);
+}

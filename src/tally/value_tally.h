@@ -1,0 +1,53 @@
+// Tallies of multi-digit numeric fields: counted value by value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A field text of up to 8 characters packed into one integer, first
+// character in the lowest byte. Texts never hold a NUL, so the packing is
+// unique and the empty text is 0.
+using text_key = std::uint64_t;
+text_key pack_text(std::string_view text);
+std::string unpack_text(text_key key);
+
+// One distinct text of a tally.
+struct value_node {
+  text_key text = 0;
+  long long count = 0;
+  long long value = 0;  // numeric value of a valid node's text
+  bool valid = false;
+};
+
+// A value tally: the Not Reported count (`head`), and one node per distinct
+// text in order of first appearance. `distinct_count` counts the valid
+// nodes. Valid nodes are put in ascending order of value only when the
+// report is written; a hash index finds a text's node in O(1).
+struct value_tally {
+  long long head = 0;
+  int distinct_count = 0;
+  std::vector<value_node> nodes;
+  std::vector<std::uint32_t> slots;  // open addressing: node index + 1, 0 when free
+  // Date tallies: valid nodes are found by year, not through `slots`.
+  bool counts_dates = false;
+  std::vector<std::int32_t> year_nodes;  // node of each year from 1900, -1 none
+};
+
+void tally_value_field(char report_kind, int element_number, value_tally& tally);
+
+// The node that holds `key`, added with count 0 when there is none.
+value_node& find_value_node(value_tally& tally, text_key key, bool valid, long long value);
+
+// Counts one text that is not numeric (or, for dates, not a valid date).
+void count_invalid_value(value_tally& tally, std::string_view text);
+
+// Indices of the valid nodes in report order: ascending value, and among
+// nodes of equal value the order of first appearance.
+std::vector<std::uint32_t> order_valid_nodes(const value_tally& tally);
+
+// Number of records the tally has counted.
+long long count_value_records(const value_tally& tally);
+
+void clear_value_tally(value_tally& tally);
