@@ -1,0 +1,104 @@
+#include "support/run_support.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+const char case_clock[] = "faketime '2025-03-07 14:05:00'";
+
+scratch_dir::scratch_dir() {
+  char tmpl[] = "/tmp/morvel-test-XXXXXX";
+  char* made = mkdtemp(tmpl);
+  if (!made) throw std::runtime_error("mkdtemp failed");
+  path = made;
+}
+
+scratch_dir::~scratch_dir() {
+  std::string cmd = "chmod -R u+rwx '" + path + "' 2>/dev/null; rm -rf '" + path + "'";
+  if (std::system(cmd.c_str()) != 0) {
+  }
+}
+
+void write_file(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> list_dir(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(path.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+program_result run_program(const std::string& dir, const std::string& input,
+                           const std::string& prefix, const std::string& suffix) {
+  program_result r;
+  std::string in = dir + "/.stdin", out = dir + "/.stdout", err = dir + "/.stderr";
+  write_file(in, input);
+  std::string cmd = "cd '" + dir + "' && " + prefix + " '" + MORVEL_BINARY + "' < .stdin > .stdout 2> .stderr " + suffix;
+  int rc = std::system(cmd.c_str());
+  if (rc != -1 && WIFEXITED(rc)) r.status = WEXITSTATUS(rc);
+  r.out = read_file(out);
+  r.err = read_file(err);
+  unlink(in.c_str());
+  unlink(out.c_str());
+  unlink(err.c_str());
+  return r;
+}
+
+bool faketime_usable() {
+  if (MORVEL_WITH_ASAN) return false;
+  return std::system("command -v faketime >/dev/null 2>&1") == 0;
+}
+
+void write_reference_files(const std::string& dir) {
+  std::string titles;
+  for (int n = 1; n <= 66; ++n) {
+    char line[64];
+    std::snprintf(line, sizeof line, "F %02d Title of F %02d\n", n, n);
+    titles += line;
+  }
+  for (int n = 1; n <= 37; ++n) {
+    char line[64];
+    std::snprintf(line, sizeof line, "A %02d Title of A %02d\n", n, n);
+    titles += line;
+  }
+  write_file(dir + "/elements_race", titles);
+  write_file(dir + "/county_names",
+             "22001 Alder County\n22003 Birch Parish  \n22005 Cedar\n06001 Elsewhere County\n");
+}
+
+std::string blank_record(char report_kind) {
+  return std::string(report_kind == 'F' ? 197 : 111, ' ');
+}
+
+void put_at(std::string& record, int column, const std::string& text) {
+  record.replace(static_cast<size_t>(column - 1), text.size(), text);
+}

@@ -1,0 +1,45 @@
+// Helpers for tests that run the built program in a scratch folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct scratch_dir {
+  std::string path;
+  scratch_dir();
+  ~scratch_dir();
+  scratch_dir(const scratch_dir&) = delete;
+  scratch_dir& operator=(const scratch_dir&) = delete;
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+struct program_result {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status 0..255, or -1 when it did not exit normally
+};
+
+// Runs the built program in `dir` with `input` on its standard input. The
+// prefix (e.g. "faketime '2025-03-07 14:05:00'" or "ulimit -v 50000;") goes
+// before the program in a shell command line.
+program_result run_program(const std::string& dir, const std::string& input,
+                           const std::string& prefix = "", const std::string& suffix = "");
+
+void write_file(const std::string& path, const std::string& content);
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+std::vector<std::string> list_dir(const std::string& path);
+
+// Whether faketime can be used for this build (not under AddressSanitizer).
+bool faketime_usable();
+// The clock prefix of the worked cases.
+extern const char case_clock[];
+
+// The reference files every end-to-end test starts from: element titles of
+// the form "Title of F 03" and a few counties of state 22.
+void write_reference_files(const std::string& dir);
+
+// A record of the given kind with every field blank, `length` characters.
+std::string blank_record(char report_kind);
+// Puts text into a record at a 1-based column.
+void put_at(std::string& record, int column, const std::string& text);
