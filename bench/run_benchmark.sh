@@ -1,0 +1,182 @@
+#!/usr/bin/env bash
+# Benchmark of morvel-freq on generated data files.
+#
+#   bench/run_benchmark.sh
+#
+# Builds the project in Release (build-bench/), generates the data files into
+# bench/data/ when they are missing (they are kept between runs, and made anew
+# when tools/generate_data.cpp changes), then for every file runs the program
+# and `wc -l` RUNS times each (default 5) with the page cache warm, and prints
+# the median times, their ratio, records per second and the program's peak
+# resident memory, then the linearity time(1M) / time(100k).
+#
+# Environment:
+#   RUNS=n        runs of each command per file (default 5)
+#   SKIP_BUILD=1  use what build-bench/ holds, do not build
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build-bench"
+data="$root/bench/data"
+runs=${RUNS:-5}
+
+log() { printf '%s\n' "$*" >&2; }
+
+# --- build -----------------------------------------------------------------
+
+prog="$build/morvel-freq"
+gen="$build/tools/morvel-gen"
+if [[ "${SKIP_BUILD:-0}" != 1 ]]; then
+    if [[ -f "$root/CMakeLists.txt" ]]; then
+        log "== building $build (Release)"
+        if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null &&
+               cmake --build "$build" -j2 >/dev/null; }; then
+            log "warning: the project did not build; running what exists"
+        fi
+    fi
+    if [[ ! -x "$gen" ]]; then
+        # The project does not build the generator (yet): build tools/ on its own.
+        gen="$build/tools-standalone/morvel-gen"
+        cmake -S "$root/tools" -B "$build/tools-standalone" -DCMAKE_BUILD_TYPE=Release >/dev/null
+        cmake --build "$build/tools-standalone" -j2 >/dev/null
+    fi
+fi
+[[ -x "$gen" ]] || gen="$build/tools-standalone/morvel-gen"
+[[ -x "$gen" ]] || { log "error: no morvel-gen in $build"; exit 1; }
+have_prog=1
+if [[ ! -x "$prog" ]]; then
+    have_prog=0
+    log "warning: $prog does not exist; only generation and wc -l are measured"
+fi
+
+# --- data files --------------------------------------------------------------
+
+# name, foster care records, generator options
+files=(
+    "realistic-100k 100000"
+    "realistic-1m 1000000"
+    "adversarial-amounts-1m 1000000 --adversarial-amounts"
+    "adversarial-dates-1m 1000000 --adversarial-dates"
+)
+
+mkdir -p "$data"
+stamp="$data/generator.sha256"
+gen_hash=$(sha256sum "$root/tools/generate_data.cpp" | cut -d' ' -f1)
+if [[ ! -f "$stamp" || "$(cat "$stamp")" != "$gen_hash" ]]; then
+    rm -f "$data"/*.txt
+    printf '%s\n' "$gen_hash" > "$stamp"
+fi
+for entry in "${files[@]}"; do
+    read -r name n opts <<< "$entry"
+    if [[ ! -s "$data/$name.txt" ]]; then
+        log "== generating $name.txt"
+        # shellcheck disable=SC2086  # opts is a list of words
+        "$gen" --seed 1 $opts "$n" > "$data/$name.txt.part"
+        mv "$data/$name.txt.part" "$data/$name.txt"
+    fi
+done
+
+# --- measuring ---------------------------------------------------------------
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cp "$root/examples/elements_race" "$root/examples/county_names" "$scratch/"
+
+now() { date +%s.%N; }
+
+# peak_rss_kib FILE: the peak resident set size that /usr/bin/time -v wrote.
+peak_rss_kib() { awk -F': *' '/Maximum resident set size/ { print $2 }' "$1"; }
+
+if [[ -x /usr/bin/time ]]; then
+    # run_measured RSSFILE CMD...: runs CMD under /usr/bin/time -v.
+    run_measured() {
+        local out=$1
+        shift
+        /usr/bin/time -v -o "$out" "$@"
+    }
+else
+    # Without /usr/bin/time: the children's peak from getrusage.
+    run_measured() {
+        local out=$1
+        shift
+        python3 -c '
+import resource, subprocess, sys
+rc = subprocess.call(sys.argv[2:])
+peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+open(sys.argv[1], "w").write("Maximum resident set size (kbytes): %d\n" % peak)
+sys.exit(rc)' "$out" "$@"
+    }
+fi
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+declare -A prog_time wc_time rss records
+failed=0
+for entry in "${files[@]}"; do
+    read -r name n _ <<< "$entry"
+    file="$data/$name.txt"
+    records[$name]=$(( n + n / 4 ))
+    ln -sf "$file" "$scratch/input.txt"
+    printf 'input.txt\nfc.txt\nad.txt\n' > "$scratch/answers"
+    cat "$file" > /dev/null  # warm the page cache
+    log "== $name: $runs runs of each"
+    pt=() wt=() peak=0
+    for ((i = 0; i < runs; i++)); do
+        if ((have_prog)); then
+            rm -f "$scratch/fc.txt" "$scratch/ad.txt"
+            t0=$(now)
+            status=0
+            (cd "$scratch" && run_measured "$scratch/rss" "$prog" < answers > stdout 2> stderr) || status=$?
+            t1=$(now)
+            if ((status != 0)) || [[ ! -s "$scratch/fc.txt" || ! -s "$scratch/ad.txt" ]]; then
+                log "error: morvel-freq on $name: status $status, reports:" \
+                    "$(wc -c < "$scratch/fc.txt" 2>/dev/null || echo none)" \
+                    "$(wc -c < "$scratch/ad.txt" 2>/dev/null || echo none) bytes"
+                sed 's/^/  stderr: /' "$scratch/stderr" >&2 || true
+                failed=1
+            fi
+            pt+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')")
+            kib=$(peak_rss_kib "$scratch/rss"); kib=${kib:-0}
+            ((kib > peak)) && peak=$kib
+        fi
+        t0=$(now)
+        run_measured "$scratch/rss-wc" wc -l "$file" > /dev/null
+        t1=$(now)
+        wt+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')")
+    done
+    wc_time[$name]=$(printf '%s\n' "${wt[@]}" | median)
+    if ((have_prog)); then
+        prog_time[$name]=$(printf '%s\n' "${pt[@]}" | median)
+        rss[$name]=$peak
+    fi
+done
+
+# --- report ------------------------------------------------------------------
+
+echo
+echo "morvel-freq benchmark, median of $runs runs ($(date '+%Y-%m-%d %H:%M'), $(nproc) cpus)"
+printf '%-24s %9s %10s %10s %8s %12s %10s\n' \
+    file records program_s wc_l_s ratio records/s peak_MiB
+for entry in "${files[@]}"; do
+    read -r name _ <<< "$entry"
+    if ((have_prog)); then
+        awk -v f="$name" -v r="${records[$name]}" -v p="${prog_time[$name]}" \
+            -v w="${wc_time[$name]}" -v m="${rss[$name]}" 'BEGIN {
+            printf "%-24s %9d %10.4f %10.4f %8.2f %12.0f %10.2f\n", f, r, p, w, p / w, r / p, m / 1024 }'
+    else
+        awk -v f="$name" -v r="${records[$name]}" -v w="${wc_time[$name]}" 'BEGIN {
+            printf "%-24s %9d %10s %10.4f %8s %12s %10s\n", f, r, "-", w, "-", "-", "-" }'
+    fi
+done
+echo
+if ((have_prog)); then
+    awk -v a="${prog_time[realistic-100k]}" -v b="${prog_time[realistic-1m]}" \
+        -v c="${prog_time[adversarial-amounts-1m]}" -v d="${prog_time[adversarial-dates-1m]}" 'BEGIN {
+        printf "linearity time(1M) / time(100k):            %6.2f   (target <= 11)\n", b / a
+        printf "adversarial amounts / realistic 1M:         %6.2f   (target <= 4)\n", c / b
+        printf "adversarial dates / realistic 1M:           %6.2f   (target <= 4)\n", d / b }'
+    echo "targets on realistic-1m: ratio to wc -l <= 8, peak memory <= 16 MiB"
+fi
+awk -v a="${wc_time[realistic-100k]}" -v b="${wc_time[realistic-1m]}" 'BEGIN {
+    printf "wc -l linearity time(1M) / time(100k):      %6.2f\n", b / a }'
+exit "$failed"
