@@ -13,6 +13,7 @@
 # Environment:
 #   RUNS=n        runs of each command per file (default 5)
 #   SKIP_BUILD=1  use what build-bench/ holds, do not build
+#   NO_GNU_TIME=1 measure memory with bench/peak_rss.cpp even where /usr/bin/time exists
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -87,7 +88,7 @@ now() { date +%s.%N; }
 # peak_rss_kib FILE: the peak resident set size that /usr/bin/time -v wrote.
 peak_rss_kib() { awk -F': *' '/Maximum resident set size/ { print $2 }' "$1"; }
 
-if [[ -x /usr/bin/time ]]; then
+if [[ -x /usr/bin/time && "${NO_GNU_TIME:-0}" != 1 ]]; then
     # run_measured RSSFILE CMD...: runs CMD under /usr/bin/time -v.
     run_measured() {
         local out=$1
@@ -95,17 +96,9 @@ if [[ -x /usr/bin/time ]]; then
         /usr/bin/time -v -o "$out" "$@"
     }
 else
-    # Without /usr/bin/time: the children's peak from getrusage.
-    run_measured() {
-        local out=$1
-        shift
-        python3 -c '
-import resource, subprocess, sys
-rc = subprocess.call(sys.argv[2:])
-peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-open(sys.argv[1], "w").write("Maximum resident set size (kbytes): %d\n" % peak)
-sys.exit(rc)' "$out" "$@"
-    }
+    # Without /usr/bin/time: a small launcher that reads the child's getrusage.
+    c++ -O2 -o "$build/peak_rss" "$root/bench/peak_rss.cpp"
+    run_measured() { "$build/peak_rss" "$@"; }
 fi
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
