@@ -1,0 +1,89 @@
+#include "tally/value_tally.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tally/field.h"
+
+namespace {
+
+void set_line(const std::string& text) {
+  static std::string held;
+  held = text;
+  record_line.data = held.data();
+  record_line.length = static_cast<int>(held.size());
+}
+
+// Feeds one text per record into foster care element `element`.
+void feed(value_tally& t, int element, int column, int width, const std::vector<std::string>& texts) {
+  for (const std::string& text : texts) {
+    std::string line(197, ' ');
+    line.replace(static_cast<size_t>(column - 1), static_cast<size_t>(width), text);
+    set_line(line);
+    tally_value_field('F', element, t);
+  }
+}
+
+struct shown {
+  std::string text;
+  long long count;
+  bool operator==(const shown&) const = default;
+};
+
+std::vector<shown> valid_rows(const value_tally& t) {
+  std::vector<shown> rows;
+  for (std::uint32_t i : order_valid_nodes(t)) rows.push_back({unpack_text(t.nodes[i].text), t.nodes[i].count});
+  return rows;
+}
+
+std::vector<shown> invalid_rows(const value_tally& t) {
+  std::vector<shown> rows;
+  for (const value_node& n : t.nodes)
+    if (!n.valid) rows.push_back({unpack_text(n.text), n.count});
+  return rows;
+}
+
+TEST(ValueTally, OrdersValuesAndKeepsInvalidTextsInArrivalOrder) {
+  value_tally t;
+  feed(t, 19, 66, 2, {"12", "05", "12", "30", "  ", "AB", "1X", "AB", "00"});
+  EXPECT_EQ(t.head, 1);
+  EXPECT_EQ(t.distinct_count, 4);
+  EXPECT_EQ(valid_rows(t), (std::vector<shown>{{"00", 1}, {"05", 1}, {"12", 2}, {"30", 1}}));
+  EXPECT_EQ(invalid_rows(t), (std::vector<shown>{{"AB", 2}, {"1X", 1}}));
+  EXPECT_EQ(count_value_records(t), 9);
+}
+
+TEST(ValueTally, SameNumberWrittenTwoWaysKeepsTwoNodesInArrivalOrder) {
+  value_tally t;
+  feed(t, 19, 66, 2, {" 5", "05", "5 ", " 5", "04"});
+  EXPECT_EQ(t.distinct_count, 4);
+  EXPECT_EQ(valid_rows(t), (std::vector<shown>{{"04", 1}, {" 5", 2}, {"05", 1}, {"5 ", 1}}));
+}
+
+TEST(ValueTally, CountyCodeWithBlanksIsNotReported) {
+  value_tally county, amount;
+  feed(county, 3, 9, 5, {"2200 ", " 2200", "22 07", "22007"});
+  EXPECT_EQ(county.head, 2);
+  EXPECT_EQ(valid_rows(county), (std::vector<shown>{{"22007", 1}}));
+  EXPECT_EQ(invalid_rows(county), (std::vector<shown>{{"22 07", 1}}));
+  // In other value elements a padded number is a value of its own.
+  feed(amount, 66, 193, 5, {"  450", "00450", "450  "});
+  EXPECT_EQ(amount.head, 0);
+  EXPECT_EQ(amount.distinct_count, 3);
+}
+
+TEST(ValueTally, ManyDistinctTextsStayFindable) {
+  value_tally t;
+  for (int i = 0; i < 20000; ++i) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%05d", (i * 7919) % 20000);
+    count_invalid_value(t, text);
+    count_invalid_value(t, text);
+  }
+  EXPECT_EQ(t.nodes.size(), 20000u);
+  for (const value_node& n : t.nodes) ASSERT_EQ(n.count, 2);
+}
+
+}  // namespace
