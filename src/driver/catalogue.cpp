@@ -1,5 +1,7 @@
 #include "driver/catalogue.h"
 
+#include <algorithm>
+
 #include "driver/layout.h"
 #include "report/amount_bands.h"
 #include "report/code_section.h"
@@ -177,31 +179,86 @@ const std::vector<catalogue_entry>& find_catalogue(char report_kind) {
   return report_kind == 'F' ? all_catalogues().foster_care : all_catalogues().adoption;
 }
 
-void walk_record(char report_kind) {
+namespace {
+
+// The catalogue's tally entries laid out for the per-record walk: one list
+// per tally kind, each entry with its field offset and its tally. Every
+// entry is independent of the others, so counting them kind by kind counts
+// the same as counting them in catalogue order.
+struct code_column {
+  int offset;
+  code_tally* tally;
+};
+struct field_column {
+  int offset;
+  int width;
+  value_tally* tally;
+  bool county;
+};
+struct record_columns {
+  std::vector<code_column> codes;
+  std::vector<field_column> dates;
+  std::vector<field_column> values;
+  bool race_combinations = false;
+  int record_end = 0;  // a line at least this long holds every field whole
+};
+
+record_columns build_columns(char report_kind) {
+  record_columns c;
   for (const catalogue_entry& e : find_catalogue(report_kind)) {
     switch (e.kind) {
       case tk::code:
-      case tk::position: {
-        unsigned char c = e.field_start < record_line.length
-                              ? static_cast<unsigned char>(record_line.data[e.field_start])
-                              : 0;
-        count_code_character(tallies.code_tallies[e.tally_slot], c, e.first_code, e.last_code);
-        break;
-      }
-      case tk::value:
-        tally_value_field(report_kind, e.number, tallies.value_tallies[e.tally_slot]);
+      case tk::position:
+        c.codes.push_back({e.field_start, &tallies.code_tallies[e.tally_slot]});
         break;
       case tk::date:
-        count_date_text(tallies.value_tallies[e.tally_slot], cut_span(e.field_start, e.field_width),
-                        e.field_width);
+        c.dates.push_back({e.field_start, e.field_width, &tallies.value_tallies[e.tally_slot], false});
+        break;
+      case tk::value:
+        c.values.push_back({e.field_start, e.field_width, &tallies.value_tallies[e.tally_slot],
+                            report_kind == 'F' && e.number == 3});
         break;
       case tk::race_combinations:
-        count_race_combinations(report_kind);
+        c.race_combinations = true;
         break;
       case tk::race_summary:
         break;
     }
+    if (e.kind != tk::race_summary && e.kind != tk::race_combinations)
+      c.record_end = std::max(c.record_end, e.field_start + e.field_width);
   }
+  return c;
+}
+
+const record_columns& find_columns(char report_kind) {
+  static const record_columns foster_care = build_columns('F');
+  static const record_columns adoption = build_columns('A');
+  return report_kind == 'F' ? foster_care : adoption;
+}
+
+}  // namespace
+
+void walk_record(char report_kind) {
+  const record_columns& c = find_columns(report_kind);
+  const char* line = record_line.data;
+  const int length = record_line.length;
+  if (length >= c.record_end) {
+    // Every field lies wholly inside the line.
+    for (const code_column& col : c.codes)
+      count_code_character(*col.tally, static_cast<unsigned char>(line[col.offset]));
+    for (const field_column& col : c.dates)
+      count_date_text(*col.tally, std::string_view(line + col.offset, static_cast<size_t>(col.width)), col.width);
+    for (const field_column& col : c.values)
+      count_value_text(*col.tally, std::string_view(line + col.offset, static_cast<size_t>(col.width)), col.width,
+                       col.county);
+  } else {
+    for (const code_column& col : c.codes)
+      count_code_character(*col.tally, col.offset < length ? static_cast<unsigned char>(line[col.offset]) : 0);
+    for (const field_column& col : c.dates) count_date_text(*col.tally, cut_span(col.offset, col.width), col.width);
+    for (const field_column& col : c.values)
+      count_value_text(*col.tally, cut_span(col.offset, col.width), col.width, col.county);
+  }
+  if (c.race_combinations) count_race_combinations(report_kind);
 }
 
 int write_report(char report_kind) {

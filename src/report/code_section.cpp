@@ -14,7 +14,7 @@ long long print_code_rows(const code_tally& tally, int first_code, int last_code
   long long sum = 0;
   float cumulative = 0;
   for (int code = first_code; code <= last_code; ++code) {
-    long long count = tally.code_counts[code];
+    long long count = count_code(tally, code);
     find_value_label(code);
     put_text("       ");
     put_text(std::to_string(code));
@@ -35,12 +35,12 @@ long long print_code_rows(const code_tally& tally, int first_code, int last_code
 }
 
 // Writes the Invalid Values block; returns the sum of its counts.
-long long print_invalid_codes(const code_tally& tally, long long total) {
+long long print_invalid_codes(const code_tally& tally, const std::vector<unsigned char>& invalid,
+                              long long total) {
   long long sum = 0;
   put_text("\n       Invalid Values  \n");
-  for (int i = 0; i < tally.invalid_distinct; ++i) {
-    unsigned char c = tally.invalid_order[i];
-    long long count = tally.invalid_counts[c];
+  for (unsigned char c : invalid) {
+    long long count = static_cast<long long>(tally.counts[c]);
     put_text("       ");
     char text = static_cast<char>(c);
     put_text(std::string_view(&text, 1));
@@ -61,20 +61,22 @@ int print_section(char report_kind, int number, const code_tally& tally, int fir
   label_width = width <= 13 ? 13 : width;
   print_element_heading(report_kind, number);
 
-  long long total = count_code_records(tally, first_code, last_code);
+  long long total = count_code_records(tally);
+  long long head = count_code_head(tally);
+  std::vector<unsigned char> invalid = find_invalid_codes(tally, first_code, last_code);
   long long running_sum = print_code_rows(tally, first_code, last_code, total);
 
   put_text("\n       Not Reported  ");
   put_blanks(label_width - 13);
-  put_long(tally.head, 10);
+  put_long(head, 10);
   put_text("    ");
-  put_fixed(percent_of(tally.head, total), 2, 3);
+  put_fixed(percent_of(head, total), 2, 3);
   put_text("\n");
-  running_sum += tally.head;
+  running_sum += head;
 
-  if (tally.invalid_distinct > 0) running_sum += print_invalid_codes(tally, total);
+  if (!invalid.empty()) running_sum += print_invalid_codes(tally, invalid, total);
 
-  float reported = static_cast<float>(running_sum - tally.head);
+  float reported = static_cast<float>(running_sum - head);
   if (flag) {
     float reported_pct = running_sum ? reported * 100.0f / static_cast<float>(running_sum) : 0.0f;
     put_text("       Reported  ");

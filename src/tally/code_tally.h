@@ -2,17 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-// A code tally: the Not Reported count (`head`), one count per code of the
-// element's range, and the characters that are not allowed, each with its
-// count, in the order in which they first appeared. Indexed by character so
-// that counting a record costs O(1).
+// A code tally counts every record under the character its field held (NUL
+// when the field lies past the end of the line), and notes each character
+// the first time it appears. What the report shows follows from these
+// counts and the element's range: blank or NUL is Not Reported (the head),
+// a digit of the range is that code, anything else is invalid, listed in
+// order of first appearance. Counting a record costs one increment.
 struct code_tally {
-  long long head = 0;             // records whose field was blank or missing
-  long long code_counts[10] = {};  // by code digit; the range is passed with every call
-  long long invalid_counts[256] = {};
-  unsigned char invalid_order[256] = {};  // invalid characters, first appearance first
-  int invalid_distinct = 0;
+  std::uint64_t counts[256] = {};
+  unsigned char seen_order[256] = {};  // characters in order of first appearance
+  int seen_distinct = 0;
 };
 
 // Counts one record's one-character field of element_number.
@@ -22,21 +23,19 @@ void tally_code_field(char report_kind, int element_number, code_tally& tally, i
 void tally_code_position(char report_kind, int position_number, code_tally& tally,
                          int first_code, int last_code);
 
-// Counts one character: NUL or a blank as Not Reported, a digit of the range
-// as that code, anything else as an invalid character.
-inline void count_code_character(code_tally& tally, unsigned char c, int first_code,
-                                 int last_code) {
-  if (c == 0 || c == ' ') {
-    ++tally.head;
-    return;
-  }
-  int code = c - '0';
-  if (code >= first_code && code <= last_code && code >= 0 && code <= 9) {
-    ++tally.code_counts[code];
-    return;
-  }
-  if (tally.invalid_counts[c]++ == 0) tally.invalid_order[tally.invalid_distinct++] = c;
+inline void count_code_character(code_tally& tally, unsigned char c) {
+  if (tally.counts[c]++ == 0) tally.seen_order[tally.seen_distinct++] = c;
 }
 
+// Records whose field was blank or missing.
+long long count_code_head(const code_tally& tally);
+// Records that held `code` (a code of the range).
+long long count_code(const code_tally& tally, int code);
+// Whether c is counted under a valid code or as Not Reported for the range.
+inline bool is_listed_code(unsigned char c, int first_code, int last_code) {
+  return c == 0 || c == ' ' || (c >= '0' + first_code && c <= '0' + last_code);
+}
+// The invalid characters for the range, in order of first appearance.
+std::vector<unsigned char> find_invalid_codes(const code_tally& tally, int first_code, int last_code);
 // Number of records the tally has counted.
-long long count_code_records(const code_tally& tally, int first_code, int last_code);
+long long count_code_records(const code_tally& tally);

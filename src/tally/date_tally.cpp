@@ -1,5 +1,7 @@
 #include "tally/date_tally.h"
 
+#include <cstring>
+
 #include "driver/layout.h"
 #include "tally/field.h"
 
@@ -48,7 +50,47 @@ bool check_date(std::string_view text, int width, int* year_out) {
   return true;
 }
 
+namespace {
+
+void count_year(value_tally& tally, int year) {
+  size_t slot = static_cast<size_t>(year - 1900);
+  if (slot >= tally.year_nodes.size()) tally.year_nodes.resize(slot + 1, -1);
+  std::int32_t& index = tally.year_nodes[slot];
+  if (index < 0) {
+    char text[5] = {static_cast<char>('0' + year / 1000), static_cast<char>('0' + year / 100 % 10),
+                    static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10), 0};
+    tally.nodes.push_back(value_node{pack_text(text), 0, year, true, true});
+    index = static_cast<std::int32_t>(tally.nodes.size() - 1);
+    ++tally.distinct_count;
+  }
+  ++tally.nodes[static_cast<size_t>(index)].count;
+}
+
+// An eight-digit date: year, month and day tested at once. Returns false
+// when the text is not eight digits (the general test then decides).
+bool count_digit_date(value_tally& tally, std::string_view text) {
+  std::uint64_t x;
+  std::memcpy(&x, text.data(), 8);
+  if (!all_digits8(x)) return false;
+  x -= 0x3030303030303030ULL;
+  auto digit = [x](int i) { return static_cast<int>((x >> (8 * i)) & 0xff); };
+  int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+  int month = digit(4) * 10 + digit(5);
+  int day = digit(6) * 10 + digit(7);
+  bool valid = year >= 1900 && month >= 1 && month <= 12 && day >= 1 &&
+               day <= days_in_month[month - 1] + (month == 2 && is_leap_year(year)) &&
+               year * 10000 + month * 100 + day <= run_year * 10000 + run_month * 100 + run_day;
+  if (valid)
+    count_year(tally, year);
+  else
+    count_invalid_value(tally, text);
+  return true;
+}
+
+}  // namespace
+
 void count_date_text(value_tally& tally, std::string_view text, int width) {
+  if (width == 8 && text.size() == 8 && count_digit_date(tally, text)) return;
   if (is_blank(text)) {
     ++tally.head;
     return;
@@ -58,15 +100,7 @@ void count_date_text(value_tally& tally, std::string_view text, int width) {
     count_invalid_value(tally, text);
     return;
   }
-  size_t slot = static_cast<size_t>(year - 1900);
-  if (slot >= tally.year_nodes.size()) tally.year_nodes.resize(slot + 1, -1);
-  std::int32_t& index = tally.year_nodes[slot];
-  if (index < 0) {
-    tally.nodes.push_back(value_node{pack_text(text.substr(0, 4)), 0, year, true});
-    index = static_cast<std::int32_t>(tally.nodes.size() - 1);
-    ++tally.distinct_count;
-  }
-  ++tally.nodes[static_cast<size_t>(index)].count;
+  count_year(tally, year);
 }
 
 void tally_date_field(char report_kind, int element_number, value_tally& tally) {

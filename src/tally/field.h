@@ -32,6 +32,17 @@ inline std::string_view cut_span(int start, int width) {
 int classify_field(std::string_view text);
 int is_blank(std::string_view text);
 
+// Whether all eight bytes of x (a field's characters, first in the lowest
+// byte) are digits '0' to '9'.
+inline bool all_digits8(std::uint64_t x) {
+  return ((x & 0xF0F0F0F0F0F0F0F0ULL) | (((x + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4)) ==
+         0x3333333333333333ULL;
+}
+inline bool all_digits4(std::uint32_t x) {
+  return ((x & 0xF0F0F0F0U) | (((x + 0x06060606U) & 0xF0F0F0F0U) >> 4)) == 0x33333333U;
+}
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 // The decimal value of a text as the C library's atol reads it: leading
 // white space skipped, an optional sign, then digits up to the first other
 // character.

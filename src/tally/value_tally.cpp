@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "driver/layout.h"
 #include "tally/field.h"
 
 text_key pack_text(std::string_view text) {
@@ -34,7 +35,7 @@ void grow_slots(value_tally& tally) {
   size_t mask = size - 1;
   for (size_t i = 0; i < tally.nodes.size(); ++i) {
     const value_node& node = tally.nodes[i];
-    if (node.valid && tally.counts_dates) continue;  // years are found through year_nodes
+    if (node.direct) continue;
     size_t s = slot_of(node.text, mask);
     while (slots[s] != 0) s = (s + 1) & mask;
     slots[s] = static_cast<std::uint32_t>(i + 1);
@@ -53,7 +54,7 @@ value_node& find_value_node(value_tally& tally, text_key key, bool valid, long l
     if (node.text == key) return node;
     s = (s + 1) & mask;
   }
-  tally.nodes.push_back(value_node{key, 0, value, valid});
+  tally.nodes.push_back(value_node{key, 0, value, valid, false});
   tally.slots[s] = static_cast<std::uint32_t>(tally.nodes.size());
   if (valid) ++tally.distinct_count;
   if (tally.nodes.size() * 2 > tally.slots.size()) {
@@ -67,15 +68,45 @@ void count_invalid_value(value_tally& tally, std::string_view text) {
 }
 
 void tally_value_field(char report_kind, int element_number, value_tally& tally) {
-  std::string_view text = cut_field(report_kind, element_number);
+  field_span span = find_field(report_kind, element_number);
+  count_value_text(tally, cut_span(span.start, span.end - span.start), span.end - span.start,
+                   report_kind == 'F' && element_number == 3);
+}
+
+namespace {
+// A text of the field's full width and only digits: found by its value.
+bool count_digit_text(value_tally& tally, std::string_view text, int width) {
+  if (width > 5 || static_cast<int>(text.size()) != width) return false;
+  long long value = 0;
+  for (char c : text) {
+    if (!is_digit(c)) return false;
+    value = value * 10 + (c - '0');
+  }
+  if (tally.digit_nodes.empty()) {
+    size_t size = 1;
+    for (int i = 0; i < width; ++i) size *= 10;
+    tally.digit_nodes.assign(size, -1);
+  }
+  std::int32_t& index = tally.digit_nodes[static_cast<size_t>(value)];
+  if (index < 0) {
+    tally.nodes.push_back(value_node{pack_text(text), 0, value, true, true});
+    index = static_cast<std::int32_t>(tally.nodes.size() - 1);
+    ++tally.distinct_count;
+  }
+  ++tally.nodes[static_cast<size_t>(index)].count;
+  return true;
+}
+}  // namespace
+
+void count_value_text(value_tally& tally, std::string_view text, int width, bool county) {
+  if (count_digit_text(tally, text, width)) return;
   int field_class = classify_field(text);
   if (field_class == field_not_numeric) {
     count_invalid_value(tally, text);
     return;
   }
   // A county code with blanks around its digits counts as not reported.
-  if (field_class == field_blank ||
-      (field_class == field_padded_digits && report_kind == 'F' && element_number == 3)) {
+  if (field_class == field_blank || (field_class == field_padded_digits && county)) {
     ++tally.head;
     return;
   }
@@ -105,5 +136,6 @@ void clear_value_tally(value_tally& tally) {
   tally.distinct_count = 0;
   std::vector<value_node>().swap(tally.nodes);
   std::vector<std::uint32_t>().swap(tally.slots);
+  std::vector<std::int32_t>().swap(tally.digit_nodes);
   std::vector<std::int32_t>().swap(tally.year_nodes);
 }

@@ -19,6 +19,7 @@ struct value_node {
   long long count = 0;
   long long value = 0;  // numeric value of a valid node's text
   bool valid = false;
+  bool direct = false;  // found through digit_nodes or year_nodes, not the hash index
 };
 
 // A value tally: the Not Reported count (`head`), and one node per distinct
@@ -30,12 +31,18 @@ struct value_tally {
   int distinct_count = 0;
   std::vector<value_node> nodes;
   std::vector<std::uint32_t> slots;  // open addressing: node index + 1, 0 when free
-  // Date tallies: valid nodes are found by year, not through `slots`.
   bool counts_dates = false;
-  std::vector<std::int32_t> year_nodes;  // node of each year from 1900, -1 none
+  // Direct indexes beside the hash: a value field's texts of its full width
+  // and all digits by their value, a date field's valid years from 1900.
+  std::vector<std::int32_t> digit_nodes;
+  std::vector<std::int32_t> year_nodes;
 };
 
 void tally_value_field(char report_kind, int element_number, value_tally& tally);
+// The same with the field already cut; `width` is the field's width and
+// `county` tells the county code element, where digits with blanks around
+// them count as Not Reported.
+void count_value_text(value_tally& tally, std::string_view text, int width, bool county);
 
 // The node that holds `key`, added with count 0 when there is none.
 value_node& find_value_node(value_tally& tally, text_key key, bool valid, long long value);

@@ -22,7 +22,7 @@ const std::string column_heading = "       Value          Frequency  Percentage 
 
 TEST_F(sections, CodeSectionWithBlankValidAndInvalidRecords) {
   code_tally t;
-  for (char c : std::string("  1111222X")) count_code_character(t, static_cast<unsigned char>(c), 1, 2);
+  for (char c : std::string("  1111222X")) count_code_character(t, static_cast<unsigned char>(c));
   ASSERT_EQ(print_code_section('F', 7, t, 1, 2), 1);
   std::string expected = "\n\nFoster Care Element #07: Title of F 07\n\n" + column_heading +
                          "       1 Male" + blanks(8) + "         4" + "    40.00" + blanks(10) + "40.00\n" +
@@ -37,7 +37,7 @@ TEST_F(sections, CodeSectionWithBlankValidAndInvalidRecords) {
 
 TEST_F(sections, FlagSectionWidensByLabelWidthAndHasItsOwnReportedRow) {
   code_tally t;
-  for (char c : std::string("0011 ")) count_code_character(t, static_cast<unsigned char>(c), 0, 1);
+  for (char c : std::string("0011 ")) count_code_character(t, static_cast<unsigned char>(c));
   ASSERT_EQ(print_flag_section('F', 80, t, 0, 1), 1);
   // No title line for 80 in the reference file: the built race title.
   std::string expected =
@@ -54,7 +54,7 @@ TEST_F(sections, FlagSectionWidensByLabelWidthAndHasItsOwnReportedRow) {
 TEST_F(sections, CodeSectionLabelsLongerThanTheColumnGetNoBlanks) {
   // Adoption element 10: width 65, so the heading gets 52 extra blanks.
   code_tally t;
-  count_code_character(t, '3', 0, 5);
+  count_code_character(t, '3');
   ASSERT_EQ(print_code_section('A', 10, t, 0, 5), 1);
   std::string text = written();
   EXPECT_NE(text.find("       Value          " + blanks(52) + "Frequency"), std::string::npos);

@@ -29,15 +29,18 @@ TEST(CodeTally, CountsBlankValidAndInvalidInOrderOfFirstAppearance) {
     set_line(foster_record_with(42, c));
     tally_code_field('F', 7, t, 1, 2);
   }
-  EXPECT_EQ(t.head, 1);
-  EXPECT_EQ(t.code_counts[1], 1);
-  EXPECT_EQ(t.code_counts[2], 2);
-  ASSERT_EQ(t.invalid_distinct, 4);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.invalid_order), 4), "x9X0");
-  EXPECT_EQ(t.invalid_counts['x'], 2);
-  EXPECT_EQ(t.invalid_counts['9'], 2);
-  EXPECT_EQ(t.invalid_counts['0'], 1);
-  EXPECT_EQ(count_code_records(t, 1, 2), 10);
+  EXPECT_EQ(count_code_head(t), 1);
+  EXPECT_EQ(count_code(t, 1), 1);
+  EXPECT_EQ(count_code(t, 2), 2);
+  std::vector<unsigned char> invalid = find_invalid_codes(t, 1, 2);
+  EXPECT_EQ(std::string(invalid.begin(), invalid.end()), "x9X0");
+  EXPECT_EQ(t.counts['x'], 2u);
+  EXPECT_EQ(t.counts['9'], 2u);
+  EXPECT_EQ(t.counts['0'], 1u);
+  EXPECT_EQ(count_code_records(t), 10);
+  // The same counts read with a wider range: 0 and 9 become codes.
+  invalid = find_invalid_codes(t, 0, 9);
+  EXPECT_EQ(std::string(invalid.begin(), invalid.end()), "xX");
 }
 
 TEST(CodeTally, FieldPastTheEndOfAShortLineIsNotReported) {
@@ -45,8 +48,8 @@ TEST(CodeTally, FieldPastTheEndOfAShortLineIsNotReported) {
   set_line("22");
   tally_code_field('F', 7, t, 1, 2);
   tally_code_position('F', 85, t, 0, 1);
-  EXPECT_EQ(t.head, 2);
-  EXPECT_EQ(t.invalid_distinct, 0);
+  EXPECT_EQ(count_code_head(t), 2);
+  EXPECT_TRUE(find_invalid_codes(t, 0, 1).empty());
 }
 
 TEST(CodeTally, RacePositionsCountTheirOwnCharacter) {
@@ -60,11 +63,11 @@ TEST(CodeTally, RacePositionsCountTheirOwnCharacter) {
   tally_code_position('F', 83, p3, 0, 1);
   tally_code_position('F', 84, p4, 0, 1);
   tally_code_position('F', 85, p5, 0, 1);
-  EXPECT_EQ(p0.code_counts[1], 1);
-  EXPECT_EQ(p2.head, 1);
-  EXPECT_EQ(p3.invalid_counts['2'], 1);
-  EXPECT_EQ(p4.invalid_counts['X'], 1);
-  EXPECT_EQ(p5.code_counts[1], 1);
+  EXPECT_EQ(count_code(p0, 1), 1);
+  EXPECT_EQ(count_code_head(p2), 1);
+  EXPECT_EQ(find_invalid_codes(p3, 0, 1), std::vector<unsigned char>{'2'});
+  EXPECT_EQ(find_invalid_codes(p4, 0, 1), std::vector<unsigned char>{'X'});
+  EXPECT_EQ(count_code(p5, 1), 1);
 }
 
 }  // namespace
