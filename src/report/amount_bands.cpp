@@ -33,7 +33,7 @@ int print_amount_bands(char report_kind, int element_number, const value_tally& 
 
   std::vector<std::uint32_t> order = order_valid_nodes(tally);
   long long band_counts[amount_band_count] = {};
-  for (std::uint32_t index : order) band_counts[find_band(tally.nodes[index].value)] += tally.nodes[index].count;
+  for (std::uint32_t index : order) band_counts[find_band(tally.nodes[index].value)] += node_count(tally, tally.nodes[index]);
 
   float cumulative = 0;
   long long band_sum = 0;
@@ -68,11 +68,11 @@ int print_amount_bands(char report_kind, int element_number, const value_tally& 
     put_text("       ");
     put_text(unpack_text(node.text));
     put_text("         ");
-    put_long(node.count, 10);
+    put_long(node_count(tally, node), 10);
     put_text("    ");
-    put_fixed(percent_of(node.count, total), 2, 3);
+    put_fixed(percent_of(node_count(tally, node), total), 2, 3);
     put_text("\n");
-    invalid_sum += node.count;
+    invalid_sum += node_count(tally, node);
   }
 
   long long records = band_sum + tally.head + invalid_sum;

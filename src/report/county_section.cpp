@@ -36,9 +36,9 @@ int print_county_section() {
     put_text(current_text);
     put_text(" ");
     put_blanks(24 - static_cast<int>(current_text.size()));
-    put_long(node.count, 10);
+    put_long(node_count(tally, node), 10);
     put_text("\n");
-    running_sum += node.count;
+    running_sum += node_count(tally, node);
   }
   put_text("\n       Not Reported");
   put_blanks(19);
@@ -55,9 +55,9 @@ int print_county_section() {
     put_text("       ");
     put_right(unpack_text(node.text), 5, '0');
     put_blanks(26);
-    put_long(node.count, 10);
+    put_long(node_count(tally, node), 10);
     put_text("\n");
-    running_sum += node.count;
+    running_sum += node_count(tally, node);
   }
 
   float reported = static_cast<float>(running_sum + tally.head) - static_cast<float>(tally.head);

@@ -8,12 +8,12 @@
 
 median tally_median(const value_tally& tally, const std::vector<std::uint32_t>& valid_order) {
   long long n = 0;
-  for (std::uint32_t i : valid_order) n += tally.nodes[i].count;
+  for (std::uint32_t i : valid_order) n += node_count(tally, tally.nodes[i]);
   long long half = (n + 1) / 2, upper = n / 2 + 1;
   long long running = 0;
   for (size_t k = 0; k < valid_order.size(); ++k) {
     const value_node& node = tally.nodes[valid_order[k]];
-    running += node.count;
+    running += node_count(tally, node);
     if (running < half) continue;
     if (running >= upper || k + 1 == valid_order.size()) return {node.value, false};
     long long sum = node.value + tally.nodes[valid_order[k + 1]].value;
@@ -35,8 +35,8 @@ void print_value_rows(const value_tally& tally, const std::vector<std::uint32_t>
     put_text("       ");
     put_right(std::string_view(text).substr(0, 4), 4);
     put_blanks(10);
-    put_long(node.count, 10);
-    float pct = static_cast<float>(percent_of(node.count, total));
+    put_long(node_count(tally, node), 10);
+    float pct = static_cast<float>(percent_of(node_count(tally, node), total));
     cumulative = static_cast<float>(static_cast<double>(pct) + cumulative);
     put_text("    ");
     put_fixed(pct, 2, 3);
@@ -44,7 +44,7 @@ void print_value_rows(const value_tally& tally, const std::vector<std::uint32_t>
     put_blanks(10);
     put_fixed(cumulative, 2, 3);
     put_text("\n");
-    *valid_sum += node.count;
+    *valid_sum += node_count(tally, node);
   }
   put_text("\n       Not Reported");
   put_blanks(2);
@@ -64,11 +64,11 @@ void print_value_rows(const value_tally& tally, const std::vector<std::uint32_t>
     put_text("       ");
     put_text(text);
     if (text.size() < 14) put_blanks(14 - static_cast<int>(text.size()));
-    put_long(node.count, 10);
+    put_long(node_count(tally, node), 10);
     put_text("    ");
-    put_fixed(percent_of(node.count, total), 2, 3);
+    put_fixed(percent_of(node_count(tally, node), total), 2, 3);
     put_text("\n");
-    *invalid_sum += node.count;
+    *invalid_sum += node_count(tally, node);
   }
 }
 
@@ -79,7 +79,7 @@ int print_section(char report_kind, int element_number, const value_tally& tally
   float weighted_sum = 0;
   for (std::uint32_t index : order) {
     const value_node& node = tally.nodes[index];
-    weighted_sum = weighted_sum + static_cast<float>(node.value * node.count);
+    weighted_sum = weighted_sum + static_cast<float>(node.value * node_count(tally, node));
   }
   label_width = 0;
   print_element_heading(report_kind, element_number);

@@ -52,18 +52,13 @@ bool check_date(std::string_view text, int width, int* year_out) {
 
 namespace {
 
+// A valid date: counted under its year (four digits, 1900 to run_year).
 void count_year(value_tally& tally, int year) {
   size_t slot = static_cast<size_t>(year - 1900);
-  if (slot >= tally.year_nodes.size()) tally.year_nodes.resize(slot + 1, -1);
-  std::int32_t& index = tally.year_nodes[slot];
-  if (index < 0) {
-    char text[5] = {static_cast<char>('0' + year / 1000), static_cast<char>('0' + year / 100 % 10),
-                    static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10), 0};
-    tally.nodes.push_back(value_node{pack_text(text), 0, year, true, true});
-    index = static_cast<std::int32_t>(tally.nodes.size() - 1);
-    ++tally.distinct_count;
-  }
-  ++tally.nodes[static_cast<size_t>(index)].count;
+  if (slot >= tally.direct_counts.size()) tally.direct_counts.resize(static_cast<size_t>(run_year - 1900 + 1), 0);
+  char text[4] = {static_cast<char>('0' + year / 1000), static_cast<char>('0' + year / 100 % 10),
+                  static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10)};
+  count_direct(tally, slot, pack_text(std::string_view(text, 4)), year);
 }
 
 // An eight-digit date: year, month and day tested at once. Returns false

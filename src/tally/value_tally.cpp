@@ -35,7 +35,7 @@ void grow_slots(value_tally& tally) {
   size_t mask = size - 1;
   for (size_t i = 0; i < tally.nodes.size(); ++i) {
     const value_node& node = tally.nodes[i];
-    if (node.direct) continue;
+    if (node.direct_slot >= 0) continue;
     size_t s = slot_of(node.text, mask);
     while (slots[s] != 0) s = (s + 1) & mask;
     slots[s] = static_cast<std::uint32_t>(i + 1);
@@ -54,7 +54,7 @@ value_node& find_value_node(value_tally& tally, text_key key, bool valid, long l
     if (node.text == key) return node;
     s = (s + 1) & mask;
   }
-  tally.nodes.push_back(value_node{key, 0, value, valid, false});
+  tally.nodes.push_back(value_node{key, 0, value, valid, -1});
   tally.slots[s] = static_cast<std::uint32_t>(tally.nodes.size());
   if (valid) ++tally.distinct_count;
   if (tally.nodes.size() * 2 > tally.slots.size()) {
@@ -82,18 +82,12 @@ bool count_digit_text(value_tally& tally, std::string_view text, int width) {
     if (!is_digit(c)) return false;
     value = value * 10 + (c - '0');
   }
-  if (tally.digit_nodes.empty()) {
+  if (tally.direct_counts.empty()) {
     size_t size = 1;
     for (int i = 0; i < width; ++i) size *= 10;
-    tally.digit_nodes.assign(size, -1);
+    tally.direct_counts.assign(size, 0);
   }
-  std::int32_t& index = tally.digit_nodes[static_cast<size_t>(value)];
-  if (index < 0) {
-    tally.nodes.push_back(value_node{pack_text(text), 0, value, true, true});
-    index = static_cast<std::int32_t>(tally.nodes.size() - 1);
-    ++tally.distinct_count;
-  }
-  ++tally.nodes[static_cast<size_t>(index)].count;
+  count_direct(tally, static_cast<size_t>(value), pack_text(text), value);
   return true;
 }
 }  // namespace
@@ -127,7 +121,7 @@ std::vector<std::uint32_t> order_valid_nodes(const value_tally& tally) {
 
 long long count_value_records(const value_tally& tally) {
   long long total = tally.head;
-  for (const value_node& node : tally.nodes) total += node.count;
+  for (const value_node& node : tally.nodes) total += node_count(tally, node);
   return total;
 }
 
@@ -136,6 +130,5 @@ void clear_value_tally(value_tally& tally) {
   tally.distinct_count = 0;
   std::vector<value_node>().swap(tally.nodes);
   std::vector<std::uint32_t>().swap(tally.slots);
-  std::vector<std::int32_t>().swap(tally.digit_nodes);
-  std::vector<std::int32_t>().swap(tally.year_nodes);
+  std::vector<std::uint64_t>().swap(tally.direct_counts);
 }

@@ -19,7 +19,9 @@ struct value_node {
   long long count = 0;
   long long value = 0;  // numeric value of a valid node's text
   bool valid = false;
-  bool direct = false;  // found through digit_nodes or year_nodes, not the hash index
+  // A node found through the tally's direct counts rather than the hash
+  // index keeps its count there, at this slot; -1 for a hashed node.
+  std::int32_t direct_slot = -1;
 };
 
 // A value tally: the Not Reported count (`head`), and one node per distinct
@@ -32,11 +34,24 @@ struct value_tally {
   std::vector<value_node> nodes;
   std::vector<std::uint32_t> slots;  // open addressing: node index + 1, 0 when free
   bool counts_dates = false;
-  // Direct indexes beside the hash: a value field's texts of its full width
-  // and all digits by their value, a date field's valid years from 1900.
-  std::vector<std::int32_t> digit_nodes;
-  std::vector<std::int32_t> year_nodes;
+  // Direct counts beside the hash: a value field's texts of its full width
+  // and all digits, by their value; a date field's valid years, from 1900.
+  std::vector<std::uint64_t> direct_counts;
 };
+
+// The number of records a node counts.
+inline long long node_count(const value_tally& tally, const value_node& node) {
+  return node.direct_slot < 0 ? node.count
+                              : static_cast<long long>(tally.direct_counts[static_cast<size_t>(node.direct_slot)]);
+}
+
+// Counts one record under a direct slot, making its node at the first one.
+inline void count_direct(value_tally& tally, size_t slot, text_key text, long long value) {
+  if (tally.direct_counts[slot]++ == 0) {
+    tally.nodes.push_back(value_node{text, 0, value, true, static_cast<std::int32_t>(slot)});
+    ++tally.distinct_count;
+  }
+}
 
 void tally_value_field(char report_kind, int element_number, value_tally& tally);
 // The same with the field already cut; `width` is the field's width and

@@ -45,13 +45,13 @@ TEST_F(DateTally, CountsByYearBlankAndInvalid) {
   ASSERT_EQ(order.size(), 2u);
   EXPECT_EQ(unpack_text(t.nodes[order[0]].text), "1999");
   EXPECT_EQ(unpack_text(t.nodes[order[1]].text), "2001");
-  EXPECT_EQ(t.nodes[order[1]].count, 2);
+  EXPECT_EQ(node_count(t, t.nodes[order[1]]), 2);
   // A valid year and an invalid text of the same characters stay apart.
   count_date_text(t, "2001", 8);
   EXPECT_EQ(t.distinct_count, 2);
   long long invalid = 0;
   for (const value_node& n : t.nodes)
-    if (!n.valid) invalid += n.count;
+    if (!n.valid) invalid += node_count(t, n);
   EXPECT_EQ(invalid, 3);
 }
 

@@ -34,14 +34,14 @@ struct shown {
 
 std::vector<shown> valid_rows(const value_tally& t) {
   std::vector<shown> rows;
-  for (std::uint32_t i : order_valid_nodes(t)) rows.push_back({unpack_text(t.nodes[i].text), t.nodes[i].count});
+  for (std::uint32_t i : order_valid_nodes(t)) rows.push_back({unpack_text(t.nodes[i].text), node_count(t, t.nodes[i])});
   return rows;
 }
 
 std::vector<shown> invalid_rows(const value_tally& t) {
   std::vector<shown> rows;
   for (const value_node& n : t.nodes)
-    if (!n.valid) rows.push_back({unpack_text(n.text), n.count});
+    if (!n.valid) rows.push_back({unpack_text(n.text), node_count(t, n)});
   return rows;
 }
 
