@@ -56,9 +56,10 @@ namespace {
 void count_year(value_tally& tally, int year) {
   size_t slot = static_cast<size_t>(year - 1900);
   if (slot >= tally.direct_counts.size()) tally.direct_counts.resize(static_cast<size_t>(run_year - 1900 + 1), 0);
+  if (!count_direct(tally, slot)) return;
   char text[4] = {static_cast<char>('0' + year / 1000), static_cast<char>('0' + year / 100 % 10),
                   static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10)};
-  count_direct(tally, slot, pack_text(std::string_view(text, 4)), year);
+  add_direct_node(tally, slot, pack_text(std::string_view(text, 4)), year);
 }
 
 // An eight-digit date: year, month and day tested at once. Returns false
@@ -82,10 +83,25 @@ bool count_digit_date(value_tally& tally, std::string_view text) {
   return true;
 }
 
+// A four-digit year field.
+bool count_digit_year(value_tally& tally, std::string_view text) {
+  std::uint32_t x;
+  std::memcpy(&x, text.data(), 4);
+  if (!all_digits4(x)) return false;
+  x -= 0x30303030U;
+  int year = static_cast<int>((x & 0xff) * 1000 + ((x >> 8) & 0xff) * 100 + ((x >> 16) & 0xff) * 10 + (x >> 24));
+  if (year >= 1900 && year <= run_year)
+    count_year(tally, year);
+  else
+    count_invalid_value(tally, text);
+  return true;
+}
+
 }  // namespace
 
 void count_date_text(value_tally& tally, std::string_view text, int width) {
   if (width == 8 && text.size() == 8 && count_digit_date(tally, text)) return;
+  if (width == 4 && text.size() == 4 && count_digit_year(tally, text)) return;
   if (is_blank(text)) {
     ++tally.head;
     return;

@@ -87,7 +87,8 @@ bool count_digit_text(value_tally& tally, std::string_view text, int width) {
     for (int i = 0; i < width; ++i) size *= 10;
     tally.direct_counts.assign(size, 0);
   }
-  count_direct(tally, static_cast<size_t>(value), pack_text(text), value);
+  size_t slot = static_cast<size_t>(value);
+  if (count_direct(tally, slot)) add_direct_node(tally, slot, pack_text(text), value);
   return true;
 }
 }  // namespace

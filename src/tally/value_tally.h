@@ -45,12 +45,12 @@ inline long long node_count(const value_tally& tally, const value_node& node) {
                               : static_cast<long long>(tally.direct_counts[static_cast<size_t>(node.direct_slot)]);
 }
 
-// Counts one record under a direct slot, making its node at the first one.
-inline void count_direct(value_tally& tally, size_t slot, text_key text, long long value) {
-  if (tally.direct_counts[slot]++ == 0) {
-    tally.nodes.push_back(value_node{text, 0, value, true, static_cast<std::int32_t>(slot)});
-    ++tally.distinct_count;
-  }
+// Counts one record under a direct slot; true for the slot's first record,
+// when the caller must make its node with add_direct_node.
+inline bool count_direct(value_tally& tally, size_t slot) { return tally.direct_counts[slot]++ == 0; }
+inline void add_direct_node(value_tally& tally, size_t slot, text_key text, long long value) {
+  tally.nodes.push_back(value_node{text, 0, value, true, static_cast<std::int32_t>(slot)});
+  ++tally.distinct_count;
 }
 
 void tally_value_field(char report_kind, int element_number, value_tally& tally);
