@@ -246,11 +246,16 @@ void walk_record(char report_kind) {
     // Every field lies wholly inside the line.
     for (const code_column& col : c.codes)
       count_code_character(*col.tally, static_cast<unsigned char>(line[col.offset]));
-    for (const field_column& col : c.dates)
-      count_date_text(*col.tally, std::string_view(line + col.offset, static_cast<size_t>(col.width)), col.width);
-    for (const field_column& col : c.values)
-      count_value_text(*col.tally, std::string_view(line + col.offset, static_cast<size_t>(col.width)), col.width,
-                       col.county);
+    for (const field_column& col : c.dates) {
+      const char* p = line + col.offset;
+      if (col.width == 8)
+        count_date8(*col.tally, p);
+      else if (col.width == 4)
+        count_date4(*col.tally, p);
+      else
+        count_date_text(*col.tally, std::string_view(p, static_cast<size_t>(col.width)), col.width);
+    }
+    for (const field_column& col : c.values) count_value_field(*col.tally, line + col.offset, col.width, col.county);
   } else {
     for (const code_column& col : c.codes)
       count_code_character(*col.tally, col.offset < length ? static_cast<unsigned char>(line[col.offset]) : 0);

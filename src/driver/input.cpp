@@ -19,7 +19,7 @@ char record_first_char = 0;
 
 namespace {
 
-constexpr size_t block_size = 256 * 1024;
+constexpr size_t block_size = 64 * 1024;  // small enough to stay in cache
 
 // A block reader: lines are handed out as pointers into the block; a line
 // that runs across the end of a block is put together in `carry`, of which

@@ -54,54 +54,37 @@ namespace {
 
 // A valid date: counted under its year (four digits, 1900 to run_year).
 void count_year(value_tally& tally, int year) {
-  size_t slot = static_cast<size_t>(year - 1900);
-  if (slot >= tally.direct_counts.size()) tally.direct_counts.resize(static_cast<size_t>(run_year - 1900 + 1), 0);
-  if (!count_direct(tally, slot)) return;
+  check_calendar();
+  count_year_slot(tally, static_cast<size_t>(year - 1900));
+}
+
+}  // namespace
+
+date_calendar calendar;
+
+void build_date_calendar() {
+  calendar.built_for = static_cast<long long>(run_year) * 10000 + run_month * 100 + run_day;
+  calendar.years = run_year >= 1900 ? static_cast<unsigned>(run_year - 1900 + 1) : 0;
+  calendar.last_day.assign(static_cast<size_t>(calendar.years) * 16, 0);
+  for (unsigned y = 0; y < calendar.years; ++y) {
+    int year = static_cast<int>(y) + 1900;
+    for (int month = 1; month <= 12; ++month) {
+      int last = days_in_month[month - 1] + (month == 2 && is_leap_year(year));
+      if (year == run_year && month > run_month) last = 0;
+      if (year == run_year && month == run_month) last = run_day < last ? (run_day > 0 ? run_day : 0) : last;
+      calendar.last_day[y * 16 + static_cast<unsigned>(month)] = static_cast<unsigned char>(last);
+    }
+  }
+}
+
+void add_year_node(value_tally& tally, size_t slot) {
+  int year = static_cast<int>(slot) + 1900;
   char text[4] = {static_cast<char>('0' + year / 1000), static_cast<char>('0' + year / 100 % 10),
                   static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10)};
   add_direct_node(tally, slot, pack_text(std::string_view(text, 4)), year);
 }
 
-// An eight-digit date: year, month and day tested at once. Returns false
-// when the text is not eight digits (the general test then decides).
-bool count_digit_date(value_tally& tally, std::string_view text) {
-  std::uint64_t x;
-  std::memcpy(&x, text.data(), 8);
-  if (!all_digits8(x)) return false;
-  x -= 0x3030303030303030ULL;
-  auto digit = [x](int i) { return static_cast<int>((x >> (8 * i)) & 0xff); };
-  int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
-  int month = digit(4) * 10 + digit(5);
-  int day = digit(6) * 10 + digit(7);
-  bool valid = year >= 1900 && month >= 1 && month <= 12 && day >= 1 &&
-               day <= days_in_month[month - 1] + (month == 2 && is_leap_year(year)) &&
-               year * 10000 + month * 100 + day <= run_year * 10000 + run_month * 100 + run_day;
-  if (valid)
-    count_year(tally, year);
-  else
-    count_invalid_value(tally, text);
-  return true;
-}
-
-// A four-digit year field.
-bool count_digit_year(value_tally& tally, std::string_view text) {
-  std::uint32_t x;
-  std::memcpy(&x, text.data(), 4);
-  if (!all_digits4(x)) return false;
-  x -= 0x30303030U;
-  int year = static_cast<int>((x & 0xff) * 1000 + ((x >> 8) & 0xff) * 100 + ((x >> 16) & 0xff) * 10 + (x >> 24));
-  if (year >= 1900 && year <= run_year)
-    count_year(tally, year);
-  else
-    count_invalid_value(tally, text);
-  return true;
-}
-
-}  // namespace
-
 void count_date_text(value_tally& tally, std::string_view text, int width) {
-  if (width == 8 && text.size() == 8 && count_digit_date(tally, text)) return;
-  if (width == 4 && text.size() == 4 && count_digit_year(tally, text)) return;
   if (is_blank(text)) {
     ++tally.head;
     return;

@@ -2,8 +2,11 @@
 // counted by year.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
+#include "tally/field.h"
 #include "tally/value_tally.h"
 
 // The run date: no date after it is valid.
@@ -20,3 +23,65 @@ bool check_date(std::string_view text, int width, int* year);
 void tally_date_field(char report_kind, int element_number, value_tally& tally);
 // The same with the field already cut.
 void count_date_text(value_tally& tally, std::string_view text, int width);
+
+// The calendar up to the run date: for each year from 1900 to run_year and
+// each month number 0 to 15, the last valid day (0 for no valid day).
+// Rebuilt whenever the run date changes.
+struct date_calendar {
+  long long built_for = -1;  // the run date it was built for, as yyyymmdd
+  unsigned years = 0;
+  std::vector<unsigned char> last_day;
+};
+extern date_calendar calendar;
+void build_date_calendar();
+
+// Counts a valid year (its offset from 1900 in slot).
+void add_year_node(value_tally& tally, size_t slot);
+inline void count_year_slot(value_tally& tally, size_t slot) {
+  if (slot >= tally.direct_counts.size()) tally.direct_counts.resize(calendar.years, 0);
+  if (count_direct(tally, slot)) add_year_node(tally, slot);
+}
+
+inline void check_calendar() {
+  long long run_date = static_cast<long long>(run_year) * 10000 + run_month * 100 + run_day;
+  if (calendar.built_for != run_date) build_date_calendar();
+}
+
+// Fast paths for a date field that lies wholly in the line: eight digits
+// (YYYYMMDD) or four (YYYY) that form a valid date are counted at once;
+// everything else goes to count_date_text.
+inline void count_date8(value_tally& tally, const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  if (all_digits8(x)) {
+    x -= 0x3030303030303030ULL;
+    auto digit = [x](int i) { return static_cast<unsigned>((x >> (8 * i)) & 0xff); };
+    unsigned year_slot = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3) - 1900;
+    unsigned month = digit(4) * 10 + digit(5);
+    unsigned day = digit(6) * 10 + digit(7);
+    check_calendar();
+    if (year_slot < calendar.years && month < 16 && day >= 1 && day <= calendar.last_day[year_slot * 16 + month]) {
+      count_year_slot(tally, year_slot);
+      return;
+    }
+  } else if (x == 0x2020202020202020ULL) {
+    ++tally.head;
+    return;
+  }
+  count_date_text(tally, std::string_view(p, 8), 8);
+}
+
+inline void count_date4(value_tally& tally, const char* p) {
+  std::uint32_t x;
+  std::memcpy(&x, p, 4);
+  if (all_digits4(x)) {
+    x -= 0x30303030U;
+    unsigned year_slot = (x & 0xff) * 1000 + ((x >> 8) & 0xff) * 100 + ((x >> 16) & 0xff) * 10 + (x >> 24) - 1900;
+    check_calendar();
+    if (year_slot < calendar.years) {
+      count_year_slot(tally, year_slot);
+      return;
+    }
+  }
+  count_date_text(tally, std::string_view(p, 4), 4);
+}

@@ -1,12 +1,29 @@
 #include "tally/race.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "tally/field.h"
 
 namespace {
 race_group race_groups[2][race_groups_per_report] = {
-    {{'F', 8, {}}, {'F', 52, {}}, {'F', 54, {}}},
-    {{'A', 7, {}}, {'A', 25, {}}, {'A', 27, {}}},
+    {{'F', 8, 42, {}}, {'F', 52, 154, {}}, {'F', 54, 161, {}}},
+    {{'A', 7, 28, {}}, {'A', 25, 84, {}}, {'A', 27, 91, {}}},
 };
+
+void count_flags(race_combination& counts, int set, bool sixth) {
+  if (set >= 2) {
+    if (sixth)
+      ++counts.unable_plus_race;
+    else
+      ++counts.two_or_more;
+  } else if (set == 1) {
+    ++counts.one_race;
+  } else {
+    ++counts.no_race;
+  }
+}
 }  // namespace
 
 race_group* find_race_groups(char report_kind) { return race_groups[report_kind == 'F' ? 0 : 1]; }
@@ -21,19 +38,20 @@ race_group* find_race_group(char report_kind, int element_number) {
 void count_race_combinations(char report_kind) {
   race_group* groups = find_race_groups(report_kind);
   for (int g = 0; g < race_groups_per_report; ++g) {
-    std::string_view flags = cut_field(report_kind, groups[g].element_number);
-    int set = 0;
-    for (char c : flags) set += c == '1';
-    race_combination& counts = groups[g].counts;
-    if (set >= 2) {
-      if (flags.size() == 6 && flags[5] == '1')
-        ++counts.unable_plus_race;
-      else
-        ++counts.two_or_more;
-    } else if (set == 1) {
-      ++counts.one_race;
+    race_group& group = groups[g];
+    if (group.field_start + 8 <= record_line.length) {
+      // Six flags read at once: count the bytes equal to '1'.
+      std::uint64_t x;
+      std::memcpy(&x, record_line.data + group.field_start, 8);
+      std::uint64_t y = x ^ 0x3131313131313131ULL;
+      std::uint64_t t = ((y & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | y | 0x7F7F7F7F7F7F7F7FULL;
+      std::uint64_t ones = ~t & 0x0000808080808080ULL;
+      count_flags(group.counts, std::popcount(ones), (ones >> 40) != 0);
     } else {
-      ++counts.no_race;
+      std::string_view flags = cut_span(group.field_start, 6);
+      int set = 0;
+      for (char c : flags) set += c == '1';
+      count_flags(group.counts, set, flags.size() == 6 && flags[5] == '1');
     }
   }
 }

@@ -13,6 +13,7 @@ struct race_combination {
 struct race_group {
   char report_kind;
   int element_number;
+  int field_start;  // offset of the field's first flag
   race_combination counts;
 };
 

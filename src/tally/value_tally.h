@@ -73,3 +73,21 @@ std::vector<std::uint32_t> order_valid_nodes(const value_tally& tally);
 long long count_value_records(const value_tally& tally);
 
 void clear_value_tally(value_tally& tally);
+
+// Fast path for a value field of width 2 or 5 that lies wholly in the line:
+// a text of digits only is counted by its value; anything else goes to
+// count_value_text.
+inline void count_value_field(value_tally& tally, const char* p, int width, bool county) {
+  unsigned value = 0;
+  bool digits = true;
+  for (int i = 0; i < width; ++i) {
+    unsigned d = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0');
+    digits &= d <= 9;
+    value = value * 10 + d;
+  }
+  if (digits && width <= 5 && value < tally.direct_counts.size()) {
+    if (count_direct(tally, value)) add_direct_node(tally, value, pack_text(std::string_view(p, static_cast<size_t>(width))), value);
+    return;
+  }
+  count_value_text(tally, std::string_view(p, static_cast<size_t>(width)), width, county);
+}
