@@ -246,6 +246,7 @@ void walk_record(char report_kind) {
     // Every field lies wholly inside the line.
     for (const code_column& col : c.codes)
       count_code_character(*col.tally, static_cast<unsigned char>(line[col.offset]));
+    check_calendar();
     for (const field_column& col : c.dates) {
       const char* p = line + col.offset;
       if (col.width == 8)

@@ -1,6 +1,7 @@
 #include "report/format.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 std::FILE* report_file = nullptr;
@@ -83,9 +84,18 @@ std::string format_fixed(double v, int places, int width) {
 }
 
 std::string format_long(long long v, int width) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%*lld", width, v);
-  return buf;
+  char digits[24];
+  int n = 0;
+  unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  do {
+    digits[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (v < 0) digits[n++] = '-';
+  std::string out;
+  if (n < width) out.assign(static_cast<size_t>(width - n), ' ');
+  while (n > 0) out.push_back(digits[--n]);
+  return out;
 }
 
 void put_text(std::string_view text) {
@@ -113,7 +123,30 @@ void put_right(std::string_view text, int width, char fill) {
 
 void put_long(long long v, int width) { put_text(format_long(v, width)); }
 
-void put_fixed(double v, int places, int width) { put_text(format_fixed(v, places, width)); }
+namespace {
+// Reports write the same few numbers over and over (the percentage of one
+// record, of two, ...), so formatted numbers are kept in a small cache.
+struct fixed_cache_entry {
+  std::uint64_t bits = 0;
+  int places = -1;
+  int width = -1;
+  std::string text;
+};
+fixed_cache_entry fixed_cache[1024];
+}  // namespace
+
+void put_fixed(double v, int places, int width) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  fixed_cache_entry& entry = fixed_cache[((bits * 0x9E3779B97F4A7C15ULL) >> 54) ^ static_cast<unsigned>(places)];
+  if (entry.bits != bits || entry.places != places || entry.width != width) {
+    entry.bits = bits;
+    entry.places = places;
+    entry.width = width;
+    entry.text = format_fixed(v, places, width);
+  }
+  put_text(entry.text);
+}
 
 double percent_of(long long part, long long whole) {
   if (whole == 0) return 0.0;

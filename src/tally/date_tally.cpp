@@ -54,7 +54,7 @@ namespace {
 
 // A valid date: counted under its year (four digits, 1900 to run_year).
 void count_year(value_tally& tally, int year) {
-  check_calendar();
+  if (tally.direct_counts.size() < date_year_slots) tally.direct_counts.resize(date_year_slots, 0);
   count_year_slot(tally, static_cast<size_t>(year - 1900));
 }
 
@@ -64,7 +64,8 @@ date_calendar calendar;
 
 void build_date_calendar() {
   calendar.built_for = static_cast<long long>(run_year) * 10000 + run_month * 100 + run_day;
-  calendar.years = run_year >= 1900 ? static_cast<unsigned>(run_year - 1900 + 1) : 0;
+  calendar.years = run_year < 1900 ? 0 : run_year > 9999 ? static_cast<unsigned>(date_year_slots)
+                                                         : static_cast<unsigned>(run_year - 1900 + 1);
   calendar.last_day.assign(static_cast<size_t>(calendar.years) * 16, 0);
   for (unsigned y = 0; y < calendar.years; ++y) {
     int year = static_cast<int>(y) + 1900;

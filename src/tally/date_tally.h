@@ -35,10 +35,13 @@ struct date_calendar {
 extern date_calendar calendar;
 void build_date_calendar();
 
-// Counts a valid year (its offset from 1900 in slot).
+// Direct counts of a date tally: one per four-digit year from 1900.
+constexpr size_t date_year_slots = 10000 - 1900;
+
+// Counts a valid year (its offset from 1900 in slot); the tally's direct
+// counts must hold date_year_slots entries.
 void add_year_node(value_tally& tally, size_t slot);
 inline void count_year_slot(value_tally& tally, size_t slot) {
-  if (slot >= tally.direct_counts.size()) tally.direct_counts.resize(calendar.years, 0);
   if (count_direct(tally, slot)) add_year_node(tally, slot);
 }
 
@@ -47,7 +50,9 @@ inline void check_calendar() {
   if (calendar.built_for != run_date) build_date_calendar();
 }
 
-// Fast paths for a date field that lies wholly in the line: eight digits
+// Fast paths for a date field that lies wholly in the line, of a tally made
+// by create_tallies (check_calendar must have been called for the current
+// run date): eight digits
 // (YYYYMMDD) or four (YYYY) that form a valid date are counted at once;
 // everything else goes to count_date_text.
 inline void count_date8(value_tally& tally, const char* p) {
@@ -55,12 +60,13 @@ inline void count_date8(value_tally& tally, const char* p) {
   std::memcpy(&x, p, 8);
   if (all_digits8(x)) {
     x -= 0x3030303030303030ULL;
-    auto digit = [x](int i) { return static_cast<unsigned>((x >> (8 * i)) & 0xff); };
-    unsigned year_slot = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3) - 1900;
-    unsigned month = digit(4) * 10 + digit(5);
-    unsigned day = digit(6) * 10 + digit(7);
-    check_calendar();
-    if (year_slot < calendar.years && month < 16 && day >= 1 && day <= calendar.last_day[year_slot * 16 + month]) {
+    // Pairs of digits: bytes 0, 2, 4 and 6 then hold century, year of the
+    // century, month and day.
+    std::uint64_t pairs = x * 10 + (x >> 8);
+    unsigned year_slot = static_cast<unsigned>(pairs & 0xff) * 100 + static_cast<unsigned>((pairs >> 16) & 0xff) - 1900;
+    unsigned month = static_cast<unsigned>((pairs >> 32) & 0xff);
+    unsigned day = static_cast<unsigned>((pairs >> 48) & 0xff);
+    if (year_slot < calendar.years && month < 16 && day - 1 < calendar.last_day[year_slot * 16 + month]) {
       count_year_slot(tally, year_slot);
       return;
     }
@@ -77,7 +83,6 @@ inline void count_date4(value_tally& tally, const char* p) {
   if (all_digits4(x)) {
     x -= 0x30303030U;
     unsigned year_slot = (x & 0xff) * 1000 + ((x >> 8) & 0xff) * 100 + ((x >> 16) & 0xff) * 10 + (x >> 24) - 1900;
-    check_calendar();
     if (year_slot < calendar.years) {
       count_year_slot(tally, year_slot);
       return;

@@ -1,6 +1,5 @@
 #include "tally/race.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -46,7 +45,9 @@ void count_race_combinations(char report_kind) {
       std::uint64_t y = x ^ 0x3131313131313131ULL;
       std::uint64_t t = ((y & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | y | 0x7F7F7F7F7F7F7F7FULL;
       std::uint64_t ones = ~t & 0x0000808080808080ULL;
-      count_flags(group.counts, std::popcount(ones), (ones >> 40) != 0);
+      // Sum the flag bits (one per byte, bit 7) into the top byte.
+      int set = static_cast<int>((((ones >> 7) * 0x0101010101010101ULL) >> 56) & 0xff);
+      count_flags(group.counts, set, (ones >> 40) != 0);
     } else {
       std::string_view flags = cut_span(group.field_start, 6);
       int set = 0;

@@ -1,6 +1,7 @@
 #include "tally/store.h"
 
 #include "driver/catalogue.h"
+#include "tally/date_tally.h"
 
 tally_store tallies;
 
@@ -20,10 +21,25 @@ void reset_entry_tally(const catalogue_entry& entry) {
       break;
   }
 }
+
+// The direct counts the per-record walk relies on.
+void size_direct_counts(const catalogue_entry& entry) {
+  switch (entry.kind) {
+    case tally_kind::value:
+      tallies.value_tallies[entry.tally_slot].direct_counts.assign(count_digit_slots(entry.field_width), 0);
+      break;
+    case tally_kind::date:
+      tallies.value_tallies[entry.tally_slot].direct_counts.assign(date_year_slots, 0);
+      break;
+    default:
+      break;
+  }
+}
 }  // namespace
 
 void create_tallies(char report_kind) {
   for (const catalogue_entry& entry : find_catalogue(report_kind)) reset_entry_tally(entry);
+  for (const catalogue_entry& entry : find_catalogue(report_kind)) size_direct_counts(entry);
 }
 
 void release_tallies(char report_kind) {

@@ -73,6 +73,13 @@ void tally_value_field(char report_kind, int element_number, value_tally& tally)
                    report_kind == 'F' && element_number == 3);
 }
 
+size_t count_digit_slots(int width) {
+  if (width > 5) return 0;
+  size_t size = 1;
+  for (int i = 0; i < width; ++i) size *= 10;
+  return size;
+}
+
 namespace {
 // A text of the field's full width and only digits: found by its value.
 bool count_digit_text(value_tally& tally, std::string_view text, int width) {
@@ -82,11 +89,7 @@ bool count_digit_text(value_tally& tally, std::string_view text, int width) {
     if (!is_digit(c)) return false;
     value = value * 10 + (c - '0');
   }
-  if (tally.direct_counts.empty()) {
-    size_t size = 1;
-    for (int i = 0; i < width; ++i) size *= 10;
-    tally.direct_counts.assign(size, 0);
-  }
+  if (tally.direct_counts.empty()) tally.direct_counts.assign(count_digit_slots(width), 0);
   size_t slot = static_cast<size_t>(value);
   if (count_direct(tally, slot)) add_direct_node(tally, slot, pack_text(text), value);
   return true;

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tally/field.h"
 
 // A field text of up to 8 characters packed into one integer, first
 // character in the lowest byte. Texts never hold a NUL, so the packing is
@@ -74,18 +77,32 @@ long long count_value_records(const value_tally& tally);
 
 void clear_value_tally(value_tally& tally);
 
-// Fast path for a value field of width 2 or 5 that lies wholly in the line:
-// a text of digits only is counted by its value; anything else goes to
-// count_value_text.
+// Direct counts of a value tally of a field `width` characters wide: one
+// per value of a text of that many digits (none for fields over 5 wide).
+size_t count_digit_slots(int width);
+
+// Fast path for a value field of width 2 or 5 that lies wholly in the line,
+// of a tally made by create_tallies: a text of digits only is counted by its
+// value; anything else goes to count_value_text.
 inline void count_value_field(value_tally& tally, const char* p, int width, bool county) {
   unsigned value = 0;
-  bool digits = true;
-  for (int i = 0; i < width; ++i) {
-    unsigned d = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0');
-    digits &= d <= 9;
-    value = value * 10 + d;
+  bool digits = false;
+  if (width == 5) {
+    std::uint32_t x;
+    std::memcpy(&x, p, 4);
+    unsigned last = static_cast<unsigned char>(p[4]) - static_cast<unsigned>('0');
+    if (all_digits4(x) && last <= 9) {
+      x -= 0x30303030U;
+      value = (x & 0xff) * 10000 + ((x >> 8) & 0xff) * 1000 + ((x >> 16) & 0xff) * 100 + (x >> 24) * 10 + last;
+      digits = true;
+    }
+  } else if (width == 2) {
+    unsigned d0 = static_cast<unsigned char>(p[0]) - static_cast<unsigned>('0');
+    unsigned d1 = static_cast<unsigned char>(p[1]) - static_cast<unsigned>('0');
+    value = d0 * 10 + d1;
+    digits = d0 <= 9 && d1 <= 9;
   }
-  if (digits && width <= 5 && value < tally.direct_counts.size()) {
+  if (digits) {
     if (count_direct(tally, value)) add_direct_node(tally, value, pack_text(std::string_view(p, static_cast<size_t>(width))), value);
     return;
   }
