@@ -31,6 +31,10 @@ struct input_reader {
   size_t end = 0;    // one past the last valid byte of block
   bool at_end = false;
   bool failed = false;
+  // Offset of the first NUL byte in the block at or after the line being
+  // read (end when there is none): the block is searched once, not each
+  // line on its own. Lines are read forward, so it only moves on.
+  size_t next_nul = 0;
   char carry[record_keep + 1];
 };
 
@@ -39,11 +43,14 @@ input_reader reader;
 // Reads the next block; false at the end of the file or on a read error.
 bool fill_block() {
   reader.begin = reader.end = 0;
+  reader.next_nul = 0;
   if (reader.at_end || reader.failed) return false;
   for (;;) {
     ssize_t got = read(reader.fd, reader.block.data(), reader.block.size());
     if (got > 0) {
       reader.end = static_cast<size_t>(got);
+      const void* nul = std::memchr(reader.block.data(), '\0', reader.end);
+      reader.next_nul = nul ? static_cast<size_t>(static_cast<const char*>(nul) - reader.block.data()) : reader.end;
       return true;
     }
     if (got == 0) {
@@ -58,12 +65,28 @@ bool fill_block() {
 
 // Sets record_line to a line's first `length` characters; `last` is the
 // line's last character before its line feed (0 when the line is empty).
+// The offset of the first NUL in the block at or after `from`.
+size_t find_block_nul(size_t from) {
+  if (reader.next_nul < from) {
+    const void* nul = std::memchr(reader.block.data() + from, '\0', reader.end - from);
+    reader.next_nul = nul ? static_cast<size_t>(static_cast<const char*>(nul) - reader.block.data()) : reader.end;
+  }
+  return reader.next_nul;
+}
+
 void set_record_line(const char* data, size_t length, size_t full_length, char last) {
   // A carriage return ending the line belongs to the line end.
   if (last == '\r' && full_length <= length) --length;
   if (length > static_cast<size_t>(record_keep)) length = record_keep;
-  const void* nul = std::memchr(data, '\0', length);
-  if (nul) length = static_cast<size_t>(static_cast<const char*>(nul) - data);
+  // The line's text ends at its first NUL.
+  const char* block = reader.block.data();
+  if (data >= block && data < block + reader.end) {
+    size_t start = static_cast<size_t>(data - block);
+    size_t nul = find_block_nul(start);
+    if (nul < start + length) length = nul - start;
+  } else if (const void* nul = std::memchr(data, '\0', length)) {
+    length = static_cast<size_t>(static_cast<const char*>(nul) - data);
+  }
   record_line.data = data;
   record_line.length = static_cast<int>(length);
   record_first_char = length > 0 ? data[0] : 0;
