@@ -1,6 +1,8 @@
 #include "driver/catalogue.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "driver/layout.h"
 #include "report/amount_bands.h"
@@ -32,7 +34,7 @@ struct catalogue_row {
 using tk = tally_kind;
 using sk = section_kind;
 
-const catalogue_row foster_care_rows[] = {
+constexpr catalogue_row foster_care_rows[] = {
     {1, 3, 3, tk::value, 0, 0, sk::county, 0},
     {2, 5, 5, tk::date, 0, 0, sk::date, 0},
     {3, 6, 6, tk::date, 0, 0, sk::date, 5},
@@ -76,7 +78,7 @@ const catalogue_row foster_care_rows[] = {
     {41, 66, 66, tk::value, 0, 0, sk::amount_bands, 36},
 };
 
-const catalogue_row adoption_rows[] = {
+constexpr catalogue_row adoption_rows[] = {
     {1, 4, 4, tk::code, 1, 2, sk::code, 0},
     {2, 5, 5, tk::date, 0, 0, sk::date, 6},
     {3, 6, 6, tk::code, 1, 2, sk::code, 7},
@@ -110,12 +112,20 @@ const catalogue_row adoption_rows[] = {
     {31, 37, 37, tk::code, 1, 2, sk::code, 0},
 };
 
-std::vector<catalogue_entry> expand_rows(char report_kind, const catalogue_row* rows, size_t count) {
-  std::vector<catalogue_entry> entries;
-  for (size_t r = 0; r < count; ++r) {
-    const catalogue_row& row = rows[r];
+template <size_t N>
+constexpr size_t count_entries(const catalogue_row (&rows)[N]) {
+  size_t n = 0;
+  for (const catalogue_row& row : rows) n += static_cast<size_t>(row.last_number - row.first_number + 1);
+  return n;
+}
+
+template <size_t Count, size_t N>
+constexpr std::array<catalogue_entry, Count> expand_rows(char report_kind, const catalogue_row (&rows)[N]) {
+  std::array<catalogue_entry, Count> entries{};
+  size_t k = 0;
+  for (const catalogue_row& row : rows) {
     for (int number = row.first_number; number <= row.last_number; ++number) {
-      catalogue_entry entry{};
+      catalogue_entry& entry = entries[k++];
       entry.order = row.order;
       entry.number = number;
       entry.kind = row.kind;
@@ -128,30 +138,31 @@ std::vector<catalogue_entry> expand_rows(char report_kind, const catalogue_row* 
       field_span span = find_field(report_kind, element);
       entry.field_start = span.start + (row.kind == tk::position ? number % 10 : 0);
       entry.field_width = row.kind == tk::position ? 1 : span.end - span.start;
-      entries.push_back(entry);
     }
   }
   return entries;
 }
 
-bool has_code_tally(const catalogue_entry& e) {
+constexpr bool has_code_tally(const catalogue_entry& e) {
   return e.kind == tk::code || e.kind == tk::position;
 }
-bool has_value_tally(const catalogue_entry& e) {
+constexpr bool has_value_tally(const catalogue_entry& e) {
   return e.kind == tk::value || e.kind == tk::date;
 }
 
+constexpr size_t foster_care_entries = count_entries(foster_care_rows);
+constexpr size_t adoption_entries = count_entries(adoption_rows);
+
 struct catalogues {
-  std::vector<catalogue_entry> foster_care;
-  std::vector<catalogue_entry> adoption;
+  std::array<catalogue_entry, foster_care_entries> foster_care;
+  std::array<catalogue_entry, adoption_entries> adoption;
 };
 
 // Expands both tables and gives every tally entry its slot in the store;
 // an adoption entry shared with a foster care entry takes that entry's slot.
-catalogues build_catalogues() {
-  catalogues c;
-  c.foster_care = expand_rows('F', foster_care_rows, std::size(foster_care_rows));
-  c.adoption = expand_rows('A', adoption_rows, std::size(adoption_rows));
+constexpr catalogues build_catalogues() {
+  catalogues c{expand_rows<foster_care_entries>('F', foster_care_rows),
+               expand_rows<adoption_entries>('A', adoption_rows)};
   int next_code = 0, next_value = 0;
   for (catalogue_entry& e : c.foster_care) {
     if (has_code_tally(e)) e.tally_slot = next_code++;
@@ -161,110 +172,158 @@ catalogues build_catalogues() {
     if (!has_code_tally(e) && !has_value_tally(e)) continue;
     if (e.shared_with) {
       for (const catalogue_entry& f : c.foster_care)
-        if (f.number == e.shared_with && has_code_tally(f) == has_code_tally(e)) e.tally_slot = f.tally_slot;
+        if (f.number == e.shared_with && has_code_tally(f) == has_code_tally(e) &&
+            has_value_tally(f) == has_value_tally(e))
+          e.tally_slot = f.tally_slot;
     }
     if (e.tally_slot < 0) e.tally_slot = has_code_tally(e) ? next_code++ : next_value++;
   }
   return c;
 }
 
-const catalogues& all_catalogues() {
-  static const catalogues c = build_catalogues();
-  return c;
+constexpr catalogues catalogue = build_catalogues();
+
+constexpr int count_slots(bool code) {
+  int n = 0;
+  for (const catalogue_entry& e : catalogue.foster_care) {
+    if (code && has_code_tally(e)) n = std::max(n, e.tally_slot + 1);
+    if (!code && has_value_tally(e)) n = std::max(n, e.tally_slot + 1);
+  }
+  for (const catalogue_entry& e : catalogue.adoption) {
+    if (code && has_code_tally(e)) n = std::max(n, e.tally_slot + 1);
+    if (!code && has_value_tally(e)) n = std::max(n, e.tally_slot + 1);
+  }
+  return n;
+}
+static_assert(count_slots(true) == code_tally_count, "the store holds one code tally per slot");
+static_assert(count_slots(false) == value_tally_count, "the store holds one value tally per slot");
+
+template <char Kind>
+constexpr const auto& catalogue_of() {
+  if constexpr (Kind == 'F')
+    return catalogue.foster_care;
+  else
+    return catalogue.adoption;
 }
 
-}  // namespace
-
-const std::vector<catalogue_entry>& find_catalogue(char report_kind) {
-  return report_kind == 'F' ? all_catalogues().foster_care : all_catalogues().adoption;
-}
-
-namespace {
-
-// The catalogue's tally entries laid out for the per-record walk: one list
-// per tally kind, each entry with its field offset and its tally. Every
-// entry is independent of the others, so counting them kind by kind counts
-// the same as counting them in catalogue order.
-struct code_column {
-  int offset;
-  code_tally* tally;
-};
-struct field_column {
+// The catalogue's tally entries of one kind, laid out for the per-record
+// walk, which is unrolled over them: each entry's offset and tally are
+// constants of the code.
+struct column {
   int offset;
   int width;
-  value_tally* tally;
+  int slot;
   bool county;
 };
-struct record_columns {
-  std::vector<code_column> codes;
-  std::vector<field_column> dates;
-  std::vector<field_column> values;
-  bool race_combinations = false;
-  int record_end = 0;  // a line at least this long holds every field whole
-};
 
-record_columns build_columns(char report_kind) {
-  record_columns c;
-  for (const catalogue_entry& e : find_catalogue(report_kind)) {
-    switch (e.kind) {
-      case tk::code:
-      case tk::position:
-        c.codes.push_back({e.field_start, &tallies.code_tallies[e.tally_slot]});
-        break;
-      case tk::date:
-        c.dates.push_back({e.field_start, e.field_width, &tallies.value_tallies[e.tally_slot], false});
-        break;
-      case tk::value:
-        c.values.push_back({e.field_start, e.field_width, &tallies.value_tallies[e.tally_slot],
-                            report_kind == 'F' && e.number == 3});
-        break;
-      case tk::race_combinations:
-        c.race_combinations = true;
-        break;
-      case tk::race_summary:
-        break;
-    }
-    if (e.kind != tk::race_summary && e.kind != tk::race_combinations)
-      c.record_end = std::max(c.record_end, e.field_start + e.field_width);
-  }
-  return c;
+template <char Kind, bool (*Keep)(const catalogue_entry&)>
+constexpr size_t count_columns() {
+  size_t n = 0;
+  for (const catalogue_entry& e : catalogue_of<Kind>()) n += Keep(e) ? 1 : 0;
+  return n;
 }
 
-const record_columns& find_columns(char report_kind) {
-  static const record_columns foster_care = build_columns('F');
-  static const record_columns adoption = build_columns('A');
-  return report_kind == 'F' ? foster_care : adoption;
+template <char Kind, bool (*Keep)(const catalogue_entry&)>
+constexpr auto make_columns() {
+  std::array<column, count_columns<Kind, Keep>()> columns{};
+  size_t k = 0;
+  for (const catalogue_entry& e : catalogue_of<Kind>())
+    if (Keep(e)) columns[k++] = {e.field_start, e.field_width, e.tally_slot, Kind == 'F' && e.number == 3};
+  return columns;
+}
+
+constexpr bool is_date_entry(const catalogue_entry& e) { return e.kind == tk::date; }
+constexpr bool is_value_entry(const catalogue_entry& e) { return e.kind == tk::value; }
+
+template <char Kind>
+constexpr int record_end_of() {
+  int end = 0;
+  for (const catalogue_entry& e : catalogue_of<Kind>())
+    if (has_code_tally(e) || has_value_tally(e)) end = std::max(end, e.field_start + e.field_width);
+  return end;
+}
+
+template <char Kind>
+constexpr bool has_race_combinations() {
+  for (const catalogue_entry& e : catalogue_of<Kind>())
+    if (e.kind == tk::race_combinations) return true;
+  return false;
+}
+
+template <char Kind, size_t... I>
+inline void count_code_columns(const char* line, std::index_sequence<I...>) {
+  constexpr auto columns = make_columns<Kind, has_code_tally>();
+  (count_code_character(tallies.code_tallies[columns[I].slot], static_cast<unsigned char>(line[columns[I].offset])),
+   ...);
+}
+
+template <int Width>
+inline void count_date_column(value_tally& tally, const char* p) {
+  if constexpr (Width == 8)
+    count_date8(tally, p);
+  else if constexpr (Width == 4)
+    count_date4(tally, p);
+  else
+    count_date_text(tally, std::string_view(p, Width), Width);
+}
+
+template <char Kind, size_t... I>
+inline void count_date_columns(const char* line, std::index_sequence<I...>) {
+  constexpr auto columns = make_columns<Kind, is_date_entry>();
+  (count_date_column<columns[I].width>(tallies.value_tallies[columns[I].slot], line + columns[I].offset), ...);
+}
+
+template <char Kind, size_t... I>
+inline void count_value_columns(const char* line, std::index_sequence<I...>) {
+  constexpr auto columns = make_columns<Kind, is_value_entry>();
+  (count_value_field(tallies.value_tallies[columns[I].slot], line + columns[I].offset, columns[I].width,
+                     columns[I].county),
+   ...);
+}
+
+// A line too short to hold every field: each field is cut to what is there.
+template <char Kind>
+void walk_short_record() {
+  const char* line = record_line.data;
+  const int length = record_line.length;
+  for (const column& col : make_columns<Kind, has_code_tally>())
+    count_code_character(tallies.code_tallies[col.slot],
+                         col.offset < length ? static_cast<unsigned char>(line[col.offset]) : 0);
+  for (const column& col : make_columns<Kind, is_date_entry>())
+    count_date_text(tallies.value_tallies[col.slot], cut_span(col.offset, col.width), col.width);
+  for (const column& col : make_columns<Kind, is_value_entry>())
+    count_value_text(tallies.value_tallies[col.slot], cut_span(col.offset, col.width), col.width, col.county);
+}
+
+// Counts the current record into every tally of the report. The entries are
+// independent of each other, so counting them kind by kind counts the same
+// as counting them in catalogue order.
+template <char Kind>
+void walk_record_of() {
+  if (record_line.length >= record_end_of<Kind>()) {
+    const char* line = record_line.data;
+    count_code_columns<Kind>(line, std::make_index_sequence<count_columns<Kind, has_code_tally>()>());
+    check_calendar();
+    count_date_columns<Kind>(line, std::make_index_sequence<count_columns<Kind, is_date_entry>()>());
+    count_value_columns<Kind>(line, std::make_index_sequence<count_columns<Kind, is_value_entry>()>());
+  } else {
+    walk_short_record<Kind>();
+  }
+  if constexpr (has_race_combinations<Kind>()) count_race_combinations(Kind);
 }
 
 }  // namespace
 
+std::span<const catalogue_entry> find_catalogue(char report_kind) {
+  if (report_kind == 'F') return catalogue.foster_care;
+  return catalogue.adoption;
+}
+
 void walk_record(char report_kind) {
-  const record_columns& c = find_columns(report_kind);
-  const char* line = record_line.data;
-  const int length = record_line.length;
-  if (length >= c.record_end) {
-    // Every field lies wholly inside the line.
-    for (const code_column& col : c.codes)
-      count_code_character(*col.tally, static_cast<unsigned char>(line[col.offset]));
-    check_calendar();
-    for (const field_column& col : c.dates) {
-      const char* p = line + col.offset;
-      if (col.width == 8)
-        count_date8(*col.tally, p);
-      else if (col.width == 4)
-        count_date4(*col.tally, p);
-      else
-        count_date_text(*col.tally, std::string_view(p, static_cast<size_t>(col.width)), col.width);
-    }
-    for (const field_column& col : c.values) count_value_field(*col.tally, line + col.offset, col.width, col.county);
-  } else {
-    for (const code_column& col : c.codes)
-      count_code_character(*col.tally, col.offset < length ? static_cast<unsigned char>(line[col.offset]) : 0);
-    for (const field_column& col : c.dates) count_date_text(*col.tally, cut_span(col.offset, col.width), col.width);
-    for (const field_column& col : c.values)
-      count_value_text(*col.tally, cut_span(col.offset, col.width), col.width, col.county);
-  }
-  if (c.race_combinations) count_race_combinations(report_kind);
+  if (report_kind == 'F')
+    walk_record_of<'F'>();
+  else
+    walk_record_of<'A'>();
 }
 
 int write_report(char report_kind) {

@@ -3,7 +3,7 @@
 // the per-record walk and the report driver.
 #pragma once
 
-#include <vector>
+#include <span>
 
 enum class tally_kind { code, position, value, date, race_combinations, race_summary };
 enum class section_kind { code, flag, county, value, amount_bands, date, none, race_summary };
@@ -23,7 +23,7 @@ struct catalogue_entry {
 
 // The catalogue of a report kind ('F', any other character adoption), in
 // walk order, ranges expanded to one entry per number.
-const std::vector<catalogue_entry>& find_catalogue(char report_kind);
+std::span<const catalogue_entry> find_catalogue(char report_kind);
 
 // Counts the current record into every tally of the report kind, in order.
 void walk_record(char report_kind);
