@@ -258,11 +258,11 @@ inline void count_code_columns(const char* line, std::index_sequence<I...>) {
 }
 
 template <int Width>
-inline void count_date_column(value_tally& tally, const char* p) {
+inline void count_date_column(value_tally& tally, const char* p, const unsigned char* last_day, unsigned years) {
   if constexpr (Width == 8)
-    count_date8(tally, p);
+    count_date8(tally, p, last_day, years);
   else if constexpr (Width == 4)
-    count_date4(tally, p);
+    count_date4(tally, p, years);
   else
     count_date_text(tally, std::string_view(p, Width), Width);
 }
@@ -270,7 +270,12 @@ inline void count_date_column(value_tally& tally, const char* p) {
 template <char Kind, size_t... I>
 inline void count_date_columns(const char* line, std::index_sequence<I...>) {
   constexpr auto columns = make_columns<Kind, is_date_entry>();
-  (count_date_column<columns[I].width>(tallies.value_tallies[columns[I].slot], line + columns[I].offset), ...);
+  check_calendar();
+  const unsigned char* last_day = calendar.last_day.data();
+  const unsigned years = calendar.years;
+  (count_date_column<columns[I].width>(tallies.value_tallies[columns[I].slot], line + columns[I].offset, last_day,
+                                       years),
+   ...);
 }
 
 template <char Kind, size_t... I>
@@ -303,7 +308,6 @@ void walk_record_of() {
   if (record_line.length >= record_end_of<Kind>()) {
     const char* line = record_line.data;
     count_code_columns<Kind>(line, std::make_index_sequence<count_columns<Kind, has_code_tally>()>());
-    check_calendar();
     count_date_columns<Kind>(line, std::make_index_sequence<count_columns<Kind, is_date_entry>()>());
     count_value_columns<Kind>(line, std::make_index_sequence<count_columns<Kind, is_value_entry>()>());
   } else {

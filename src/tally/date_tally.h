@@ -55,7 +55,7 @@ inline void check_calendar() {
 // run date): eight digits
 // (YYYYMMDD) or four (YYYY) that form a valid date are counted at once;
 // everything else goes to count_date_text.
-inline void count_date8(value_tally& tally, const char* p) {
+inline void count_date8(value_tally& tally, const char* p, const unsigned char* last_day, unsigned years) {
   std::uint64_t x;
   std::memcpy(&x, p, 8);
   if (all_digits8(x)) {
@@ -66,7 +66,7 @@ inline void count_date8(value_tally& tally, const char* p) {
     unsigned year_slot = static_cast<unsigned>(pairs & 0xff) * 100 + static_cast<unsigned>((pairs >> 16) & 0xff) - 1900;
     unsigned month = static_cast<unsigned>((pairs >> 32) & 0xff);
     unsigned day = static_cast<unsigned>((pairs >> 48) & 0xff);
-    if (year_slot < calendar.years && month < 16 && day - 1 < calendar.last_day[year_slot * 16 + month]) {
+    if (year_slot < years && month < 16 && day - 1 < last_day[year_slot * 16 + month]) {
       count_year_slot(tally, year_slot);
       return;
     }
@@ -77,13 +77,13 @@ inline void count_date8(value_tally& tally, const char* p) {
   count_date_text(tally, std::string_view(p, 8), 8);
 }
 
-inline void count_date4(value_tally& tally, const char* p) {
+inline void count_date4(value_tally& tally, const char* p, unsigned years) {
   std::uint32_t x;
   std::memcpy(&x, p, 4);
   if (all_digits4(x)) {
     x -= 0x30303030U;
     unsigned year_slot = (x & 0xff) * 1000 + ((x >> 8) & 0xff) * 100 + ((x >> 16) & 0xff) * 10 + (x >> 24) - 1900;
-    if (year_slot < calendar.years) {
+    if (year_slot < years) {
       count_year_slot(tally, year_slot);
       return;
     }

@@ -39,15 +39,7 @@ void count_race_combinations(char report_kind) {
   for (int g = 0; g < race_groups_per_report; ++g) {
     race_group& group = groups[g];
     if (group.field_start + 8 <= record_line.length) {
-      // Six flags read at once: count the bytes equal to '1'.
-      std::uint64_t x;
-      std::memcpy(&x, record_line.data + group.field_start, 8);
-      std::uint64_t y = x ^ 0x3131313131313131ULL;
-      std::uint64_t t = ((y & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | y | 0x7F7F7F7F7F7F7F7FULL;
-      std::uint64_t ones = ~t & 0x0000808080808080ULL;
-      // Sum the flag bits (one per byte, bit 7) into the top byte.
-      int set = static_cast<int>((((ones >> 7) * 0x0101010101010101ULL) >> 56) & 0xff);
-      count_flags(group.counts, set, (ones >> 40) != 0);
+      count_race_flags(group.counts, record_line.data + group.field_start);
     } else {
       std::string_view flags = cut_span(group.field_start, 6);
       int set = 0;

@@ -2,6 +2,9 @@
 // three six-flag race fields of its report.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 struct race_combination {
   long long two_or_more = 0;       // two or more flags, the sixth not among them
   long long unable_plus_race = 0;  // two or more flags, the sixth among them
@@ -24,4 +27,26 @@ race_group* find_race_groups(char report_kind);
 race_group* find_race_group(char report_kind, int element_number);
 
 void count_race_combinations(char report_kind);
+
+// Counts one group's field from its six flags; the line must hold eight
+// characters from the field's start.
+inline void count_race_flags(race_combination& counts, const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  // Bytes equal to '1' become 0x80 in `ones`; the other bytes become 0.
+  std::uint64_t y = x ^ 0x3131313131313131ULL;
+  std::uint64_t t = ((y & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | y | 0x7F7F7F7F7F7F7F7FULL;
+  std::uint64_t ones = ~t & 0x0000808080808080ULL;
+  unsigned set = static_cast<unsigned>((((ones >> 7) * 0x0101010101010101ULL) >> 56) & 0xff);
+  if (set >= 2) {
+    if (ones >> 40)
+      ++counts.unable_plus_race;
+    else
+      ++counts.two_or_more;
+  } else if (set == 1) {
+    ++counts.one_race;
+  } else {
+    ++counts.no_race;
+  }
+}
 void reset_race_groups();
