@@ -158,7 +158,7 @@ bool input_read_failed() { return reader.failed; }
 
 bool input_file_identity(unsigned long long* device, unsigned long long* inode) {
   struct stat st;
-  if (reader.fd < 0 || fstat(reader.fd, &st) != 0) return false;
+  if (reader.fd < 0 || fstat(reader.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   *device = static_cast<unsigned long long>(st.st_dev);
   *inode = static_cast<unsigned long long>(st.st_ino);
   return true;

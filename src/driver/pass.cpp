@@ -23,9 +23,11 @@ struct file_identity {
 
 file_identity first_report;  // the report this run wrote first
 
+// Only regular files and folders are told apart: writing a report to a
+// device (the null device, say) destroys nothing.
 file_identity identity_of(const char* path) {
   struct stat st;
-  if (stat(path, &st) != 0) return {};
+  if (stat(path, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return {};
   return {true, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
 
@@ -98,7 +100,7 @@ int run_report_pass(char report_kind) {
 
   if (ok && !first_report.known) {
     struct stat st;
-    if (fstat(fileno(report_file), &st) == 0)
+    if (fstat(fileno(report_file), &st) == 0 && S_ISREG(st.st_mode))
       first_report = {true, static_cast<unsigned long long>(st.st_dev),
                       static_cast<unsigned long long>(st.st_ino)};
   }

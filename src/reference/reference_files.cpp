@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,8 +48,10 @@ bool open_reference(reference_reader& r, const char* name) {
 // at the end of a last line) removed, cut at its first NUL. False at the end
 // of the file or on a read error (failed is then set).
 bool read_reference_line(reference_reader& r, std::string_view* line) {
+  errno = 0;
   ssize_t n = getline(&r.buffer, &r.capacity, r.file);
   if (n < 0) {
+    if (errno == ENOMEM) stop_out_of_memory();
     if (std::ferror(r.file)) r.failed = true;
     return false;
   }
