@@ -11,18 +11,6 @@ race_group race_groups[2][race_groups_per_report] = {
     {{'A', 7, 28, {}}, {'A', 25, 84, {}}, {'A', 27, 91, {}}},
 };
 
-void count_flags(race_combination& counts, int set, bool sixth) {
-  if (set >= 2) {
-    if (sixth)
-      ++counts.unable_plus_race;
-    else
-      ++counts.two_or_more;
-  } else if (set == 1) {
-    ++counts.one_race;
-  } else {
-    ++counts.no_race;
-  }
-}
 }  // namespace
 
 race_group* find_race_groups(char report_kind) { return race_groups[report_kind == 'F' ? 0 : 1]; }
@@ -42,9 +30,9 @@ void count_race_combinations(char report_kind) {
       count_race_flags(group.counts, record_line.data + group.field_start);
     } else {
       std::string_view flags = cut_span(group.field_start, 6);
-      int set = 0;
+      unsigned set = 0;
       for (char c : flags) set += c == '1';
-      count_flags(group.counts, set, flags.size() == 6 && flags[5] == '1');
+      count_flag_set(group.counts, set, flags.size() == 6 && flags[5] == '1');
     }
   }
 }

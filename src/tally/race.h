@@ -28,6 +28,21 @@ race_group* find_race_group(char report_kind, int element_number);
 
 void count_race_combinations(char report_kind);
 
+// Counts one record of a group: `set` flags were '1', `sixth` tells
+// whether the sixth flag was one of them.
+inline void count_flag_set(race_combination& counts, unsigned set, bool sixth) {
+  if (set >= 2) {
+    if (sixth)
+      ++counts.unable_plus_race;
+    else
+      ++counts.two_or_more;
+  } else if (set == 1) {
+    ++counts.one_race;
+  } else {
+    ++counts.no_race;
+  }
+}
+
 // Counts one group's field from its six flags; the line must hold eight
 // characters from the field's start.
 inline void count_race_flags(race_combination& counts, const char* p) {
@@ -38,15 +53,6 @@ inline void count_race_flags(race_combination& counts, const char* p) {
   std::uint64_t t = ((y & 0x7F7F7F7F7F7F7F7FULL) + 0x7F7F7F7F7F7F7F7FULL) | y | 0x7F7F7F7F7F7F7F7FULL;
   std::uint64_t ones = ~t & 0x0000808080808080ULL;
   unsigned set = static_cast<unsigned>((((ones >> 7) * 0x0101010101010101ULL) >> 56) & 0xff);
-  if (set >= 2) {
-    if (ones >> 40)
-      ++counts.unable_plus_race;
-    else
-      ++counts.two_or_more;
-  } else if (set == 1) {
-    ++counts.one_race;
-  } else {
-    ++counts.no_race;
-  }
+  count_flag_set(counts, set, (ones >> 40) != 0);
 }
 void reset_race_groups();

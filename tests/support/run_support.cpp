@@ -1,5 +1,7 @@
 #include "support/run_support.h"
 
+#include "tally/field.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -101,4 +103,11 @@ std::string blank_record(char report_kind) {
 
 void put_at(std::string& record, int column, const std::string& text) {
   record.replace(static_cast<size_t>(column - 1), text.size(), text);
+}
+
+void set_test_line(const std::string& text) {
+  static std::string held;
+  held = text;
+  record_line.data = held.data();
+  record_line.length = static_cast<int>(held.size());
 }

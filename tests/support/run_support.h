@@ -39,6 +39,9 @@ extern const char case_clock[];
 // the form "Title of F 03" and a few counties of state 22.
 void write_reference_files(const std::string& dir);
 
+// Makes `text` the current record line for tally routines under test.
+void set_test_line(const std::string& text);
+
 // A record of the given kind with every field blank, `length` characters.
 std::string blank_record(char report_kind);
 // Puts text into a record at a 1-based column.

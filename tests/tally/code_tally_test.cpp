@@ -4,16 +4,11 @@
 
 #include <string>
 
+#include "support/run_support.h"
+
 #include "tally/field.h"
 
 namespace {
-
-void set_line(const std::string& text) {
-  static std::string held;
-  held = text;
-  record_line.data = held.data();
-  record_line.length = static_cast<int>(held.size());
-}
 
 std::string foster_record_with(int column, char c) {
   std::string line(197, ' ');
@@ -26,7 +21,7 @@ TEST(CodeTally, CountsBlankValidAndInvalidInOrderOfFirstAppearance) {
   // Foster care element 7 (column 42), codes 1-2.
   const char codes[] = {' ', '1', '2', '2', 'x', '9', 'X', 'x', '0', '9'};
   for (char c : codes) {
-    set_line(foster_record_with(42, c));
+    set_test_line(foster_record_with(42, c));
     tally_code_field('F', 7, t, 1, 2);
   }
   EXPECT_EQ(count_code_head(t), 1);
@@ -45,7 +40,7 @@ TEST(CodeTally, CountsBlankValidAndInvalidInOrderOfFirstAppearance) {
 
 TEST(CodeTally, FieldPastTheEndOfAShortLineIsNotReported) {
   code_tally t;
-  set_line("22");
+  set_test_line("22");
   tally_code_field('F', 7, t, 1, 2);
   tally_code_position('F', 85, t, 0, 1);
   EXPECT_EQ(count_code_head(t), 2);
@@ -56,7 +51,7 @@ TEST(CodeTally, RacePositionsCountTheirOwnCharacter) {
   // Foster care element 8 occupies columns 43-48; position 3 is column 46.
   std::string line(197, ' ');
   line.replace(42, 6, "10 2X1");
-  set_line(line);
+  set_test_line(line);
   code_tally p0, p2, p3, p4, p5;
   tally_code_position('F', 80, p0, 0, 1);
   tally_code_position('F', 82, p2, 0, 1);

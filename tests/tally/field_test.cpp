@@ -4,14 +4,9 @@
 
 #include <string>
 
-namespace {
+#include "support/run_support.h"
 
-void set_line(const std::string& text) {
-  static std::string held;
-  held = text;
-  record_line.data = held.data();
-  record_line.length = static_cast<int>(held.size());
-}
+namespace {
 
 TEST(ClassifyField, Classes) {
   struct {
@@ -40,14 +35,14 @@ TEST(CutField, TakesFixedColumnsAndStopsAtTheLineEnd) {
   std::string line(197, ' ');
   line.replace(8, 5, "22007");
   line.replace(192, 5, "01234");
-  set_line(line);
+  set_test_line(line);
   EXPECT_EQ(cut_field('F', 3), "22007");
   EXPECT_EQ(cut_field('F', 66), "01234");  // the last element ends at offset 197
   EXPECT_EQ(cut_field('A', 3), "22007       ");
 
   // A short line: a field the end cuts through holds what is there; a field
   // wholly past the end is empty.
-  set_line("222024092200");
+  set_test_line("222024092200");
   EXPECT_EQ(cut_field('F', 3), "2200");
   EXPECT_EQ(cut_field('F', 7), "");
   EXPECT_EQ(cut_field('A', 37), "");

@@ -3,25 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "support/run_support.h"
 #include <vector>
 
 #include "tally/field.h"
 
 namespace {
 
-void set_line(const std::string& text) {
-  static std::string held;
-  held = text;
-  record_line.data = held.data();
-  record_line.length = static_cast<int>(held.size());
-}
-
 // Feeds one text per record into foster care element `element`.
 void feed(value_tally& t, int element, int column, int width, const std::vector<std::string>& texts) {
   for (const std::string& text : texts) {
     std::string line(197, ' ');
     line.replace(static_cast<size_t>(column - 1), static_cast<size_t>(width), text);
-    set_line(line);
+    set_test_line(line);
     tally_value_field('F', element, t);
   }
 }
