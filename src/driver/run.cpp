@@ -40,8 +40,8 @@ void reset_run_state() {
   reset_pass_state();
   reset_reference_state();
   reset_race_groups();
-  create_tallies('F');
-  create_tallies('A');
+  release_tallies('F');
+  release_tallies('A');
   run_timestamp.clear();
   label_width = 0;
 }
