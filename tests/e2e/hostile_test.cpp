@@ -109,7 +109,8 @@ TEST(HostileData, MarkerLinesOnly) {
   // adoption report keeps both, having no record of its own.
   for (const std::string* report : {&r.fc, &r.ad}) {
     EXPECT_NE(report->find("\n\nState: @\n\n\n\n"), std::string::npos);
-    EXPECT_NE(report->find("\n" + blanks(11) + "Report Period Ending Date: \n\n\n"), std::string::npos);
+    const std::string period_line = std::string(1, '\n').append(blanks(11)).append("Report Period Ending Date: \n\n\n");
+    EXPECT_NE(report->find(period_line), std::string::npos);
   }
   EXPECT_EQ(section(r.fc, "\n\nFoster Care Element #07: "),
             "\n\nFoster Care Element #07: Title of F 07\n\n" + column_heading +
@@ -209,6 +210,26 @@ TEST(HostileData, CarriageReturnsEndLinesOnlyBeforeALineFeedOrAtTheEnd) {
   EXPECT_EQ(run_model::totals_problem(r.ad, "ad", 1, run_model::ad_element_sections), "");
 }
 
+TEST(HostileData, CarriageReturnLineEndsAtEveryOffset) {
+  // Records of 43 bytes whose carriage return falls on the sex field: 43 is
+  // odd, so over 11 MB the carriage return and its line feed stand on every
+  // side of every boundary of a power-of-two block of up to 256 KiB.
+  const int records = 263000;
+  std::string data = "@FOSTER CARE\ndropped\n";
+  data.reserve(data.size() + static_cast<size_t>(records) * 43);
+  const std::string line = blanks(41) + "\r\n";
+  for (int i = 0; i < records; ++i) data += line;
+  reports r = run_on(data);
+  ASSERT_EQ(r.run.status, 0) << r.run.err;
+  EXPECT_EQ(section(r.fc, "\n\nFoster Care Element #07: "),
+            "\n\nFoster Care Element #07: Title of F 07\n\n" + column_heading +
+                "       1 Male" + blanks(8) + "         0" + "    0.00" + blanks(10) + "0.00\n" +
+                "       2 Female" + blanks(6) + "         0" + "    0.00" + blanks(10) + "0.00\n" +
+                "\n       Not Reported  " + "    263000" + "    100.00\n" +
+                "       Reported      " + "     " + "  0" + "  " + "0.00\n" +
+                "\nTotal:" + blanks(15) + "    263000\n");
+}
+
 TEST(HostileData, FileEndingInsideARecord) {
   // The last line stops after four digits of the county field.
   std::string data = "@FOSTER CARE\ndropped\n" + record('F', {{1, "22202409"}, {9, "22003"}}) + "\n" +
@@ -266,8 +287,8 @@ TEST(HostileReferences, VeryLongLinesAreReadWhole) {
   // line, at the start of its third 149-character piece.
   const std::string long_title = "Sex" + std::string(100 * 1024, 'x') + "end";
   const std::string long_name = "Long" + std::string(100 * 1024, 'n') + "County";
-  std::string elements = "Z" + std::string(446, 'z') + "F 09 Wrong title" + std::string(100 * 1024, 'q') +
-                         "\nF 07 " + long_title + "\nF 09 Right title\n" + standard_elements();
+  std::string elements = std::string(1, 'Z').append(446, 'z').append("F 09 Wrong title").append(100 * 1024, 'q');
+  elements += "\nF 07 " + long_title + "\nF 09 Right title\n" + standard_elements();
   std::string counties = "99999 " + std::string(292, 'y') + "22005 Fake name" + std::string(100 * 1024, 'y') +
                          "\n22001 " + long_name + "\n22005 Cedar\n";
   std::string data = "@FOSTER CARE\ndropped\n" + record('F', {{1, "22202409"}, {9, "22001"}}) + "\n" +
