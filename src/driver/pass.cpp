@@ -104,6 +104,7 @@ int run_report_pass(char report_kind) {
       first_report = {true, static_cast<unsigned long long>(st.st_dev),
                       static_cast<unsigned long long>(st.st_ino)};
   }
+  flush_report();
   bool write_failed = std::ferror(report_file) != 0;
   if (std::fclose(report_file) != 0) write_failed = true;
   report_file = nullptr;
@@ -120,6 +121,7 @@ int run_adoption_pass() { return run_report_pass('A'); }
 
 void reset_pass_state() {
   first_report = file_identity{};
+  drop_report_text();
   if (report_file) {
     std::fclose(report_file);
     report_file = nullptr;

@@ -98,15 +98,36 @@ std::string format_long(long long v, int width) {
   return out;
 }
 
+namespace {
+// Report text is gathered here and handed to report_file in large pieces.
+char pending[64 * 1024];
+size_t pending_length = 0;
+}  // namespace
+
+void flush_report() {
+  if (pending_length > 0 && report_file) std::fwrite(pending, 1, pending_length, report_file);
+  pending_length = 0;
+}
+
+void drop_report_text() { pending_length = 0; }
+
 void put_text(std::string_view text) {
-  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), report_file);
+  if (text.size() > sizeof pending - pending_length) {
+    flush_report();
+    if (text.size() > sizeof pending) {
+      std::fwrite(text.data(), 1, text.size(), report_file);
+      return;
+    }
+  }
+  std::memcpy(pending + pending_length, text.data(), text.size());
+  pending_length += text.size();
 }
 
 void put_blanks(int count) {
   static const char blanks[] = "                                                                ";
   while (count > 0) {
     int n = count < 64 ? count : 64;
-    std::fwrite(blanks, 1, static_cast<size_t>(n), report_file);
+    put_text(std::string_view(blanks, static_cast<size_t>(n)));
     count -= n;
   }
 }
@@ -116,7 +137,7 @@ void put_right(std::string_view text, int width, char fill) {
   if (fill == ' ') {
     put_blanks(pad);
   } else {
-    for (int i = 0; i < pad; ++i) std::fputc(fill, report_file);
+    for (int i = 0; i < pad; ++i) put_text(std::string_view(&fill, 1));
   }
   put_text(text);
 }

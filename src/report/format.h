@@ -20,6 +20,11 @@ std::string format_fixed(double v, int places, int width);
 // Formats v right-aligned in at least `width` columns ("%10ld").
 std::string format_long(long long v, int width);
 
+// Report text is buffered: flush_report hands what is pending to
+// report_file (before it is closed); drop_report_text forgets it.
+void flush_report();
+void drop_report_text();
+
 void put_text(std::string_view text);
 void put_blanks(int count);
 // "%Ns": text right-aligned in `width` columns, filled with `fill`.

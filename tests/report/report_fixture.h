@@ -26,6 +26,7 @@ class report_fixture : public ::testing::Test {
     report_file = std::tmpfile();
   }
   void TearDown() override {
+    drop_report_text();
     if (report_file) std::fclose(report_file);
     report_file = nullptr;
     reset_reference_state();
@@ -35,6 +36,7 @@ class report_fixture : public ::testing::Test {
   }
   // Everything written to the report so far; the capture starts afresh.
   std::string written() {
+    flush_report();
     std::fflush(report_file);
     std::rewind(report_file);
     std::string text;
