@@ -86,14 +86,19 @@ const complete_reports& undisturbed() {
   return reports;
 }
 
-// Every entry of a folder: a file's content, or a mark for a folder.
+// Every entry of a folder: a file's content, or a mark for a folder or a
+// symbolic link (whose target is checked under its own name).
 std::map<std::string, std::string> folder_state(const std::string& dir) {
   std::map<std::string, std::string> state;
   for (const std::string& name : list_dir(dir)) {
     struct stat st;
     std::string path = dir + "/" + name;
+    char target[4096];
+    ssize_t n;
     if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
       state[name] = "<folder>";
+    else if (S_ISLNK(st.st_mode) && (n = readlink(path.c_str(), target, sizeof target)) >= 0)
+      state[name] = "<link to " + std::string(target, static_cast<size_t>(n)) + ">";
     else
       state[name] = read_file(path);
   }
@@ -128,6 +133,8 @@ TEST(Faults, EachEndsWithItsMessageAndLeavesOtherFilesAlone) {
       // The input data file.
       {"input is a folder", "sub fc.txt ad.txt\n", [](auto d) { make_folder(d + "/sub"); }, "", 255,
        prompts, open_input_failure("sub")},
+      {"input opens but cannot be read", "/proc/self/mem fc.txt ad.txt\n", nothing, "", 255, prompts,
+       open_input_failure("/proc/self/mem")},
       {"input does not exist", "nothere.txt fc.txt ad.txt\n", nothing, "", 255, prompts,
        open_input_failure("nothere.txt")},
       // A report named as a file the run reads or has written.
@@ -138,6 +145,9 @@ TEST(Faults, EachEndsWithItsMessageAndLeavesOtherFilesAlone) {
       {"foster care report is a hard link to the input", "input.txt other.txt ad.txt\n",
        [](auto d) { ASSERT_EQ(link((d + "/input.txt").c_str(), (d + "/other.txt").c_str()), 0); }, "",
        255, prompts, open_report_failure(fc_fail, "other.txt")},
+      {"foster care report is a symbolic link to the input", "input.txt lnk ad.txt\n",
+       [](auto d) { ASSERT_EQ(symlink("input.txt", (d + "/lnk").c_str()), 0); }, "", 255, prompts,
+       open_report_failure(fc_fail, "lnk")},
       {"foster care report is elements_race", "input.txt elements_race ad.txt\n", nothing, "", 255,
        prompts, open_report_failure(fc_fail, "elements_race")},
       {"foster care report is ./elements_race", "input.txt ./elements_race ad.txt\n", nothing, "", 255,
@@ -162,6 +172,9 @@ TEST(Faults, EachEndsWithItsMessageAndLeavesOtherFilesAlone) {
        open_report_failure(ad_fail, "./fc.txt"), report_is::complete},
       {"adoption report is ./input", "input.txt fc.txt ./input.txt\n", nothing, "", 255, prompts,
        open_report_failure(ad_fail, "./input.txt"), report_is::complete},
+      {"adoption report is a symbolic link to county_names", "input.txt fc.txt lnk\n",
+       [](auto d) { ASSERT_EQ(symlink("county_names", (d + "/lnk").c_str()), 0); }, "", 255, prompts,
+       open_report_failure(ad_fail, "lnk"), report_is::complete},
       {"adoption report is elements_race", "input.txt fc.txt elements_race\n", nothing, "", 255,
        prompts, open_report_failure(ad_fail, "elements_race"), report_is::complete},
       // Reference files missing or unreadable: the message goes to standard
