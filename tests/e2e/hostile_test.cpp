@@ -332,21 +332,22 @@ TEST(HostileReferences, MoreThan255CountiesOfTheState) {
 }
 
 TEST(HostileReferences, DuplicateAndMalformedLines) {
-  // No line at all for foster care elements 11 and 16 or for position 80.
+  // No line at all for foster care elements 11 and 16 or for position 80;
+  // a title and a county name that look like output formats.
   std::string elements =
       "F 07 First seven\nF 07 Second seven\nF\n\n\r\nF 09\nf 10 lower case\nF 10 Ten\r\n"
-      "A 11 Adoption eleven\nF 81 Own race title\n";
+      "A 11 Adoption eleven\nF 81 Own race title\nF 17 100%s %n%d%% sure\n";
   std::string rest = standard_elements();
   for (const char* gone : {"F 07 Title\n", "F 09 Title\n", "F 10 Title\n", "F 11 Title\n", "F 16 Title\n",
-                           "A 11 Title\n"})
+                           "F 17 Title\n", "A 11 Title\n"})
     rest.erase(rest.find(gone), std::string(gone).size());
   elements += rest;
 
   std::string counties =
       "22001 First Name\n22001 Second Name\n2200\n22x03 Bad\n 22005 Lead blank\n22007\n22009 \n"
-      "22011 Eleven  \r\n\n";
+      "22011 Eleven  \r\n\n22013 %s%n\n";
   std::string data = "@FOSTER CARE\ndropped\n";
-  for (const char* county : {"22001", "22005", "22007", "22009", "22011"})
+  for (const char* county : {"22001", "22005", "22007", "22009", "22011", "22013"})
     data += record('F', {{1, "22202409"}, {9, county}}) + "\n";
   reports r = run_on(data, elements, counties);
   ASSERT_EQ(r.run.status, 0) << r.run.err;
@@ -363,7 +364,8 @@ TEST(HostileReferences, DuplicateAndMalformedLines) {
       {"\n\nFoster Care Element #08a: ", "Child's Race - American Indian or Alaska Native"},
       {"\n\nFoster Care Element #08b: ", "Own race title"},
       {"\n\nFoster Care Element #08c: ", "Child's Race - Black or African American"},
-      {"\n\nFoster Care Element #17: ", "Title"},
+      {"\n\nFoster Care Element #17: ", "100%s %n%d%% sure"},
+      {"\n\nFoster Care Element #18: ", "Title"},
   };
   for (const auto& t : titles) EXPECT_EQ(title_after(r.fc, t.heading), t.title) << t.heading;
   EXPECT_EQ(section(r.fc, "Foster Care Element #3: "),
@@ -373,9 +375,10 @@ TEST(HostileReferences, DuplicateAndMalformedLines) {
                 "       22007  " + blanks(24) + "         1\n" +
                 "       22009  " + blanks(24) + "         1\n" +
                 "       22011 Eleven " + blanks(18) + "         1\n" +
+                "       22013 %s%n " + blanks(20) + "         1\n" +
                 "\n       Not Reported" + blanks(19) + "         0\n" +
-                "       Reported " + blanks(25) + "  " + "  5" + " " +
-                "\nTotal:" + blanks(32) + "         5\n");
+                "       Reported " + blanks(25) + "  " + "  6" + " " +
+                "\nTotal:" + blanks(32) + "         6\n");
 }
 
 }  // namespace
