@@ -29,9 +29,9 @@ TEST(CodeTally, CountsBlankValidAndInvalidInOrderOfFirstAppearance) {
   EXPECT_EQ(count_code(t, 2), 2);
   std::vector<unsigned char> invalid = find_invalid_codes(t, 1, 2);
   EXPECT_EQ(std::string(invalid.begin(), invalid.end()), "x9X0");
-  EXPECT_EQ(t.counts['x'], 2u);
-  EXPECT_EQ(t.counts['9'], 2u);
-  EXPECT_EQ(t.counts['0'], 1u);
+  EXPECT_EQ(t.counts[static_cast<unsigned char>('x')], 2u);
+  EXPECT_EQ(t.counts[static_cast<unsigned char>('9')], 2u);
+  EXPECT_EQ(t.counts[static_cast<unsigned char>('0')], 1u);
   EXPECT_EQ(count_code_records(t), 10);
   // The same counts read with a wider range: 0 and 9 become codes.
   invalid = find_invalid_codes(t, 0, 9);
