@@ -1,6 +1,7 @@
 #include "driver/pass.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -36,13 +37,23 @@ bool same_file(const file_identity& a, const file_identity& b) {
 }
 
 // True when name's last component is a reference file name and its folder
-// is the working folder, whether or not the file exists.
-bool names_reference_file(const std::string& name) {
+// is the working folder, whether or not the file exists; a symbolic link is
+// followed to what it names, which need not exist either.
+bool names_reference_file(const std::string& name, int links_followed = 0) {
   size_t slash = name.rfind('/');
   std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
   std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (last != elements_file_name && last != counties_file_name) return false;
-  return same_file(identity_of(folder.c_str()), identity_of("."));
+  if ((last == elements_file_name || last == counties_file_name) &&
+      same_file(identity_of(folder.c_str()), identity_of(".")))
+    return true;
+  struct stat st;
+  if (links_followed >= 40 || lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+  ssize_t n = readlink(name.c_str(), target.data(), target.size());
+  if (n <= 0 || static_cast<size_t>(n) >= target.size()) return false;
+  target.resize(static_cast<size_t>(n));
+  if (target[0] != '/' && slash != std::string::npos) target = name.substr(0, slash + 1) + target;
+  return names_reference_file(target, links_followed + 1);
 }
 
 }  // namespace

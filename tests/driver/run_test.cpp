@@ -2,6 +2,8 @@
 // what each run prints and returns, and the order of report sections.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -292,6 +294,24 @@ TEST(Examples, SampleDataGivesBothReportsInCatalogueOrder) {
     EXPECT_EQ(labels, typed_order(foster_care, with_races)) << file;
     EXPECT_FALSE(with_races.empty()) << file << " has no race summary";
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReportNames, ALinkToAReferenceFileThatIsNotThereYetIsRefused) {
+  scratch_dir dir;
+  write_reference_files(dir.path);
+  std::string titles = read_file(dir.file("elements_race"));
+  unlink(dir.file("elements_race").c_str());
+  write_file(dir.file("in.txt"), "@\nd\n" + fc_record("1") + "\n");
+  ASSERT_EQ(symlink("elements_race", dir.file("first").c_str()), 0);
+  ASSERT_EQ(symlink("./first", dir.file("second").c_str()), 0);
+  program_result r = run_program(dir.path, "in.txt second ad.txt");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "\nUnable to open Foster Care report file second.\nTerminating program.\n");
+  EXPECT_FALSE(file_exists(dir.file("elements_race")));
 }
 
 }  // namespace
