@@ -303,7 +303,6 @@ namespace {
 TEST(ReportNames, ALinkToAReferenceFileThatIsNotThereYetIsRefused) {
   scratch_dir dir;
   write_reference_files(dir.path);
-  std::string titles = read_file(dir.file("elements_race"));
   unlink(dir.file("elements_race").c_str());
   write_file(dir.file("in.txt"), "@\nd\n" + fc_record("1") + "\n");
   ASSERT_EQ(symlink("elements_race", dir.file("first").c_str()), 0);
