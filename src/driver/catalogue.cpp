@@ -185,14 +185,11 @@ constexpr catalogues catalogue = build_catalogues();
 
 constexpr int count_slots(bool code) {
   int n = 0;
-  for (const catalogue_entry& e : catalogue.foster_care) {
-    if (code && has_code_tally(e)) n = std::max(n, e.tally_slot + 1);
-    if (!code && has_value_tally(e)) n = std::max(n, e.tally_slot + 1);
-  }
-  for (const catalogue_entry& e : catalogue.adoption) {
-    if (code && has_code_tally(e)) n = std::max(n, e.tally_slot + 1);
-    if (!code && has_value_tally(e)) n = std::max(n, e.tally_slot + 1);
-  }
+  auto count = [&](const catalogue_entry& e) {
+    if (code ? has_code_tally(e) : has_value_tally(e)) n = std::max(n, e.tally_slot + 1);
+  };
+  for (const catalogue_entry& e : catalogue.foster_care) count(e);
+  for (const catalogue_entry& e : catalogue.adoption) count(e);
   return n;
 }
 static_assert(count_slots(true) == code_tally_count, "the store holds one code tally per slot");
@@ -228,7 +225,7 @@ constexpr auto make_columns() {
   std::array<column, count_columns<Kind, Keep>()> columns{};
   size_t k = 0;
   for (const catalogue_entry& e : catalogue_of<Kind>())
-    if (Keep(e)) columns[k++] = {e.field_start, e.field_width, e.tally_slot, Kind == 'F' && e.number == 3};
+    if (Keep(e)) columns[k++] = {e.field_start, e.field_width, e.tally_slot, e.section == sk::county};
   return columns;
 }
 

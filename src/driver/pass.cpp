@@ -26,10 +26,14 @@ file_identity first_report;  // the report this run wrote first
 
 // Only regular files and folders are told apart: writing a report to a
 // device (the null device, say) destroys nothing.
+file_identity identity_of_status(const struct stat& st) {
+  if (!(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return {};
+  return {true, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
 file_identity identity_of(const char* path) {
   struct stat st;
-  if (stat(path, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return {};
-  return {true, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+  return stat(path, &st) == 0 ? identity_of_status(st) : file_identity{};
 }
 
 bool same_file(const file_identity& a, const file_identity& b) {
@@ -111,9 +115,7 @@ int run_report_pass(char report_kind) {
 
   if (ok && !first_report.known) {
     struct stat st;
-    if (fstat(fileno(report_file), &st) == 0 && S_ISREG(st.st_mode))
-      first_report = {true, static_cast<unsigned long long>(st.st_dev),
-                      static_cast<unsigned long long>(st.st_ino)};
+    if (fstat(fileno(report_file), &st) == 0 && S_ISREG(st.st_mode)) first_report = identity_of_status(st);
   }
   flush_report();
   bool write_failed = std::ferror(report_file) != 0;

@@ -1,8 +1,5 @@
 #include "tally/date_tally.h"
 
-#include <cstring>
-
-#include "driver/layout.h"
 #include "tally/field.h"
 
 int run_year = 0;
@@ -96,9 +93,4 @@ void count_date_text(value_tally& tally, std::string_view text, int width) {
     return;
   }
   count_year(tally, year);
-}
-
-void tally_date_field(char report_kind, int element_number, value_tally& tally) {
-  field_span span = find_field(report_kind, element_number);
-  count_date_text(tally, cut_span(span.start, span.end - span.start), span.end - span.start);
 }

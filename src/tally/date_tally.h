@@ -20,8 +20,7 @@ int is_leap_year(int year);
 // 4 YYYY) is a valid date; its year is stored in *year when it is.
 bool check_date(std::string_view text, int width, int* year);
 
-void tally_date_field(char report_kind, int element_number, value_tally& tally);
-// The same with the field already cut.
+// Counts one record's date field text; `width` is the field's width.
 void count_date_text(value_tally& tally, std::string_view text, int width);
 
 // The calendar up to the run date: for each year from 1900 to run_year and

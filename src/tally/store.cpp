@@ -15,7 +15,6 @@ void reset_entry_tally(const catalogue_entry& entry) {
     case tally_kind::value:
     case tally_kind::date:
       clear_value_tally(tallies.value_tallies[entry.tally_slot]);
-      tallies.value_tallies[entry.tally_slot].counts_dates = entry.kind == tally_kind::date;
       break;
     default:
       break;
@@ -38,8 +37,10 @@ void size_direct_counts(const catalogue_entry& entry) {
 }  // namespace
 
 void create_tallies(char report_kind) {
-  for (const catalogue_entry& entry : find_catalogue(report_kind)) reset_entry_tally(entry);
-  for (const catalogue_entry& entry : find_catalogue(report_kind)) size_direct_counts(entry);
+  for (const catalogue_entry& entry : find_catalogue(report_kind)) {
+    reset_entry_tally(entry);
+    size_direct_counts(entry);
+  }
 }
 
 void release_tallies(char report_kind) {

@@ -97,7 +97,10 @@ bool count_digit_text(value_tally& tally, std::string_view text, int width) {
 }  // namespace
 
 void count_value_text(value_tally& tally, std::string_view text, int width, bool county) {
-  if (count_digit_text(tally, text, width)) return;
+  if (!count_digit_text(tally, text, width)) count_other_value_text(tally, text, county);
+}
+
+void count_other_value_text(value_tally& tally, std::string_view text, bool county) {
   int field_class = classify_field(text);
   if (field_class == field_not_numeric) {
     count_invalid_value(tally, text);

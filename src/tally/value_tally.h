@@ -36,7 +36,6 @@ struct value_tally {
   int distinct_count = 0;
   std::vector<value_node> nodes;
   std::vector<std::uint32_t> slots;  // open addressing: node index + 1, 0 when free
-  bool counts_dates = false;
   // Direct counts beside the hash: a value field's texts of its full width
   // and all digits, by their value; a date field's valid years, from 1900.
   std::vector<std::uint64_t> direct_counts;
@@ -61,6 +60,8 @@ void tally_value_field(char report_kind, int element_number, value_tally& tally)
 // `county` tells the county code element, where digits with blanks around
 // them count as Not Reported.
 void count_value_text(value_tally& tally, std::string_view text, int width, bool county);
+// The same for a text known not to be the field's full width of digits.
+void count_other_value_text(value_tally& tally, std::string_view text, bool county);
 
 // The node that holds `key`, added with count 0 when there is none.
 value_node& find_value_node(value_tally& tally, text_key key, bool valid, long long value);
@@ -106,5 +107,5 @@ inline void count_value_field(value_tally& tally, const char* p, int width, bool
     if (count_direct(tally, value)) add_direct_node(tally, value, pack_text(std::string_view(p, static_cast<size_t>(width))), value);
     return;
   }
-  count_value_text(tally, std::string_view(p, static_cast<size_t>(width)), width, county);
+  count_other_value_text(tally, std::string_view(p, static_cast<size_t>(width)), county);
 }

@@ -108,7 +108,6 @@ TEST_F(sections, DateSectionByYear) {
   run_month = 3;
   run_day = 7;
   value_tally t;
-  t.counts_dates = true;
   for (const char* text : {"20010507", "20011231", "19991231", "        ", "20011301"}) count_date_text(t, text, 8);
   ASSERT_EQ(print_date_section('F', 5, t, t.distinct_count), 1);
   std::string expected = "\n\nFoster Care Element #05: Title of F 05\n\n" + column_heading +

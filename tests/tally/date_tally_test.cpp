@@ -36,7 +36,6 @@ TEST_F(DateTally, CalendarAndRunDateEdges) {
 
 TEST_F(DateTally, CountsByYearBlankAndInvalid) {
   value_tally t;
-  t.counts_dates = true;
   for (const char* text : {"20010507", "        ", "20011231", "19991231", "20011301", "20011301", ""})
     count_date_text(t, text, 8);
   EXPECT_EQ(t.head, 2);
