@@ -5,6 +5,7 @@
 #include "driver/console.h"
 #include "driver/input.h"
 #include "driver/pass.h"
+#include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "report/header.h"
 #include "tally/date_tally.h"
@@ -15,7 +16,7 @@
 void read_run_clock() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  read_local_time(now, &local);
   char text[64];
   size_t n = std::strftime(text, sizeof text, "%m/%d/%Y %I:%M%p", &local);
   run_timestamp.assign(text, n);
