@@ -1,9 +1,9 @@
 #include <cstdio>
 
+#include "driver/command_line.h"
 #include "driver/console.h"
-#include "driver/run.h"
 
-int main() {
+int main(int argc, char** argv) {
   prepare_console();
-  return run_morvel(stdin, stdout, stderr);
+  return run_command_line(argc, argv, stdin, stdout, stderr);
 }

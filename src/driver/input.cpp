@@ -16,6 +16,7 @@ std::string adoption_report_name;
 std::string state_code;
 std::string report_period;
 char record_first_char = 0;
+long long input_line_number = 0;
 
 namespace {
 
@@ -89,6 +90,7 @@ void set_record_line(const char* data, size_t length, size_t full_length, char l
   }
   record_line.data = data;
   record_line.length = static_cast<int>(length);
+  ++input_line_number;
   record_first_char = length > 0 ? data[0] : 0;
 }
 
@@ -179,6 +181,7 @@ void reset_input_state() {
   state_code.clear();
   report_period.clear();
   record_first_char = 0;
+  input_line_number = 0;
   record_line = line_text{};
   if (reader.fd >= 0) close(reader.fd);
   reader = input_reader{};

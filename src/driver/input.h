@@ -25,6 +25,8 @@ int open_input_file(const char* name);
 // Reads the next line into record_line; false at the end of the file or on
 // a read error (input_read_failed then tells which).
 bool read_next_line();
+// Number of the line in record_line, counting every line of the file from 1.
+extern long long input_line_number;
 bool input_read_failed();
 // Device and inode of the open input file, for telling report names apart.
 bool input_file_identity(unsigned long long* device, unsigned long long* inode);

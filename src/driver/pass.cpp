@@ -8,6 +8,7 @@
 
 #include "driver/catalogue.h"
 #include "driver/console.h"
+#include "driver/invalid_list.h"
 #include "driver/input.h"
 #include "reference/reference_files.h"
 #include "report/format.h"
@@ -40,24 +41,59 @@ bool same_file(const file_identity& a, const file_identity& b) {
   return a.known && b.known && a.device == b.device && a.inode == b.inode;
 }
 
+// The folder a name would be created in and its last component.
+struct name_target {
+  file_identity folder;
+  std::string last;
+};
+
+name_target split_name(const std::string& name) {
+  size_t slash = name.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  return {identity_of(folder.c_str()), slash == std::string::npos ? name : name.substr(slash + 1)};
+}
+
+// When name is a symbolic link, puts what it names (relative to the link's
+// folder) into *target and returns true.
+bool follow_link(const std::string& name, std::string* target) {
+  struct stat st;
+  if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  std::string text(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+  ssize_t n = readlink(name.c_str(), text.data(), text.size());
+  if (n <= 0 || static_cast<size_t>(n) >= text.size()) return false;
+  text.resize(static_cast<size_t>(n));
+  size_t slash = name.rfind('/');
+  if (text[0] != '/' && slash != std::string::npos) text = name.substr(0, slash + 1) + text;
+  *target = text;
+  return true;
+}
+
+constexpr int links_to_follow = 40;
+
 // True when name's last component is a reference file name and its folder
 // is the working folder, whether or not the file exists; a symbolic link is
 // followed to what it names, which need not exist either.
-bool names_reference_file(const std::string& name, int links_followed = 0) {
-  size_t slash = name.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-  std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-  if ((last == elements_file_name || last == counties_file_name) &&
-      same_file(identity_of(folder.c_str()), identity_of(".")))
-    return true;
-  struct stat st;
-  if (links_followed >= 40 || lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
-  std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-  ssize_t n = readlink(name.c_str(), target.data(), target.size());
-  if (n <= 0 || static_cast<size_t>(n) >= target.size()) return false;
-  target.resize(static_cast<size_t>(n));
-  if (target[0] != '/' && slash != std::string::npos) target = name.substr(0, slash + 1) + target;
-  return names_reference_file(target, links_followed + 1);
+bool names_reference_file(std::string name) {
+  for (int links = 0;; ++links) {
+    name_target t = split_name(name);
+    if ((t.last == elements_file_name || t.last == counties_file_name) && same_file(t.folder, identity_of(".")))
+      return true;
+    if (links >= links_to_follow || !follow_link(name, &name)) return false;
+  }
+}
+
+// Where a name leads once every symbolic link is followed.
+name_target resolve_name(std::string name) {
+  for (int links = 0; links < links_to_follow && follow_link(name, &name); ++links) {
+  }
+  return split_name(name);
+}
+
+// True when two names lead to the same file, existing or not.
+bool names_same_file(const std::string& a, const std::string& b) {
+  if (same_file(identity_of(a.c_str()), identity_of(b.c_str()))) return true;
+  name_target ta = resolve_name(a), tb = resolve_name(b);
+  return ta.last == tb.last && same_file(ta.folder, tb.folder);
 }
 
 }  // namespace
@@ -73,6 +109,13 @@ bool is_protected_report_name(const char* name) {
   return names_reference_file(name);
 }
 
+bool is_protected_output_name(const std::string& name, const std::vector<std::string>& others) {
+  if (is_protected_report_name(name.c_str())) return true;
+  for (const std::string& other : others)
+    if (!other.empty() && names_same_file(name, other)) return true;
+  return false;
+}
+
 int run_report_pass(char report_kind) {
   const bool foster_care = report_kind == 'F';
   const std::string& name = foster_care ? foster_care_report_name : adoption_report_name;
@@ -85,11 +128,13 @@ int run_report_pass(char report_kind) {
     return 0;
   }
   create_tallies(report_kind);
+  int ok = 1;
+  if (invalid_list_open && !start_invalid_list_pass(report_kind)) ok = 0;  // its message is written
 
   // The line after the marker is dropped unread; a file that ends there
   // leaves a section without records.
   bool first_record = true;
-  if (read_next_line()) {
+  if (ok && read_next_line()) {
     while (read_next_line()) {
       char c = record_first_char;
       if (c == '$' || c == '#' || c == '%') break;
@@ -101,11 +146,13 @@ int run_report_pass(char report_kind) {
         first_record = false;
       }
       walk_record(report_kind);
+      if (invalid_list_open) list_invalid_values();
     }
   }
 
-  int ok = 1;
-  if (input_read_failed()) {
+  if (!ok) {
+    // nothing more is done in this pass
+  } else if (input_read_failed()) {
     write_failure(console_err, "\nUnable to open Input file ", input_file_name, ".");
     ok = 0;
   } else if (!write_report(report_kind)) {

@@ -1,6 +1,9 @@
 // The report passes: one section of the input file into one report file.
 #pragma once
 
+#include <string>
+#include <vector>
+
 // Each returns 1 when its report was written, 0 otherwise; every 0 comes
 // with a failure message and ends the run with status -1.
 int run_foster_care_pass();
@@ -11,5 +14,10 @@ int run_report_pass(char report_kind);
 // file, a reference file of the working folder (existing or not), or the
 // report this run wrote first.
 bool is_protected_report_name(const char* name);
+
+// Whether an extra output file may not be written under `name`: it is
+// protected as a report name is, or it leads to the same file as one of
+// `others` (the run's other output names, existing or not).
+bool is_protected_output_name(const std::string& name, const std::vector<std::string>& others);
 
 void reset_pass_state();

@@ -2,7 +2,9 @@
 
 #include <ctime>
 
+#include "driver/command_line.h"
 #include "driver/console.h"
+#include "driver/invalid_list.h"
 #include "driver/input.h"
 #include "driver/pass.h"
 #include "platform/platform.h"
@@ -80,7 +82,9 @@ int run_sections() {
 
 }  // namespace
 
-int run_morvel(std::FILE* in, std::FILE* out, std::FILE* err) {
+int run_morvel(std::FILE* in, std::FILE* out, std::FILE* err) { return run_morvel_with(run_options{}, in, out, err); }
+
+int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
   console_in = in;
   console_out = out;
   console_err = err;
@@ -88,9 +92,15 @@ int run_morvel(std::FILE* in, std::FILE* out, std::FILE* err) {
   reset_run_state();
 
   read_run_clock();
-  input_file_name = ask("\n\n\n Enter Input File Name       :  ");
-  foster_care_report_name = ask("\n Enter Name of the output File for Foster Care :  ");
-  adoption_report_name = ask("\n Enter Name of the output File for Adoption    :  ");
+  if (options.names_given) {
+    input_file_name = options.input_name;
+    foster_care_report_name = options.foster_care_name;
+    adoption_report_name = options.adoption_name;
+  } else {
+    input_file_name = ask("\n\n\n Enter Input File Name       :  ");
+    foster_care_report_name = ask("\n Enter Name of the output File for Foster Care :  ");
+    adoption_report_name = ask("\n Enter Name of the output File for Adoption    :  ");
+  }
   write_console(console_out, "\n\n\n      Processing File...............");
   std::fflush(console_out);
 
@@ -99,8 +109,13 @@ int run_morvel(std::FILE* in, std::FILE* out, std::FILE* err) {
     std::fflush(console_out);
     return -1;
   }
-  int status = run_sections();
+  int status = 0;
+  if (!options.invalid_list_name.empty() &&
+      !open_invalid_list(options.invalid_list_name, {foster_care_report_name, adoption_report_name}))
+    status = -1;
+  if (status == 0) status = run_sections();
   if (!close_input_file()) status = -1;
+  if (!finish_invalid_list(status == 0)) status = -1;
   std::fflush(console_out);
   reset_run_state();
   return status;

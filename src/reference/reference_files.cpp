@@ -114,22 +114,36 @@ std::string build_race_position_title(int number) {
   return std::string(prefix) + race_categories[position];
 }
 
+namespace {
+
+// The title an elements_race line gives an element, when the line is the
+// element's: it starts with the report kind and holds the number at
+// offsets 2 and 3.
+bool match_title_line(std::string_view line, char report_kind, int element_number, std::string* title) {
+  if (line.empty() || line[0] != report_kind) return false;
+  if (text_value(line_part(line, 2, 2)) != element_number) return false;
+  *title = std::string(line_part(line, 5, std::string_view::npos));
+  return true;
+}
+
+// The title an element has when no line names it: a race position gets its
+// built title, an element an empty one.
+std::string default_title(int element_number) {
+  return element_number > 66 ? build_race_position_title(element_number) : std::string();
+}
+
+}  // namespace
+
 int load_element_title(char report_kind, int element_number) {
   current_report_kind = report_kind;
   current_element_number = element_number;
 
   reference_reader r;
   if (!open_reference(r, elements_file_name)) return fail_reference(r, elements_file_name);
-  // A race position with no line of its own gets its built title; an element
-  // with no line gets an empty one.
-  current_text = element_number > 66 ? build_race_position_title(element_number) : std::string();
+  current_text = default_title(element_number);
   std::string_view line;
-  while (read_reference_line(r, &line)) {
-    if (line.empty() || line[0] != report_kind) continue;
-    if (text_value(line_part(line, 2, 2)) != element_number) continue;
-    current_text = std::string(line_part(line, 5, std::string_view::npos));
-    break;
-  }
+  while (read_reference_line(r, &line))
+    if (match_title_line(line, report_kind, element_number, &current_text)) break;
   if (r.failed) return fail_reference(r, elements_file_name);
   close_reference(r);
 
@@ -140,6 +154,22 @@ int load_element_title(char report_kind, int element_number) {
     county_table_loaded = true;
   }
   close_reference(r);
+  return 1;
+}
+
+int read_element_titles(char report_kind, const std::vector<int>& numbers, std::vector<std::string>* titles) {
+  titles->assign(numbers.size(), std::string());
+  std::vector<bool> found(numbers.size(), false);
+  reference_reader r;
+  if (!open_reference(r, elements_file_name)) return fail_reference(r, elements_file_name);
+  std::string_view line;
+  while (read_reference_line(r, &line))
+    for (size_t i = 0; i < numbers.size(); ++i)
+      if (!found[i]) found[i] = match_title_line(line, report_kind, numbers[i], &(*titles)[i]);
+  if (r.failed) return fail_reference(r, elements_file_name);
+  close_reference(r);
+  for (size_t i = 0; i < numbers.size(); ++i)
+    if (!found[i]) (*titles)[i] = default_title(numbers[i]);
   return 1;
 }
 

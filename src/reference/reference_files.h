@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 extern char current_report_kind;
 extern int current_element_number;
@@ -27,6 +28,12 @@ extern const char counties_file_name[];  // "county_names"
 // failure messages to the console output, when a reference file cannot be
 // opened or read; the run must then end with status -1.
 int load_element_title(char report_kind, int element_number);
+
+// Reads the titles of the given element (or position) numbers of a report
+// kind from elements_race in one reading, each as load_element_title would
+// make it current. Returns 0 as load_element_title does when the file cannot
+// be opened or read. Does not touch the county table.
+int read_element_titles(char report_kind, const std::vector<int>& numbers, std::vector<std::string>* titles);
 
 // The title built for one position of a race field (numbers above 66).
 std::string build_race_position_title(int position_number);

@@ -21,30 +21,31 @@ int is_leap_year(int year) {
   return ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0) ? 1 : 0;
 }
 
-bool check_date(std::string_view text, int width, int* year_out) {
+date_fault find_date_fault(std::string_view text, int width, int* year_out) {
   std::string_view year_text = date_part(text, 0, 4);
-  if (classify_field(year_text) != field_all_digits) return false;
+  if (classify_field(year_text) != field_all_digits) return date_fault::not_a_date;
   long long year = text_value(year_text);
-  if (year < 1900 || year > run_year) return false;
+  if (year < 1900) return date_fault::before_1900;
+  if (year > run_year) return date_fault::after_run_date;
   if (width > 4) {
     std::string_view month_text = date_part(text, 4, 2);
     int month_class = classify_field(month_text);
-    if (month_class == field_blank || month_class == field_not_numeric) return false;
+    if (month_class == field_blank || month_class == field_not_numeric) return date_fault::not_a_date;
     long long month = text_value(month_text);
-    if (month < 1 || month > 12) return false;
-    if (year == run_year && month > run_month) return false;
+    if (month < 1 || month > 12) return date_fault::not_calendar;
+    if (year == run_year && month > run_month) return date_fault::after_run_date;
     if (width > 6) {
       std::string_view day_text = date_part(text, 6, 2);
       int day_class = classify_field(day_text);
-      if (day_class == field_blank || day_class == field_not_numeric) return false;
+      if (day_class == field_blank || day_class == field_not_numeric) return date_fault::not_a_date;
       long long day = text_value(day_text);
       int last_day = days_in_month[month - 1] + (month == 2 && is_leap_year(static_cast<int>(year)));
-      if (day < 1 || day > last_day) return false;
-      if (year == run_year && month == run_month && day > run_day) return false;
+      if (day < 1 || day > last_day) return date_fault::not_calendar;
+      if (year == run_year && month == run_month && day > run_day) return date_fault::after_run_date;
     }
   }
   *year_out = static_cast<int>(year);
-  return true;
+  return date_fault::none;
 }
 
 namespace {

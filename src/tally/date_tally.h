@@ -16,9 +16,18 @@ extern int run_day;
 
 int is_leap_year(int year);
 
-// Whether a date field text of the given field width (8 YYYYMMDD, 6 YYYYMM,
-// 4 YYYY) is a valid date; its year is stored in *year when it is.
-bool check_date(std::string_view text, int width, int* year);
+// Why a date field text is not a valid date.
+enum class date_fault { none, not_a_date, before_1900, not_calendar, after_run_date };
+
+// The fault of a date field text of the given field width (8 YYYYMMDD,
+// 6 YYYYMM, 4 YYYY); none for a valid date, whose year is stored in *year.
+date_fault find_date_fault(std::string_view text, int width, int* year);
+
+// Whether a date field text is a valid date; its year is stored in *year
+// when it is.
+inline bool check_date(std::string_view text, int width, int* year) {
+  return find_date_fault(text, width, year) == date_fault::none;
+}
 
 // Counts one record's date field text; `width` is the field's width.
 void count_date_text(value_tally& tally, std::string_view text, int width);

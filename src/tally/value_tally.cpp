@@ -63,7 +63,11 @@ value_node& find_value_node(value_tally& tally, text_key key, bool valid, long l
   return tally.nodes.back();
 }
 
+std::uint64_t invalid_texts_counted = 0;
+const value_tally* invalid_log[invalid_log_size];
+
 void count_invalid_value(value_tally& tally, std::string_view text) {
+  invalid_log[invalid_texts_counted++ % invalid_log_size] = &tally;
   ++find_value_node(tally, pack_text(text), false, 0).count;
 }
 
@@ -102,7 +106,7 @@ void count_value_text(value_tally& tally, std::string_view text, int width, bool
 
 void count_other_value_text(value_tally& tally, std::string_view text, bool county) {
   int field_class = classify_field(text);
-  if (field_class == field_not_numeric) {
+  if (field_class == field_not_numeric) {  // is_invalid_value_text
     count_invalid_value(tally, text);
     return;
   }

@@ -67,7 +67,17 @@ void count_other_value_text(value_tally& tally, std::string_view text, bool coun
 value_node& find_value_node(value_tally& tally, text_key key, bool valid, long long value);
 
 // Counts one text that is not numeric (or, for dates, not a valid date).
+// Every invalid value or date text of every tally is counted here, and only
+// here: invalid_texts_counted counts them, and the last invalid_log_size
+// tallies that counted one are kept in invalid_log (entry n % size), so
+// that the fields of a record that held one can be found.
 void count_invalid_value(value_tally& tally, std::string_view text);
+extern std::uint64_t invalid_texts_counted;
+constexpr std::uint64_t invalid_log_size = 32;  // more than a record has value fields
+extern const value_tally* invalid_log[invalid_log_size];
+
+// Whether a value field's text is counted among its invalid values.
+inline bool is_invalid_value_text(std::string_view text) { return classify_field(text) == field_not_numeric; }
 
 // Indices of the valid nodes in report order: ascending value, and among
 // nodes of equal value the order of first appearance.

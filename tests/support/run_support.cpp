@@ -75,6 +75,18 @@ program_result run_program(const std::string& dir, const std::string& input,
   return r;
 }
 
+program_result run_program_args(const std::string& dir, const std::vector<std::string>& args,
+                                const std::string& input) {
+  // Redirections may stand before the arguments of a shell command.
+  std::string quoted;
+  for (const std::string& arg : args) {
+    quoted += " '";
+    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+  }
+  return run_program(dir, input, "", quoted);
+}
+
 bool faketime_usable() {
   if (MORVEL_WITH_ASAN) return false;
   return std::system("command -v faketime >/dev/null 2>&1") == 0;

@@ -25,6 +25,10 @@ struct program_result {
 program_result run_program(const std::string& dir, const std::string& input,
                            const std::string& prefix = "", const std::string& suffix = "");
 
+// Runs the built program in `dir` with the given command-line arguments.
+program_result run_program_args(const std::string& dir, const std::vector<std::string>& args,
+                                const std::string& input = "");
+
 void write_file(const std::string& path, const std::string& content);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);

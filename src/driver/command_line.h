@@ -1,0 +1,28 @@
+// The command line: with no arguments the run asks its three questions at
+// the console; arguments name the files instead and ask for extra outputs.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// What the arguments ask for.
+struct run_options {
+  bool names_given = false;  // the three names come from the command line
+  std::string input_name;
+  std::string foster_care_name;
+  std::string adoption_name;
+  std::string invalid_list_name;  // empty: no listing
+  bool help = false;
+  bool version = false;
+};
+
+// Reads the arguments (argv[1] .. argv[argc - 1]). Returns 1 on success;
+// 0 with the problem in *problem ("unknown option '--x'", ...) otherwise.
+int parse_command_line(int argc, const char* const* argv, run_options* options, std::string* problem);
+
+// The whole program behind main: parses the arguments, prints the usage
+// text, the version or a usage error (status 2), or makes the run.
+int run_command_line(int argc, const char* const* argv, std::FILE* in, std::FILE* out, std::FILE* err);
+
+// "morvel-freq " and the project's version.
+const char* version_text();

@@ -1,0 +1,342 @@
+#include "driver/invalid_list.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <cstdio>
+#include <random>
+#include <string_view>
+
+#include "driver/catalogue.h"
+#include "driver/console.h"
+#include "driver/input.h"
+#include "driver/pass.h"
+#include "reference/reference_files.h"
+#include "report/csv.h"
+#include "tally/code_tally.h"
+#include "tally/date_tally.h"
+#include "tally/field.h"
+#include "tally/simd.h"
+#include "tally/store.h"
+#include "tally/value_tally.h"
+
+bool invalid_list_open = false;
+
+namespace {
+
+enum reason_index { not_allowed_code, not_a_number, not_a_date, not_calendar_date, before_1900, after_run_date };
+
+}  // namespace
+
+const char* const invalid_reasons[] = {
+    "not an allowed code", "not a number", "not a date", "not a calendar date", "before 1900", "after the run date",
+};
+const int invalid_reason_count = sizeof invalid_reasons / sizeof invalid_reasons[0];
+
+namespace {
+
+int reason_of(date_fault fault) {
+  switch (fault) {
+    case date_fault::before_1900:
+      return before_1900;
+    case date_fault::not_calendar:
+      return not_calendar_date;
+    case date_fault::after_run_date:
+      return after_run_date;
+    default:
+      return not_a_date;
+  }
+}
+
+// A one-character code column: its offset and entry (index in the
+// listing's entries).
+struct code_check {
+  int offset;
+  int entry;
+};
+
+// One section of the report that can list invalid values.
+struct listed_entry {
+  const catalogue_entry* entry;
+  std::string middle;  // ",element,title," of its rows
+};
+
+// An invalid field of the current record: its entry, text and reason.
+struct invalid_field {
+  int entry;
+  int start;  // the text is record_line's [start, start + length)
+  int length;
+  int reason;
+};
+
+struct invalid_list {
+  std::string name;
+  std::string temp_name;  // empty when the listing is written under its name
+  std::FILE* file = nullptr;
+  std::string_view report_prefix;  // "Foster Care," or "Adoption,"
+  std::vector<listed_entry> entries;
+  std::vector<code_check> code_checks;
+  std::vector<int> entry_of_slot;  // value tally slot -> entry, -1 none
+  // Each code column's allowed characters besides the blank, by offset:
+  // low to low + span; other offsets allow every character. The code
+  // columns lie in [0, code_end), swept 16 bytes at a time from each
+  // chunk start.
+  std::vector<unsigned char> low, span;
+  std::vector<int> entry_at;  // offset -> entry of its code column
+  std::vector<int> chunk_starts;
+  int record_end = 0;  // a shorter line takes the careful check
+  std::uint64_t invalid_texts_seen = 0;
+};
+
+invalid_list listing;
+
+// ",reason\n" of each reason.
+std::string reason_tails[sizeof invalid_reasons / sizeof invalid_reasons[0]];
+
+bool has_invalid_values(const catalogue_entry& e) {
+  return e.kind == tally_kind::code || e.kind == tally_kind::position || e.kind == tally_kind::value ||
+         e.kind == tally_kind::date;
+}
+
+bool is_code_entry(const catalogue_entry& e) { return e.kind == tally_kind::code || e.kind == tally_kind::position; }
+
+std::string heading_label(const catalogue_entry& e) {
+  if (e.section == section_kind::county) return std::to_string(e.number);
+  int element = e.kind == tally_kind::position ? e.number / 10 : e.number;
+  std::string label = std::to_string(element);
+  if (label.size() < 2) label.insert(label.begin(), '0');
+  if (e.kind == tally_kind::position) label += static_cast<char>('a' + e.number % 10);
+  return label;
+}
+
+// Rows are gathered here and handed to the file in large pieces.
+char pending[64 * 1024];
+size_t pending_length = 0;
+
+void write_pending() {
+  if (pending_length > 0 && listing.file) std::fwrite(pending, 1, pending_length, listing.file);
+  pending_length = 0;
+}
+
+void put_text(std::string_view text) {
+  if (text.size() > sizeof pending - pending_length) {
+    write_pending();
+    if (text.size() > sizeof pending) {
+      if (listing.file) std::fwrite(text.data(), 1, text.size(), listing.file);
+      return;
+    }
+  }
+  std::memcpy(pending + pending_length, text.data(), text.size());
+  pending_length += text.size();
+}
+
+// The reason a value or date field's text is invalid.
+int find_value_reason(const catalogue_entry& e, std::string_view text) {
+  if (e.kind == tally_kind::value) return not_a_number;
+  int year = 0;
+  return reason_of(find_date_fault(text, e.field_width, &year));
+}
+
+// Writes the rows of the current record's invalid fields, in report order.
+void add_rows(invalid_field* fields, int count) {
+  if (count > 1)
+    std::sort(fields, fields + count, [](const invalid_field& a, const invalid_field& b) { return a.entry < b.entry; });
+  // "Foster Care,<line>" once for the record's rows.
+  char start[64];
+  size_t start_length = listing.report_prefix.size();
+  std::memcpy(start, listing.report_prefix.data(), start_length);
+  start_length = static_cast<size_t>(std::to_chars(start + start_length, start + sizeof start, input_line_number).ptr - start);
+  std::string quoted;
+  for (int i = 0; i < count; ++i) {
+    const std::string& middle = listing.entries[static_cast<size_t>(fields[i].entry)].middle;
+    std::string_view text(record_line.data + fields[i].start, static_cast<size_t>(fields[i].length));
+    if (text.find_first_of(",\"\r\n") != std::string_view::npos) {
+      quoted.clear();
+      append_csv_field(&quoted, text);
+      text = quoted;
+    }
+    const std::string& tail = reason_tails[fields[i].reason];
+    size_t row = start_length + middle.size() + text.size() + tail.size();
+    if (row > sizeof pending - pending_length) {
+      put_text(std::string_view(start, start_length));
+      put_text(middle);
+      put_text(text);
+      put_text(tail);
+      continue;
+    }
+    char* out = pending + pending_length;
+    std::memcpy(out, start, start_length);
+    out += start_length;
+    std::memcpy(out, middle.data(), middle.size());
+    out += middle.size();
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
+    std::memcpy(out, tail.data(), tail.size());
+    pending_length += row;
+  }
+}
+
+// The temporary name beside `name` that the listing is written under until
+// the run has succeeded.
+std::string make_temp_name(const std::string& name, unsigned serial) {
+  size_t slash = name.rfind('/');
+  std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
+  std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (int i = 0; i < 6; ++i, serial /= 36) suffix += letters[serial % 36];
+  return folder + "." + last + ".morvel-" + suffix;
+}
+
+// Opens the listing's file: a new temporary file beside the name, or the
+// name itself when it is something other than a regular file (a device).
+bool open_listing_file() {
+  struct stat st;
+  if (stat(listing.name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    listing.file = std::fopen(listing.name.c_str(), "w");
+    return listing.file != nullptr;
+  }
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && !listing.file; ++attempt) {
+    listing.temp_name = make_temp_name(listing.name, random());
+    listing.file = std::fopen(listing.temp_name.c_str(), "wx");
+  }
+  if (!listing.file) listing.temp_name.clear();
+  return listing.file != nullptr;
+}
+
+void drop_listing() {
+  pending_length = 0;
+  if (listing.file) std::fclose(listing.file);
+  if (!listing.temp_name.empty()) std::remove(listing.temp_name.c_str());
+  listing = invalid_list{};
+  invalid_list_open = false;
+}
+
+int fail_listing(const char* what) {
+  write_failure(console_err, std::string("\nUnable to ") + what + " invalid-value list ", listing.name, ".");
+  drop_listing();
+  return 0;
+}
+
+}  // namespace
+
+int open_invalid_list(const std::string& name, const std::vector<std::string>& other_outputs) {
+  listing = invalid_list{};
+  listing.name = name;
+  if (is_protected_output_name(name, other_outputs) || !open_listing_file()) return fail_listing("open");
+  std::string header;
+  append_csv_row(&header, {"report", "line", "element", "title", "text", "reason"});
+  put_text(header);
+  invalid_list_open = true;
+  return 1;
+}
+
+int start_invalid_list_pass(char report_kind) {
+  listing.report_prefix = report_kind == 'F' ? "Foster Care," : "Adoption,";
+  listing.entries.clear();
+  listing.code_checks.clear();
+  listing.entry_of_slot.assign(value_tally_count, -1);
+  listing.record_end = 0;
+  for (int r = 0; r < invalid_reason_count; ++r) {
+    reason_tails[r].assign(1, ',');
+    reason_tails[r].append(invalid_reasons[r]).push_back('\n');
+  }
+  std::vector<int> numbers;
+  for (const catalogue_entry& e : find_catalogue(report_kind)) {
+    if (!has_invalid_values(e)) continue;
+    int index = static_cast<int>(listing.entries.size());
+    listing.entries.push_back({&e, std::string()});
+    numbers.push_back(e.number);
+    if (is_code_entry(e))
+      listing.code_checks.push_back({e.field_start, index});
+    else
+      listing.entry_of_slot[static_cast<size_t>(e.tally_slot)] = index;
+    listing.record_end = std::max(listing.record_end, e.field_start + e.field_width);
+  }
+  int code_end = 16;
+  for (const code_check& c : listing.code_checks) code_end = std::max(code_end, c.offset + 1);
+  listing.low.assign(static_cast<size_t>(code_end), 0);
+  listing.span.assign(static_cast<size_t>(code_end), 255);
+  listing.entry_at.assign(static_cast<size_t>(code_end), -1);
+  for (const code_check& c : listing.code_checks) {
+    const catalogue_entry& e = *listing.entries[static_cast<size_t>(c.entry)].entry;
+    listing.low[static_cast<size_t>(c.offset)] = static_cast<unsigned char>('0' + e.first_code);
+    listing.span[static_cast<size_t>(c.offset)] = static_cast<unsigned char>(e.last_code - e.first_code);
+    listing.entry_at[static_cast<size_t>(c.offset)] = c.entry;
+  }
+  listing.chunk_starts.clear();
+  for (int start = 0; start + 16 <= code_end; start += 16) listing.chunk_starts.push_back(start);
+  if (code_end % 16) listing.chunk_starts.push_back(code_end - 16);
+
+  std::vector<std::string> titles;
+  if (!read_element_titles(report_kind, numbers, &titles)) return 0;
+  for (size_t i = 0; i < titles.size(); ++i) {
+    std::string& middle = listing.entries[i].middle;
+    middle.assign(1, ',');
+    middle.append(heading_label(*listing.entries[i].entry)).push_back(',');
+    append_csv_field(&middle, titles[i]);
+    middle.push_back(',');
+  }
+  listing.invalid_texts_seen = invalid_texts_counted;
+  return 1;
+}
+
+void list_invalid_values() {
+  invalid_field fields[invalid_log_size + code_tally_count];
+  int count = 0;
+  const unsigned char* line = reinterpret_cast<const unsigned char*>(record_line.data);
+  if (record_line.length >= listing.record_end) {
+    // Every code column in a few 16-byte sweeps; an overlapping last chunk
+    // may find a column twice.
+    int last_offset = -1;
+    for (int start : listing.chunk_starts) {
+      unsigned bad = find_bad_bytes16(line + start, listing.low.data() + start, listing.span.data() + start);
+      while (bad) {
+        int offset = start + std::countr_zero(bad);
+        bad &= bad - 1;
+        if (offset <= last_offset) continue;
+        last_offset = offset;
+        fields[count++] = {listing.entry_at[static_cast<size_t>(offset)], offset, 1, not_allowed_code};
+      }
+    }
+  } else {
+    // A short line: a column past its end holds nothing.
+    for (const code_check& c : listing.code_checks) {
+      const catalogue_entry& e = *listing.entries[static_cast<size_t>(c.entry)].entry;
+      unsigned char ch = c.offset < record_line.length ? line[c.offset] : 0;
+      if (!is_listed_code(ch, e.first_code, e.last_code)) fields[count++] = {c.entry, c.offset, 1, not_allowed_code};
+    }
+  }
+  // An invalid value or date shows in the tallies' own log.
+  for (; listing.invalid_texts_seen < invalid_texts_counted; ++listing.invalid_texts_seen) {
+    const value_tally* tally = invalid_log[listing.invalid_texts_seen % invalid_log_size];
+    int entry = listing.entry_of_slot[static_cast<size_t>(tally - tallies.value_tallies)];
+    if (entry < 0) continue;  // not a tally of this report
+    const catalogue_entry& e = *listing.entries[static_cast<size_t>(entry)].entry;
+    std::string_view text = cut_span(e.field_start, e.field_width);
+    fields[count++] = {entry, e.field_start, static_cast<int>(text.size()), find_value_reason(e, text)};
+  }
+  if (count) add_rows(fields, count);
+}
+
+int finish_invalid_list(bool run_succeeded) {
+  if (!invalid_list_open) return 1;
+  if (!run_succeeded) {
+    drop_listing();
+    return 1;
+  }
+  write_pending();
+  bool failed = std::ferror(listing.file) != 0;
+  if (std::fclose(listing.file) != 0) failed = true;
+  listing.file = nullptr;
+  if (failed) return fail_listing("write");
+  if (!listing.temp_name.empty() && std::rename(listing.temp_name.c_str(), listing.name.c_str()) != 0)
+    return fail_listing("write");
+  listing = invalid_list{};
+  invalid_list_open = false;
+  return 1;
+}
