@@ -1,13 +1,10 @@
 #include "driver/invalid_list.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
 #include <cstdio>
-#include <random>
 #include <string_view>
 
 #include "driver/catalogue.h"
@@ -16,6 +13,7 @@
 #include "driver/pass.h"
 #include "reference/reference_files.h"
 #include "report/csv.h"
+#include "report/output_file.h"
 #include "tally/code_tally.h"
 #include "tally/date_tally.h"
 #include "tally/field.h"
@@ -74,8 +72,7 @@ struct invalid_field {
 
 struct invalid_list {
   std::string name;
-  std::string temp_name;  // empty when the listing is written under its name
-  std::FILE* file = nullptr;
+  output_file file;
   std::string_view report_prefix;  // "Foster Care," or "Adoption,"
   std::vector<listed_entry> entries;
   std::vector<code_check> code_checks;
@@ -117,7 +114,7 @@ char pending[64 * 1024];
 size_t pending_length = 0;
 
 void write_pending() {
-  if (pending_length > 0 && listing.file) std::fwrite(pending, 1, pending_length, listing.file);
+  if (pending_length > 0 && listing.file.stream) std::fwrite(pending, 1, pending_length, listing.file.stream);
   pending_length = 0;
 }
 
@@ -125,7 +122,7 @@ void put_text(std::string_view text) {
   if (text.size() > sizeof pending - pending_length) {
     write_pending();
     if (text.size() > sizeof pending) {
-      if (listing.file) std::fwrite(text.data(), 1, text.size(), listing.file);
+      if (listing.file.stream) std::fwrite(text.data(), 1, text.size(), listing.file.stream);
       return;
     }
   }
@@ -179,39 +176,9 @@ void add_rows(invalid_field* fields, int count) {
   }
 }
 
-// The temporary name beside `name` that the listing is written under until
-// the run has succeeded.
-std::string make_temp_name(const std::string& name, unsigned serial) {
-  size_t slash = name.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
-  std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-  static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string suffix;
-  for (int i = 0; i < 6; ++i, serial /= 36) suffix += letters[serial % 36];
-  return folder + "." + last + ".morvel-" + suffix;
-}
-
-// Opens the listing's file: a new temporary file beside the name, or the
-// name itself when it is something other than a regular file (a device).
-bool open_listing_file() {
-  struct stat st;
-  if (stat(listing.name.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    listing.file = std::fopen(listing.name.c_str(), "w");
-    return listing.file != nullptr;
-  }
-  std::random_device random;
-  for (int attempt = 0; attempt < 100 && !listing.file; ++attempt) {
-    listing.temp_name = make_temp_name(listing.name, random());
-    listing.file = std::fopen(listing.temp_name.c_str(), "wx");
-  }
-  if (!listing.file) listing.temp_name.clear();
-  return listing.file != nullptr;
-}
-
 void drop_listing() {
   pending_length = 0;
-  if (listing.file) std::fclose(listing.file);
-  if (!listing.temp_name.empty()) std::remove(listing.temp_name.c_str());
+  discard_output_file(listing.file);
   listing = invalid_list{};
   invalid_list_open = false;
 }
@@ -227,7 +194,8 @@ int fail_listing(const char* what) {
 int open_invalid_list(const std::string& name, const std::vector<std::string>& other_outputs) {
   listing = invalid_list{};
   listing.name = name;
-  if (is_protected_output_name(name, other_outputs) || !open_listing_file()) return fail_listing("open");
+  if (is_protected_output_name(name, other_outputs) || !open_output_file(listing.file, name))
+    return fail_listing("open");
   std::string header;
   append_csv_row(&header, {"report", "line", "element", "title", "text", "reason"});
   put_text(header);
@@ -330,12 +298,7 @@ int finish_invalid_list(bool run_succeeded) {
     return 1;
   }
   write_pending();
-  bool failed = std::ferror(listing.file) != 0;
-  if (std::fclose(listing.file) != 0) failed = true;
-  listing.file = nullptr;
-  if (failed) return fail_listing("write");
-  if (!listing.temp_name.empty() && std::rename(listing.temp_name.c_str(), listing.name.c_str()) != 0)
-    return fail_listing("write");
+  if (!commit_output_file(listing.file)) return fail_listing("write");
   listing = invalid_list{};
   invalid_list_open = false;
   return 1;
