@@ -1,12 +1,8 @@
 #include "driver/console.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <cstdlib>
 #include <new>
 
+#include "platform/platform.h"
 #include "report/format.h"
 
 std::FILE* console_in = stdin;
@@ -40,31 +36,15 @@ std::string read_console_word() {
   return word;
 }
 
-void prepare_console() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1) {
-      int null_fd = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-      if (null_fd >= 0 && null_fd != fd) {
-        dup2(null_fd, fd);
-        close(null_fd);
-      }
-    }
-  }
-  std::signal(SIGPIPE, SIG_IGN);
-}
+void prepare_console() { prepare_console_streams(); }
 
 [[noreturn]] void stop_out_of_memory() {
   static const char message[] = "\n       Insufficient memory !!!\n\n       Terminating program.\n";
   std::fwrite(message, 1, sizeof message - 1, console_out);
   std::fflush(console_out);
   // The report of the pass holds nothing: drop whatever is buffered for it.
-  if (report_file) {
-    int fd = fileno(report_file);
-    if (fd >= 0 && ftruncate(fd, 0) != 0) {
-      // nothing more can be done; the status still tells the failure
-    }
-  }
-  _exit(255);
+  if (report_file) empty_open_stream(report_file);
+  end_program_now(-1);
 }
 
 void install_memory_handler() {

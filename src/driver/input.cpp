@@ -1,13 +1,9 @@
 #include "driver/input.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tally/field.h"
 
 std::string input_file_name;
@@ -46,22 +42,19 @@ bool fill_block() {
   reader.begin = reader.end = 0;
   reader.next_nul = 0;
   if (reader.at_end || reader.failed) return false;
-  for (;;) {
-    ssize_t got = read(reader.fd, reader.block.data(), reader.block.size());
-    if (got > 0) {
-      reader.end = static_cast<size_t>(got);
-      const void* nul = std::memchr(reader.block.data(), '\0', reader.end);
-      reader.next_nul = nul ? static_cast<size_t>(static_cast<const char*>(nul) - reader.block.data()) : reader.end;
-      return true;
-    }
-    if (got == 0) {
-      reader.at_end = true;
-      return false;
-    }
-    if (errno == EINTR) continue;
-    reader.failed = true;
+  long long got = read_binary_block(reader.fd, reader.block.data(), reader.block.size());
+  if (got > 0) {
+    reader.end = static_cast<size_t>(got);
+    const void* nul = std::memchr(reader.block.data(), '\0', reader.end);
+    reader.next_nul = nul ? static_cast<size_t>(static_cast<const char*>(nul) - reader.block.data()) : reader.end;
+    return true;
+  }
+  if (got == 0) {
+    reader.at_end = true;
     return false;
   }
+  reader.failed = true;
+  return false;
 }
 
 // Sets record_line to a line's first `length` characters; `last` is the
@@ -98,18 +91,13 @@ void set_record_line(const char* data, size_t length, size_t full_length, char l
 
 int open_input_file(const char* name) {
   reader = input_reader{};
-  reader.fd = open(name, O_RDONLY | O_CLOEXEC);
+  // Binary: a Ctrl-Z byte is data on every platform.
+  reader.fd = open_binary_file(name);
   if (reader.fd < 0) return 0;
-  struct stat st;
-  if (fstat(reader.fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(reader.fd);
-    reader.fd = -1;
-    return 0;
-  }
   reader.block.resize(block_size);
   // A file that opens but cannot be read counts as one that cannot be opened.
   if (!fill_block() && reader.failed) {
-    close(reader.fd);
+    close_binary_file(reader.fd);
     reader.fd = -1;
     return 0;
   }
@@ -158,20 +146,14 @@ bool read_next_line() {
 
 bool input_read_failed() { return reader.failed; }
 
-bool input_file_identity(unsigned long long* device, unsigned long long* inode) {
-  struct stat st;
-  if (reader.fd < 0 || fstat(reader.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  *device = static_cast<unsigned long long>(st.st_dev);
-  *inode = static_cast<unsigned long long>(st.st_ino);
-  return true;
-}
+file_identity input_file_identity() { return identity_of_open_file(reader.fd); }
 
 int close_input_file() {
   if (reader.fd < 0) return 1;
-  int rc = close(reader.fd);
+  bool closed = close_binary_file(reader.fd);
   reader.fd = -1;
   std::vector<char>().swap(reader.block);
-  return rc == 0 ? 1 : 0;
+  return closed ? 1 : 0;
 }
 
 void reset_input_state() {
@@ -183,6 +165,6 @@ void reset_input_state() {
   record_first_char = 0;
   input_line_number = 0;
   record_line = line_text{};
-  if (reader.fd >= 0) close(reader.fd);
+  if (reader.fd >= 0) close_binary_file(reader.fd);
   reader = input_reader{};
 }

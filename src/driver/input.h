@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 extern std::string input_file_name;
 extern std::string foster_care_report_name;
 extern std::string adoption_report_name;
@@ -28,8 +30,8 @@ bool read_next_line();
 // Number of the line in record_line, counting every line of the file from 1.
 extern long long input_line_number;
 bool input_read_failed();
-// Device and inode of the open input file, for telling report names apart.
-bool input_file_identity(unsigned long long* device, unsigned long long* inode);
+// Which file the open input file is, for telling report names apart.
+file_identity input_file_identity();
 // Closes the input file; 0 when the close failed.
 int close_input_file();
 

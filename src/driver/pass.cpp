@@ -1,8 +1,5 @@
 #include "driver/pass.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
@@ -10,6 +7,7 @@
 #include "driver/console.h"
 #include "driver/invalid_list.h"
 #include "driver/input.h"
+#include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "report/format.h"
 #include "tally/field.h"
@@ -17,56 +15,7 @@
 
 namespace {
 
-struct file_identity {
-  bool known = false;
-  unsigned long long device = 0;
-  unsigned long long inode = 0;
-};
-
 file_identity first_report;  // the report this run wrote first
-
-// Only regular files and folders are told apart: writing a report to a
-// device (the null device, say) destroys nothing.
-file_identity identity_of_status(const struct stat& st) {
-  if (!(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return {};
-  return {true, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
-}
-
-file_identity identity_of(const char* path) {
-  struct stat st;
-  return stat(path, &st) == 0 ? identity_of_status(st) : file_identity{};
-}
-
-bool same_file(const file_identity& a, const file_identity& b) {
-  return a.known && b.known && a.device == b.device && a.inode == b.inode;
-}
-
-// The folder a name would be created in and its last component.
-struct name_target {
-  file_identity folder;
-  std::string last;
-};
-
-name_target split_name(const std::string& name) {
-  size_t slash = name.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-  return {identity_of(folder.c_str()), slash == std::string::npos ? name : name.substr(slash + 1)};
-}
-
-// When name is a symbolic link, puts what it names (relative to the link's
-// folder) into *target and returns true.
-bool follow_link(const std::string& name, std::string* target) {
-  struct stat st;
-  if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
-  std::string text(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
-  ssize_t n = readlink(name.c_str(), text.data(), text.size());
-  if (n <= 0 || static_cast<size_t>(n) >= text.size()) return false;
-  text.resize(static_cast<size_t>(n));
-  size_t slash = name.rfind('/');
-  if (text[0] != '/' && slash != std::string::npos) text = name.substr(0, slash + 1) + text;
-  *target = text;
-  return true;
-}
 
 constexpr int links_to_follow = 40;
 
@@ -75,36 +24,40 @@ constexpr int links_to_follow = 40;
 // followed to what it names, which need not exist either.
 bool names_reference_file(std::string name) {
   for (int links = 0;; ++links) {
-    name_target t = split_name(name);
-    if ((t.last == elements_file_name || t.last == counties_file_name) && same_file(t.folder, identity_of(".")))
+    std::string folder, last;
+    split_file_name(name, &folder, &last);
+    if ((names_file(last, elements_file_name) || names_file(last, counties_file_name)) &&
+        same_file(identity_of_name(folder.c_str()), identity_of_name(".")))
       return true;
-    if (links >= links_to_follow || !follow_link(name, &name)) return false;
+    if (links >= links_to_follow || !read_symbolic_link(name, &name)) return false;
   }
 }
 
-// Where a name leads once every symbolic link is followed.
-name_target resolve_name(std::string name) {
-  for (int links = 0; links < links_to_follow && follow_link(name, &name); ++links) {
+// True when two names lead to the same file, existing or not: the same
+// identity, or (every symbolic link followed) the same last component in
+// the same folder.
+bool names_same_file(std::string a, std::string b) {
+  if (same_file(identity_of_name(a.c_str()), identity_of_name(b.c_str()))) return true;
+  for (int links = 0; links < links_to_follow && read_symbolic_link(a, &a); ++links) {
   }
-  return split_name(name);
-}
-
-// True when two names lead to the same file, existing or not.
-bool names_same_file(const std::string& a, const std::string& b) {
-  if (same_file(identity_of(a.c_str()), identity_of(b.c_str()))) return true;
-  name_target ta = resolve_name(a), tb = resolve_name(b);
-  return ta.last == tb.last && same_file(ta.folder, tb.folder);
+  for (int links = 0; links < links_to_follow && read_symbolic_link(b, &b); ++links) {
+  }
+  std::string folder_a, last_a, folder_b, last_b;
+  split_file_name(a, &folder_a, &last_a);
+  split_file_name(b, &folder_b, &last_b);
+  return names_file(last_a, last_b) &&
+         same_file(identity_of_name(folder_a.c_str()), identity_of_name(folder_b.c_str()));
 }
 
 }  // namespace
 
+// Only regular files and folders have an identity: writing a report to a
+// device (the null device, say) destroys nothing.
 bool is_protected_report_name(const char* name) {
-  file_identity target = identity_of(name);
-  file_identity input;
-  input.known = input_file_identity(&input.device, &input.inode);
-  if (same_file(target, input) || same_file(target, first_report)) return true;
-  if (same_file(target, identity_of(elements_file_name)) ||
-      same_file(target, identity_of(counties_file_name)))
+  file_identity target = identity_of_name(name);
+  if (same_file(target, input_file_identity()) || same_file(target, first_report)) return true;
+  if (same_file(target, identity_of_name(elements_file_name)) ||
+      same_file(target, identity_of_name(counties_file_name)))
     return true;
   return names_reference_file(name);
 }
@@ -160,10 +113,7 @@ int run_report_pass(char report_kind) {
   }
   release_tallies(report_kind);
 
-  if (ok && !first_report.known) {
-    struct stat st;
-    if (fstat(fileno(report_file), &st) == 0 && S_ISREG(st.st_mode)) first_report = identity_of_status(st);
-  }
+  if (ok && !first_report.known) first_report = identity_of_stream(report_file);
   flush_report();
   bool write_failed = std::ferror(report_file) != 0;
   if (std::fclose(report_file) != 0) write_failed = true;

@@ -1,7 +1,5 @@
 #include "reference/reference_files.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 
 #include "driver/console.h"
 #include "driver/input.h"
+#include "platform/platform.h"
 #include "tally/field.h"
 
 char current_report_kind = 0;
@@ -33,15 +32,9 @@ struct reference_reader {
 };
 
 bool open_reference(reference_reader& r, const char* name) {
-  r.file = std::fopen(name, "r");
-  if (!r.file) return false;
-  struct stat st;
-  if (fstat(fileno(r.file), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(r.file);
-    r.file = nullptr;
-    return false;
-  }
-  return true;
+  // Binary: a Ctrl-Z byte is data; line ends are taken off below.
+  r.file = open_binary_stream(name);
+  return r.file != nullptr;
 }
 
 // The next line's text: the line feed and a carriage return before it (or
@@ -49,7 +42,7 @@ bool open_reference(reference_reader& r, const char* name) {
 // of the file or on a read error (failed is then set).
 bool read_reference_line(reference_reader& r, std::string_view* line) {
   errno = 0;
-  ssize_t n = getline(&r.buffer, &r.capacity, r.file);
+  long long n = read_whole_line(r.file, &r.buffer, &r.capacity);
   if (n < 0) {
     if (errno == ENOMEM) stop_out_of_memory();
     if (std::ferror(r.file)) r.failed = true;
