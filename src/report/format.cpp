@@ -1,24 +1,29 @@
 #include "report/format.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 std::FILE* report_file = nullptr;
 
 std::string format_fixed(double v, int places, int width) {
   std::string out;
-  if (!std::isfinite(v)) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%*.*f", width, places, v);
-    return buf;
-  }
   bool negative = std::signbit(v);
+  if (!std::isfinite(v)) {
+    // Written as the C library writes them: inf, -inf, nan, -nan.
+    std::string_view text = std::isinf(v) ? (negative ? "-inf" : "inf") : (negative ? "-nan" : "nan");
+    if (static_cast<int>(text.size()) < width) out.assign(static_cast<size_t>(width) - text.size(), ' ');
+    out.append(text);
+    return out;
+  }
   if (negative) v = -v;
 
-  // 17 significant digits, correctly rounded by the C library.
+  // 17 significant digits, correctly rounded: std::to_chars rounds the same
+  // on every platform, which the C library's "%.16e" does not promise.
   char sci[64];
-  std::snprintf(sci, sizeof sci, "%.16e", v);
+  *std::to_chars(sci, sci + sizeof sci - 1, v, std::chars_format::scientific, 16).ptr = '\0';
   char digits[18];
   digits[0] = sci[0];
   std::memcpy(digits + 1, sci + 2, 16);

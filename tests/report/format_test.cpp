@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(FormatFixed, RoundsSeventeenDigitsThenHalfAwayFromZero) {
@@ -32,6 +34,14 @@ TEST(FormatFixed, RoundsSeventeenDigitsThenHalfAwayFromZero) {
       {123456789.125, 2, "123456789.13"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_fixed(c.value, c.places, 3), c.expected) << c.value;
+}
+
+TEST(FormatFixed, WritesInfinitiesAndNotANumberAsTheCLibraryDoes) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(format_fixed(inf, 2, 6), "   inf");
+  EXPECT_EQ(format_fixed(-inf, 2, 3), "-inf");
+  EXPECT_EQ(format_fixed(nan, 0, 3), "nan");
+  EXPECT_EQ(format_fixed(-nan, 2, 5), " -nan");
 }
 
 TEST(FormatLong, RightAligns) {
