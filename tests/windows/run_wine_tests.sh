@@ -1,0 +1,329 @@
+#!/bin/bash
+# Tests of the Windows build, on Linux. Cross-builds morvel-freq.exe with
+# mingw-w64 (warnings are errors) into build-windows/, checks that it imports
+# only system DLLs, and runs under wine:
+#   - the Windows unit tests (tests/windows, through ctest);
+#   - every worked case of ../shared/cases, the sample run of examples/ and
+#     the generated file of tests/data/generated, compared byte for byte
+#     with the expected files with every line feed written as CR LF;
+#   - a table of runs on report names, Ctrl-Z bytes, Windows file names,
+#     console line ends and exit statuses.
+# Usage: tests/windows/run_wine_tests.sh [LINUX_BINARY]
+# LINUX_BINARY (default build/morvel-freq) is the Linux build whose reports
+# the Windows runs must match where no expected file is kept.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+linux_bin="$(realpath "${1:-$root/build/morvel-freq}")"
+build="$root/build-windows"
+exe="$build/morvel-freq.exe"
+cases="$root/../shared/cases"
+clock='2025-03-07 14:05:00'
+
+# wine's own messages stay off standard error; no Mono or Gecko is asked for.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=d;mshtml=d" WINEPREFIX="$build/wine-prefix"
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+[ -x "$linux_bin" ] || { echo "no Linux build at $linux_bin"; exit 1; }
+
+echo "== cross-build (mingw-w64, warnings are errors)"
+gtest=()
+if [ -f /usr/src/googletest/CMakeLists.txt ]; then
+  gtest=(-DMORVEL_GTEST_SOURCE=/usr/src/googletest)
+fi
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DMORVEL_WERROR=ON "${gtest[@]}" >/dev/null || exit 1
+cmake --build "$build" -j4 >/dev/null || { cmake --build "$build" 2>&1 | tail -30; exit 1; }
+
+echo "== imported DLLs"
+dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+echo "$dlls" | sed 's/^/   /'
+while read -r dll; do
+  case "${dll,,}" in
+    kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*.dll | advapi32.dll | ntdll.dll) ;;
+    *) fail "morvel-freq.exe needs $dll, which Windows does not have" ;;
+  esac
+done <<<"$dlls"
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "== wine prefix (once)"
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
+
+if [ ${#gtest[@]} -gt 0 ]; then
+  echo "== Windows unit tests under wine"
+  if ctest --test-dir "$build" --output-on-failure >"$build/windows-tests.log" 2>&1; then
+    tail -n 3 "$build/windows-tests.log" | sed 's/^/   /'
+  else
+    cat "$build/windows-tests.log"
+    fail "Windows unit tests"
+  fi
+else
+  echo "== Windows unit tests skipped: no GoogleTest sources at /usr/src/googletest"
+fi
+# A wine server started outside faketime makes runs under faketime hang, so
+# the timed runs start their own.
+wineserver -w
+
+scratch=$(mktemp -d /tmp/morvel-wine-XXXXXX)
+trap 'chmod -R u+rwx "$scratch"; rm -rf "$scratch"' EXIT
+# A fresh scratch folder holding a copy of the files of folder $1.
+new_folder() {
+  local dir
+  dir=$(mktemp -d "$scratch/run-XXXXXX") && cp -r "$1"/. "$dir" && chmod -R u+w "$dir"
+  echo "$dir"
+}
+crlf() { perl -0777 -pe 's/\n/\r\n/g' "$@"; }
+# A file's whole content, its last line ends included.
+content() { cat "$1" && echo .; }
+# The file without its first two lines, the run's date and the input name.
+body() { tail -n +3 "$1"; }
+snapshot() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 md5sum); }
+
+# run_windows DIR ANSWERS [timed] [REDIRECTIONS]: ANSWERS (taken as they
+# are) on standard input; the status in $status, the console streams in
+# DIR.out and DIR.err.
+run_windows() {
+  local dir="$1" answers="$2" timed="${3:-}" redirect="${4:-}"
+  printf '%s' "$answers" >"$dir.in"
+  if [ -n "$timed" ]; then
+    (cd "$dir" && eval "NO_FAKE_STAT=1 timeout 120 faketime '$clock' wine '$exe' <'$dir.in' >'$dir.out' 2>'$dir.err' $redirect")
+  else
+    (cd "$dir" && eval "timeout 60 wine '$exe' <'$dir.in' >'$dir.out' 2>'$dir.err' $redirect")
+  fi
+  status=$?
+}
+run_linux() {
+  local dir="$1" answers="$2" timed="${3:-}"
+  printf '%s' "$answers" >"$dir.in"
+  if [ -n "$timed" ]; then
+    (cd "$dir" && faketime "$clock" "$linux_bin" <"$dir.in" >"$dir.out" 2>"$dir.err")
+  else
+    (cd "$dir" && "$linux_bin" <"$dir.in" >"$dir.out" 2>"$dir.err")
+  fi
+  status=$?
+}
+
+# Every file in Linux folder $2 and Windows folder $3 the same, the outputs
+# with CR LF line ends (listed in $4, "body" compares from the third line).
+same_outputs() {
+  local what="$1" linux="$2" windows="$3" outputs="$4" mode="${5:-}"
+  local f
+  for f in $outputs; do
+    if [ ! -f "$windows/$f" ]; then fail "$what: $f was not written"; continue; fi
+    if [ "$mode" = body ]; then
+      cmp -s <(body "$linux/$f" | crlf) <(body "$windows/$f") || fail "$what: $f differs"
+    else
+      cmp -s <(crlf "$linux/$f") "$windows/$f" || fail "$what: $f differs"
+    fi
+  done
+  cmp -s <(crlf "$linux.out") "$windows.out" || fail "$what: standard output differs"
+  cmp -s <(crlf "$linux.err") "$windows.err" || fail "$what: standard error differs"
+}
+
+echo "== worked cases under wine"
+if [ -d "$cases" ]; then
+  for c in "$cases"/*/; do
+    c="${c%/}"
+    [ -f "$c/expected/status" ] || continue
+    name=$(basename "$c")
+    dir=$(new_folder "$c")
+    rm -rf "$dir/expected" "$dir/answers.txt"
+    answers=$(content "$c/answers.txt")
+    run_windows "$dir" "${answers%.}" timed
+    expected="$c/expected"
+    [ "$status" = "$(tr -d ' \n' <"$expected/status")" ] || fail "$name: status $status"
+    cmp -s <(crlf "$expected/stdout") "$dir.out" || fail "$name: standard output differs"
+    cmp -s <(crlf "$expected/stderr") "$dir.err" || fail "$name: standard error differs"
+    for f in "$expected"/*; do
+      f=$(basename "$f")
+      case "$f" in stdout | stderr | status) continue ;; esac
+      cmp -s <(crlf "$expected/$f") "$dir/$f" || fail "$name: $f differs"
+    done
+    for f in $(ls "$dir"); do
+      [ -e "$c/$f" ] || [ -e "$expected/$f" ] || fail "$name: unexpected file $f"
+    done
+    for f in input.txt elements_race county_names; do
+      cmp -s "$c/$f" "$dir/$f" || fail "$name: $f changed"
+    done
+    echo "   $name"
+  done
+else
+  echo "   skipped: no worked cases at $cases (a clone without ../shared)"
+fi
+
+echo "== sample data under wine"
+linux=$(new_folder "$root/examples")
+windows=$(new_folder "$root/examples")
+answers=$(content "$root/examples/answers.txt")
+run_linux "$linux" "${answers%.}" timed
+linux_status=$status
+run_windows "$windows" "${answers%.}" timed
+[ "$status" = "$linux_status" ] || fail "examples: status $status, not $linux_status"
+same_outputs examples "$linux" "$windows" "$(cd "$linux" && ls *report*)"
+wineserver -w
+
+echo "== generated file under wine"
+dir=$(mktemp -d "$scratch/generated-XXXX")
+cp "$root/tests/data/generated"/{input.txt,elements_race,county_names} "$dir"
+run_windows "$dir" $'input.txt\nfc_report.txt\nadoption_report.txt\n'
+[ "$status" = 0 ] || fail "generated: status $status"
+for f in fc_report adoption_report; do
+  cmp -s <(tail -n +2 "$root/tests/data/generated/expected_$f.txt" | crlf) <(tail -n +2 "$dir/$f.txt") ||
+    fail "generated: $f.txt differs"
+done
+
+echo "== runs on Windows names, Ctrl-Z bytes, line ends and statuses"
+prompts='\n\n\n Enter Input File Name       :  \n Enter Name of the output File for Foster Care :  \n Enter Name of the output File for Adoption    :  \n\n\n      Processing File...............'
+# The reports of the sample run from the Linux build, the standard of the
+# runs below (compared from their third line, after the date and file name).
+base=$(new_folder "$root/examples")
+run_linux "$base" $'input.txt fc.txt ad.txt\n'
+zname() { local p="$1"; printf 'Z:%s' "${p//\//\\}"; }
+
+# Does wine's file system give a name with a stream its own file?
+probe=$(new_folder "$root/examples")
+(cd "$probe" && wine cmd /c 'echo x> probe.txt:s' >/dev/null 2>&1)
+streams=yes
+[ -e "$probe/probe.txt:s" ] && streams=no
+
+# refused WHAT REPORT ANSWERS SETUP...: the run refuses the report (Foster
+# Care or Adoption) named in ANSWERS; every file of the folder stays as it
+# was, the Foster Care report excepted when the Adoption one is refused.
+refused() {
+  local what="$1" report="$2" answers="$3"
+  shift 3
+  local dir
+  dir=$(new_folder "$root/examples")
+  (cd "$dir" && for step in "$@"; do eval "$step"; done)
+  local z
+  z=$(zname "$dir")
+  answers="${answers//@DIR@/"$z"}"
+  local name
+  if [ "$report" = "Foster Care" ]; then name=$(printf '%s' "$answers" | cut -d' ' -f2); else name=$(printf '%s' "$answers" | cut -d' ' -f3); fi
+  local before
+  before=$(snapshot "$dir")
+  run_windows "$dir" "$answers"$'\n'
+  [ "$status" = 255 ] || fail "$what: status $status"
+  cmp -s <(printf '%b' "$prompts" | crlf) "$dir.out" || fail "$what: standard output differs"
+  cmp -s <(printf '\nUnable to open %s report file %s.\nTerminating program.\n' "$report" "$name" | crlf) "$dir.err" ||
+    fail "$what: standard error is $(cat -v "$dir.err")"
+  if [ "$report" = Adoption ]; then
+    cmp -s <(body "$base/fc.txt" | crlf) <(body "$dir/fc.txt") || fail "$what: fc.txt not complete"
+    rm -f "$dir/fc.txt"
+  fi
+  [ "$(snapshot "$dir")" = "$before" ] || fail "$what: the folder changed"
+}
+
+here() { :; }
+refused 'report is .\input.txt' "Foster Care" 'input.txt .\input.txt ad.txt' here
+refused 'report is INPUT.TXT' "Foster Care" 'input.txt INPUT.TXT ad.txt' here
+refused 'report is the full Z: name of the input' "Foster Care" 'input.txt @DIR@\input.txt ad.txt' here
+refused 'report is the \\?\ name of the input' "Foster Care" 'input.txt \\?\@DIR@\input.txt ad.txt' here
+refused 'report is a hard link to the input' "Foster Care" 'input.txt other.txt ad.txt' 'ln input.txt other.txt'
+refused 'report is ELEMENTS_RACE' "Foster Care" 'input.txt ELEMENTS_RACE ad.txt' here
+refused 'report is .\County_Names' "Foster Care" 'input.txt .\County_Names ad.txt' here
+refused 'report is elements_race., not there yet' "Foster Care" 'input.txt elements_race. ad.txt' 'rm elements_race'
+refused 'report is ELEMENTS_RACE, not there yet' "Foster Care" 'input.txt ELEMENTS_RACE ad.txt' 'rm elements_race'
+refused 'report is sub\..\county_names, not there yet' "Foster Care" 'input.txt sub\..\county_names ad.txt' \
+  'rm county_names' 'mkdir sub'
+refused 'report is the full Z: name of elements_race, not there yet' "Foster Care" \
+  'input.txt @DIR@\elements_race ad.txt' 'rm elements_race'
+refused 'report is the \\?\ name of county_names, not there yet' "Foster Care" \
+  'input.txt \\?\@DIR@\county_names ad.txt' 'rm county_names'
+refused 'report is a stream of elements_race, not there yet' "Foster Care" 'input.txt elements_race:x ad.txt' \
+  'rm elements_race'
+refused 'adoption report is FC.TXT' Adoption 'input.txt fc.txt FC.TXT' here
+refused 'adoption report is .\sub\..\fc.txt' Adoption 'input.txt fc.txt .\sub\..\fc.txt' 'mkdir sub'
+
+# An 8.3 short name, where wine gives one: input state_data_file.txt.
+dir=$(new_folder "$root/examples")
+mv "$dir/input.txt" "$dir/state_data_file.txt"
+short=$(cd "$dir" && wine cmd /c 'dir /x' 2>/dev/null | tr -d '\r' | awk '$NF == "state_data_file.txt" && NF == 6 { print $5 }')
+if [ -n "$short" ]; then
+  refused "report is the short name $short of the input" "Foster Care" "state_data_file.txt $short ad.txt" \
+    'mv input.txt state_data_file.txt'
+else
+  echo "   skipped: wine gives state_data_file.txt no 8.3 short name"
+fi
+if [ "$streams" = yes ]; then
+  refused 'report is input.txt::$DATA' "Foster Care" 'input.txt input.txt::$DATA ad.txt' here
+else
+  echo "   skipped: wine's file system has no alternate data streams (input.txt::\$DATA is a file of its own)"
+fi
+
+# written WHAT DIR NAME=STANDARD...: the run succeeded and wrote each report
+# NAME in full, as the Linux build wrote STANDARD.
+written() {
+  local what="$1" dir="$2"
+  [ "$status" = 0 ] || fail "$what: status $status: $(cat -v "$dir.err")"
+  shift 2
+  local pair
+  for pair in "$@"; do
+    cmp -s <(body "$base/${pair#*=}" | crlf) <(body "$dir/${pair%=*}") || fail "$what: ${pair%=*} not complete"
+  done
+}
+
+dir=$(new_folder "$root/examples")
+run_windows "$dir" $'input.txt fc.txt ad.txt\n'
+written 'first run' "$dir" fc.txt=fc.txt ad.txt=ad.txt
+run_windows "$dir" $'input.txt fc.txt ad.txt\n'
+written 'second run in the same folder' "$dir" fc.txt=fc.txt ad.txt=ad.txt
+cmp -s <(printf '%b' "$prompts" | crlf) "$dir.out" || fail "console output is not CR LF text"
+
+dir=$(new_folder "$root/examples")
+run_windows "$dir" $'input.txt\r\nfc.txt\r\nad.txt\r\n'
+written 'answers with CR LF line ends' "$dir" fc.txt=fc.txt ad.txt=ad.txt
+
+dir=$(new_folder "$root/examples")
+run_windows "$dir" $'input.txt NUL nul\n'
+[ "$status" = 0 ] || fail "reports to the null device: status $status"
+[ "$(ls "$dir" | wc -l)" = 4 ] || fail "reports to the null device: files written"
+
+dir=$(new_folder "$root/examples")
+mkdir "$dir/sub" "$dir/out"
+mv "$dir/input.txt" "$dir/sub/data.txt"
+run_windows "$dir" "sub\\data.txt sub\\fc.txt $(zname "$dir")\\out\\ad.txt"$'\n'
+written 'names with backslashes and a drive' "$dir" sub/fc.txt=fc.txt out/ad.txt=ad.txt
+[ "$(sed -n 2p "$dir/sub/fc.txt")" = $'File: sub\\data.txt\r' ] || fail "the report names the input $(sed -n 2p "$dir/sub/fc.txt" | cat -v)"
+
+dir=$(new_folder "$root/examples")
+run_windows "$dir" $'input.txt fc.txt ad.txt\n' '' '>&- 2>&-'
+written 'standard output and error closed' "$dir" fc.txt=fc.txt ad.txt=ad.txt
+
+# Ctrl-Z (0x1A) bytes in a record, at the start of a line, in a title and in
+# a county name: every file is read to its end, as on Linux.
+linux=$(new_folder "$root/examples")
+perl -pi -e 's/^(.{50})./$1\x1a/ if $. == 5; $_ = "\x1a$_" if $. == 9' "$linux/input.txt"
+perl -pi -e 's/^(F 07 .{3})/$1\x1a/; s/^(A 05 )/$1\x1a/' "$linux/elements_race"
+perl -pi -e 's/^(\d{5} .)/$1\x1a/ if $. == 2' "$linux/county_names"
+grep -c $'\x1a' "$linux/input.txt" "$linux/elements_race" "$linux/county_names" | grep -q ':0' &&
+  fail "Ctrl-Z fixture: a file holds no Ctrl-Z byte"
+windows=$(new_folder "$linux")
+run_linux "$linux" $'input.txt fc.txt ad.txt\n'
+run_windows "$windows" $'input.txt fc.txt ad.txt\n'
+[ "$status" = 0 ] || fail "Ctrl-Z bytes: status $status"
+same_outputs 'Ctrl-Z bytes' "$linux" "$windows" "fc.txt ad.txt" body
+
+# A failed run's status seen by a Windows caller: -1 in %ERRORLEVEL%.
+dir=$(new_folder "$root/examples")
+printf '@echo off\r\nmorvel-freq.exe < answers.in > NUL 2> NUL\r\necho %%ERRORLEVEL%%\r\n' >"$dir/status.bat"
+printf 'missing.txt fc.txt ad.txt\n' >"$dir/answers.in"
+cp "$exe" "$dir"
+level=$(cd "$dir" && timeout 60 wine cmd /c status.bat 2>/dev/null | tr -d '\r')
+[ "$level" = -1 ] || fail "a failed run leaves ERRORLEVEL $level, not -1"
+run_windows "$dir" $'missing.txt fc.txt ad.txt\n'
+[ "$status" = 255 ] || fail "a failed run gives status $status under wine"
+cmp -s <(printf '\nUnable to open Input file missing.txt.\nTerminating program.\n' | crlf) "$dir.err" ||
+  fail "missing input: standard error is $(cat -v "$dir.err")"
+
+wineserver -w
+if [ "$failures" -gt 0 ]; then
+  echo "== $failures Windows test(s) failed"
+  exit 1
+fi
+echo "== Windows tests passed"
