@@ -25,9 +25,9 @@ bool read_local_time(std::time_t now, std::tm* local) { return localtime_s(local
 // --- The console ---
 
 // A console stream is missing when the process was given no handle for it
-// (the C runtime then marks its descriptor -2). Its descriptor is left as it
-// is: asking the C runtime about a descriptor it has not opened can end the
-// program (the invalid parameter handler).
+// (the C runtime then marks its descriptor -2). The C runtime is not asked
+// about the descriptor itself: on one it has not opened, its invalid
+// parameter handler ends the program.
 void prepare_console_streams() {
   struct console_stream {
     std::FILE* stream;
@@ -38,6 +38,7 @@ void prepare_console_streams() {
       {stdin, STD_INPUT_HANDLE, "r"}, {stdout, STD_OUTPUT_HANDLE, "w"}, {stderr, STD_ERROR_HANDLE, "w"}};
   for (const console_stream& s : streams) {
     HANDLE handle = GetStdHandle(s.handle_id);
+    SetLastError(NO_ERROR);
     bool missing = _fileno(s.stream) < 0 || handle == nullptr || handle == INVALID_HANDLE_VALUE ||
                    (GetFileType(handle) == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR);
     if (missing && !std::freopen("NUL", s.mode, s.stream)) {
