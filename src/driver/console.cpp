@@ -3,7 +3,7 @@
 #include <new>
 
 #include "platform/platform.h"
-#include "report/format.h"
+#include "report/output_file.h"
 
 std::FILE* console_in = stdin;
 std::FILE* console_out = stdout;
@@ -33,17 +33,25 @@ std::string read_console_word() {
     c = std::fgetc(console_in);
   }
   if (c != EOF) std::ungetc(c, console_in);
+  // The answer ends at its first NUL byte, for the open, the messages and the
+  // report header alike.
+  size_t nul = word.find('\0');
+  if (nul != std::string::npos) word.resize(nul);
   return word;
 }
 
-void prepare_console() { prepare_console_streams(); }
+void prepare_console() {
+  prepare_console_streams();
+  install_stop_handlers("\nTerminating program.\n");
+}
 
 [[noreturn]] void stop_out_of_memory() {
   static const char message[] = "\n       Insufficient memory !!!\n\n       Terminating program.\n";
   std::fwrite(message, 1, sizeof message - 1, console_out);
   std::fflush(console_out);
-  // The report of the pass holds nothing: drop whatever is buffered for it.
-  if (report_file) empty_open_stream(report_file);
+  // No output file of the run is left half written: temporary files are
+  // removed, and a report written in place holds nothing.
+  abandon_output_files(true);
   end_program_now(-1);
 }
 

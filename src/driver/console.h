@@ -24,11 +24,15 @@ void write_failure(std::FILE* stream, std::string_view before, std::string_view 
 std::string read_console_word();
 
 // Makes sure standard input, output and error are open (the null device in
-// place of a closed one) and that a broken pipe does not end the program.
+// place of a closed one), that a broken pipe does not end the program, and
+// that a stop request (an interrupt, a termination or hang-up signal)
+// removes the run's temporary files, writes "\nTerminating program.\n" to
+// standard error and ends the program with status -1.
 void prepare_console();
 
 // Runs out of memory: writes the memory message to the console output,
-// empties the report file of the pass under way and ends the program with
-// status -1. Installed as the new-handler for the whole run.
+// removes the temporary files of the run's output files (a report written
+// in place is emptied) and ends the program with status -1. Installed as the
+// new-handler for the whole run.
 [[noreturn]] void stop_out_of_memory();
 void install_memory_handler();

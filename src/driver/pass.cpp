@@ -10,12 +10,14 @@
 #include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "report/format.h"
+#include "report/output_file.h"
 #include "tally/field.h"
 #include "tally/store.h"
 
 namespace {
 
 file_identity first_report;  // the report this run wrote first
+output_file report;          // the report of the pass under way
 
 constexpr int links_to_follow = 40;
 
@@ -74,12 +76,12 @@ int run_report_pass(char report_kind) {
   const std::string& name = foster_care ? foster_care_report_name : adoption_report_name;
   const char* report_title = foster_care ? "Foster Care" : "Adoption";
 
-  if (name.empty() || is_protected_report_name(name.c_str()) ||
-      !(report_file = std::fopen(name.c_str(), "w"))) {
+  if (name.empty() || is_protected_report_name(name.c_str()) || !open_output_file(report, name)) {
     write_failure(console_err, std::string("\nUnable to open ") + report_title + " report file ",
                   name, ".");
     return 0;
   }
+  report_file = report.stream;
   create_tallies(report_kind);
   int ok = 1;
   if (invalid_list_open && !start_invalid_list_pass(report_kind)) ok = 0;  // its message is written
@@ -103,6 +105,8 @@ int run_report_pass(char report_kind) {
     }
   }
 
+  // The report is put under its name only when it is whole; after any
+  // failure a file that had the name is left as it was.
   if (!ok) {
     // nothing more is done in this pass
   } else if (input_read_failed()) {
@@ -113,16 +117,21 @@ int run_report_pass(char report_kind) {
   }
   release_tallies(report_kind);
 
-  if (ok && !first_report.known) first_report = identity_of_stream(report_file);
-  flush_report();
-  bool write_failed = std::ferror(report_file) != 0;
-  if (std::fclose(report_file) != 0) write_failed = true;
-  report_file = nullptr;
-  if (ok && write_failed) {
-    write_failure(console_err, std::string("\nUnable to write ") + report_title + " report file ",
-                  name, ".");
-    ok = 0;
+  if (ok) {
+    flush_report();
+    report_file = nullptr;
+    if (!commit_output_file(report)) {
+      write_failure(console_err, std::string("\nUnable to write ") + report_title + " report file ",
+                    name, ".");
+      ok = 0;
+    }
   }
+  if (!ok) {
+    drop_report_text();
+    report_file = nullptr;
+    discard_output_file(report);
+  }
+  if (ok && !first_report.known) first_report = identity_of_name(name.c_str());
   return ok;
 }
 
@@ -132,8 +141,6 @@ int run_adoption_pass() { return run_report_pass('A'); }
 void reset_pass_state() {
   first_report = file_identity{};
   drop_report_text();
-  if (report_file) {
-    std::fclose(report_file);
-    report_file = nullptr;
-  }
+  report_file = nullptr;
+  discard_output_file(report);
 }

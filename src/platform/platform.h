@@ -61,11 +61,6 @@ std::FILE* open_binary_stream(const char* name);
 // file or on an error (errno is ENOMEM when memory ran out).
 long long read_whole_line(std::FILE* stream, char** buffer, std::size_t* capacity);
 
-// --- Report files ---
-
-// Empties an open file (the report of a run stopped by memory exhaustion).
-void empty_open_stream(std::FILE* stream);
-
 // --- Names ---
 
 // Splits a file name into its folder (the working folder "." when the name
@@ -77,3 +72,37 @@ bool names_file(std::string_view last, std::string_view file_name);
 // When `name` is a symbolic link, puts the name it points to (relative to
 // the link's folder) into *target and returns true.
 bool read_symbolic_link(const std::string& name, std::string* target);
+
+// --- Output files put in place whole ---
+//
+// A file the run writes is made as a temporary file in the folder of the file
+// it replaces and renamed over that file once it is complete, so that a
+// failed or stopped run leaves a file that had the name as it was. A name
+// that is a symbolic link replaces the file the link names. A name that a
+// rename would change in another way (not a regular file, more than one hard
+// link, another owner, a folder the run may not write to) is written in place,
+// as a direct open would write it.
+
+// An output file being written; each platform source defines it.
+struct output_target;
+
+// Opens `name` for writing as text: the same names open and fail as with a
+// direct open for writing, and an existing file is not touched yet. Null when
+// it cannot be opened; otherwise *stream is where its text goes.
+output_target* open_output_target(const char* name, std::FILE** stream);
+// Flushes, syncs and closes the stream and renames the temporary file over
+// the name (a file written in place is flushed and closed). False when any of
+// it fails: the temporary file is then removed. Frees the target.
+bool commit_output_target(output_target* target);
+// Closes the stream and removes the temporary file. Frees the target.
+void discard_output_target(output_target* target);
+// Removes the temporary file of every target neither committed nor
+// discarded, and empties the files written in place when `empty_in_place`.
+// Allocates nothing and is safe in a signal handler.
+void abandon_output_targets(bool empty_in_place);
+// From now on an interrupt or termination request (SIGINT, SIGTERM, SIGHUP;
+// Ctrl-C, Ctrl-Break or closing the console on Windows) removes the
+// temporary files, writes `message` (a text that lives for the whole run)
+// to standard error and ends the program with status -1. A request the
+// program was started to ignore stays ignored.
+void install_stop_handlers(const char* message);

@@ -2,13 +2,16 @@
 #include "platform/platform.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 // --- The clock ---
 
@@ -98,15 +101,6 @@ long long read_whole_line(std::FILE* stream, char** buffer, std::size_t* capacit
   return static_cast<long long>(getline(buffer, capacity, stream));
 }
 
-// --- Report files ---
-
-void empty_open_stream(std::FILE* stream) {
-  int fd = stream ? fileno(stream) : -1;
-  if (fd >= 0 && ftruncate(fd, 0) != 0) {
-    // nothing more can be done; the exit status still tells the failure
-  }
-}
-
 // --- Names ---
 
 void split_file_name(const std::string& name, std::string* folder, std::string* last) {
@@ -128,4 +122,322 @@ bool read_symbolic_link(const std::string& name, std::string* target) {
   if (text[0] != '/' && slash != std::string::npos) text = name.substr(0, slash + 1) + text;
   *target = text;
   return true;
+}
+
+// --- Output files put in place whole ---
+
+namespace {
+
+// What a target's temporary file is at the moment; a signal handler reads it.
+enum target_state : int {
+  temp_unnamed,  // an O_TMPFILE file: nothing to remove
+  temp_named,    // temp_path exists and must be removed on failure
+  temp_gone,     // renamed into place or removed
+  in_place,      // the named file itself is written
+};
+
+}  // namespace
+
+struct output_target {
+  std::FILE* stream = nullptr;
+  int fd = -1;
+  std::string path;       // the file to replace: the name, symbolic links followed
+  std::string folder;     // the folder of path
+  std::string temp_path;  // ".NAME.morvel-XXXXXX" in that folder
+  std::atomic<int> state{temp_gone};
+  std::atomic<output_target*> next{nullptr};
+};
+
+namespace {
+
+// Every target neither committed nor discarded. Changed by the run only; read
+// by the signal handler, which never returns, so each single store leaves a
+// list it can walk.
+std::atomic<output_target*> live_targets{nullptr};
+
+void add_live_target(output_target* t) {
+  t->next.store(live_targets.load());
+  live_targets.store(t);
+}
+
+void drop_live_target(output_target* t) {
+  std::atomic<output_target*>* link = &live_targets;
+  while (output_target* at = link->load()) {
+    if (at == t) {
+      link->store(t->next.load());
+      return;
+    }
+    link = &at->next;
+  }
+}
+
+// The stop requests, held back while a target is put in place or removed, so
+// that a request never falls between a step and the record of it.
+struct stop_requests_held {
+  sigset_t old_mask;
+  stop_requests_held() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
+    sigprocmask(SIG_BLOCK, &held, &old_mask);
+  }
+  ~stop_requests_held() { sigprocmask(SIG_SETMASK, &old_mask, nullptr); }
+};
+
+// The name with every symbolic link of its last component followed (the
+// target of a link is taken relative to the link's folder); after 40 links
+// the name is left as it is, for the open to fail as a direct one would.
+std::string follow_links(const char* name) {
+  std::string path = name;
+  for (int links = 0; links < 40; ++links) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 256, '\0');
+    ssize_t n;
+    while ((n = readlink(path.c_str(), target.data(), target.size())) >= 0 &&
+           static_cast<size_t>(n) >= target.size())
+      target.resize(target.size() * 2);
+    if (n <= 0) return path;
+    target.resize(static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    path = target[0] == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+  }
+  return name;
+}
+
+// Six characters for a temporary name; each try draws new ones.
+void fill_temp_suffix(std::string& temp) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static unsigned long long counter = 0;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  unsigned long long x = static_cast<unsigned long long>(now.tv_nsec) ^
+                         (static_cast<unsigned long long>(now.tv_sec) << 30) ^
+                         (static_cast<unsigned long long>(getpid()) << 40) ^ (++counter * 0x9E3779B97F4A7C15ULL);
+  for (size_t i = temp.size() - 6; i < temp.size(); ++i) {
+    x ^= x >> 29;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    x ^= x >> 32;
+    temp[i] = letters[x % (sizeof letters - 1)];
+  }
+}
+
+// Makes the temporary file: unnamed where the file system has O_TMPFILE and
+// the file can later be linked by its /proc name, else under temp_path.
+bool create_temp_file(output_target* t) {
+#ifdef O_TMPFILE
+  t->fd = open(t->folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (t->fd >= 0) {
+    std::string proc = "/proc/self/fd/" + std::to_string(t->fd);
+    if (access(proc.c_str(), F_OK) == 0) {
+      t->state.store(temp_unnamed);
+      return true;
+    }
+    close(t->fd);
+  }
+#endif
+  for (int tries = 0; tries < 100; ++tries) {
+    fill_temp_suffix(t->temp_path);
+    t->fd = open(t->temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (t->fd >= 0) {
+      t->state.store(temp_named);
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  t->fd = -1;
+  return false;
+}
+
+void remove_temp_file(output_target* t) {
+  if (t->state.load() == temp_named) unlink(t->temp_path.c_str());
+  t->state.store(temp_gone);
+}
+
+// Gives an unnamed temporary file its temporary name.
+bool link_temp_file(output_target* t) {
+  std::string proc = "/proc/self/fd/" + std::to_string(t->fd);
+  for (int tries = 0; tries < 100; ++tries) {
+    fill_temp_suffix(t->temp_path);
+    if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, t->temp_path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      t->state.store(temp_named);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// Makes the temporary file of a target that replaces `existing` (null for a
+// name that does not exist yet) with the permission bits and group of the
+// file it replaces. False when it cannot be made so.
+bool prepare_temp_file(output_target* t, const struct stat* existing) {
+  if (!create_temp_file(t)) return false;
+  bool ok = true;
+  if (existing) {
+    // The group first: a change of group clears the set-id bits.
+    struct stat made;
+    ok = fstat(t->fd, &made) == 0 &&
+         (made.st_gid == existing->st_gid || fchown(t->fd, static_cast<uid_t>(-1), existing->st_gid) == 0) &&
+         fchmod(t->fd, existing->st_mode & 07777) == 0;
+  }
+  if (ok) ok = (t->stream = fdopen(t->fd, "w")) != nullptr;
+  if (!ok) {
+    close(t->fd);
+    t->fd = -1;
+    remove_temp_file(t);
+  }
+  return ok;
+}
+
+// Whether renaming a new file over the existing `path` would change it in a
+// way other than its content: then it is written in place.
+bool rename_would_change(const struct stat& file, const std::string& folder) {
+  struct stat dir;
+  return file.st_nlink != 1 || file.st_uid != geteuid() || stat(folder.c_str(), &dir) != 0 ||
+         dir.st_dev != file.st_dev;
+}
+
+void sync_folder(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (fsync(fd) != 0) {
+    // the file is in place; a folder that cannot be synced is left to the system
+  }
+  close(fd);
+}
+
+}  // namespace
+
+output_target* open_output_target(const char* name, std::FILE** stream) {
+  output_target* t = new output_target;
+  t->path = follow_links(name);
+  size_t slash = t->path.rfind('/');
+  t->folder = slash == std::string::npos ? "." : slash == 0 ? "/" : t->path.substr(0, slash);
+  std::string last = slash == std::string::npos ? t->path : t->path.substr(slash + 1);
+
+  bool replace = !last.empty() && last != "." && last != "..";
+  struct stat existing;
+  bool exists = false;
+  if (replace && lstat(t->path.c_str(), &existing) == 0) {
+    exists = true;
+    if (S_ISREG(existing.st_mode)) {
+      // Whether the file may be written is found out as a direct open finds
+      // it, without emptying it.
+      int probe = open(t->path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      if (probe < 0 || fstat(probe, &existing) != 0) {
+        int error = errno;
+        if (probe >= 0) close(probe);
+        delete t;
+        errno = error;
+        return nullptr;
+      }
+      close(probe);
+      replace = !rename_would_change(existing, t->folder);
+    } else {
+      replace = false;
+    }
+  } else if (replace && errno != ENOENT) {
+    replace = false;
+  }
+  if (replace) {
+    // ".NAME.morvel-XXXXXX", NAME cut short enough for any file system.
+    t->temp_path = t->path.substr(0, slash == std::string::npos ? 0 : slash + 1) + "." +
+                   last.substr(0, 200) + ".morvel-XXXXXX";
+    replace = prepare_temp_file(t, exists ? &existing : nullptr);
+  }
+  if (!replace) {
+    t->stream = std::fopen(name, "w");
+    if (!t->stream) {
+      int error = errno;
+      delete t;
+      errno = error;
+      return nullptr;
+    }
+    t->fd = fileno(t->stream);
+    t->state.store(in_place);
+  }
+  add_live_target(t);
+  *stream = t->stream;
+  return t;
+}
+
+bool commit_output_target(output_target* t) {
+  bool ok;
+  const bool renamed = t->state.load() != in_place;
+  {
+    stop_requests_held held;
+    ok = std::fflush(t->stream) == 0 && !std::ferror(t->stream);
+    if (t->state.load() == in_place) {
+      if (std::fclose(t->stream) != 0) ok = false;
+    } else {
+      if (ok) ok = fsync(t->fd) == 0;
+      if (ok && t->state.load() == temp_unnamed) ok = link_temp_file(t);
+      if (std::fclose(t->stream) != 0) ok = false;
+      if (ok) ok = rename(t->temp_path.c_str(), t->path.c_str()) == 0;
+      if (ok) t->state.store(temp_gone);
+      remove_temp_file(t);
+    }
+    t->stream = nullptr;
+    drop_live_target(t);
+  }
+  if (ok && renamed) sync_folder(t->folder);
+  delete t;
+  return ok;
+}
+
+void discard_output_target(output_target* t) {
+  {
+    stop_requests_held held;
+    if (t->stream) std::fclose(t->stream);
+    t->stream = nullptr;
+    if (t->state.load() != in_place) remove_temp_file(t);
+    drop_live_target(t);
+  }
+  delete t;
+}
+
+void abandon_output_targets(bool empty_in_place) {
+  for (output_target* t = live_targets.load(); t; t = t->next.load()) {
+    int state = t->state.load();
+    if (state == temp_named) {
+      unlink(t->temp_path.c_str());
+      t->state.store(temp_gone);
+    } else if (state == in_place && empty_in_place && ftruncate(t->fd, 0) != 0) {
+      // not a file that can be emptied (a device); nothing more to do
+    }
+  }
+}
+
+namespace {
+
+const char* stop_message = "";
+size_t stop_message_length = 0;
+
+extern "C" void stop_on_request(int) {
+  abandon_output_targets(false);
+  if (write(2, stop_message, stop_message_length) < 0) {
+    // standard error is closed or broken; the status still tells
+  }
+  _exit(255);
+}
+
+}  // namespace
+
+void install_stop_handlers(const char* message) {
+  stop_message = message;
+  stop_message_length = std::strlen(message);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction now;
+    if (sigaction(signal_number, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
+    struct sigaction stop {};
+    stop.sa_handler = stop_on_request;
+    sigemptyset(&stop.sa_mask);
+    sigaddset(&stop.sa_mask, SIGINT);
+    sigaddset(&stop.sa_mask, SIGTERM);
+    sigaddset(&stop.sa_mask, SIGHUP);
+    sigaction(signal_number, &stop, nullptr);
+  }
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
+using namespace std::string_literals;
 
 const std::string prompts =
     "\n\n\n Enter Input File Name       :  "
@@ -60,16 +60,11 @@ std::string after_date_line(const std::string& report) {
   return nl == std::string::npos ? std::string() : report.substr(nl);
 }
 
-// The foster care report's header after its date line, as the header's six
-// pieces write it.
-const std::string header_after_date = "\nFile: input.txt" + std::string("\n\nState: Louisiana") +
-                                      "\n\n\n\n" + blanks(18) + "MORVEL Foster Care\n" + "\n" +
-                                      blanks(11) + "Report Period Ending Date: 202409\n" + "\n\n" +
-                                      blanks(18) + "FREQUENCIES REPORT\n\n\n";
-
-// The reports of an undisturbed run on fault_input(), after their date lines.
+// The reports of an undisturbed run on fault_input(), after their date
+// lines, and their whole sizes.
 struct complete_reports {
   std::string fc, ad;
+  size_t fc_size = 0, ad_size = 0;
 };
 const complete_reports& undisturbed() {
   static const complete_reports reports = [] {
@@ -81,7 +76,7 @@ const complete_reports& undisturbed() {
     std::string fc = read_file(dir.file("fc.txt")), ad = read_file(dir.file("ad.txt"));
     EXPECT_EQ(run_model::totals_problem(fc, "fc.txt", 2, run_model::fc_element_sections), "");
     EXPECT_EQ(run_model::totals_problem(ad, "ad.txt", 1, run_model::ad_element_sections), "");
-    return complete_reports{after_date_line(fc), after_date_line(ad)};
+    return complete_reports{after_date_line(fc), after_date_line(ad), fc.size(), ad.size()};
   }();
   return reports;
 }
@@ -105,7 +100,9 @@ std::map<std::string, std::string> folder_state(const std::string& dir) {
   return state;
 }
 
-enum class report_is { absent, complete, header_only };
+// What a run leaves under a report's name: the complete report, or what was
+// there before (nothing, or an earlier report).
+enum class report_is { as_before, complete };
 
 struct fault_case {
   const char* what;
@@ -114,7 +111,7 @@ struct fault_case {
   std::string redirect;  // shell redirections after the program's own
   int status;
   std::string out, err;  // the whole standard output and error
-  report_is fc = report_is::absent, ad = report_is::absent;
+  report_is fc = report_is::as_before, ad = report_is::as_before;
 };
 
 void make_folder(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
@@ -125,6 +122,33 @@ void folder_in_place_of(const std::string& path) {
 }
 
 const std::string names = "input.txt fc.txt ad.txt\n";
+const std::string earlier_fc = "an earlier foster care report\n";
+const std::string earlier_ad = "an earlier adoption report\n";
+
+// The folder holds what it held before, but for the reports named fc.txt and
+// ad.txt that the run completed: nothing changed, nothing made, nothing lost,
+// no temporary file left.
+void expect_folder_after(const std::string& dir, std::map<std::string, std::string> before,
+                         report_is fc, report_is ad, const complete_reports& complete) {
+  auto after = folder_state(dir);
+  const struct {
+    const char* name;
+    report_is expected;
+    const std::string& complete_text;
+  } reports[] = {{"fc.txt", fc, complete.fc}, {"ad.txt", ad, complete.ad}};
+  for (const auto& report : reports) {
+    if (report.expected != report_is::complete) continue;
+    auto found = after.find(report.name);
+    if (found == after.end()) {
+      ADD_FAILURE() << report.name << " was not written";
+      continue;
+    }
+    EXPECT_EQ(after_date_line(found->second), report.complete_text) << report.name;
+    after.erase(found);
+    before.erase(report.name);
+  }
+  EXPECT_EQ(after, before);
+}
 auto nothing = [](const std::string&) {};
 
 TEST(Faults, EachEndsWithItsMessageAndLeavesOtherFilesAlone) {
@@ -178,15 +202,15 @@ TEST(Faults, EachEndsWithItsMessageAndLeavesOtherFilesAlone) {
       {"adoption report is elements_race", "input.txt fc.txt elements_race\n", nothing, "", 255,
        prompts, open_report_failure(ad_fail, "elements_race"), report_is::complete},
       // Reference files missing or unreadable: the message goes to standard
-      // output, and the report keeps only its header.
+      // output, and the report that had begun is not put in place.
       {"no elements_race", names, [](auto d) { remove_file(d + "/elements_race"); }, "", 255,
-       prompts + open_input_failure("elements_race"), "", report_is::header_only},
+       prompts + open_input_failure("elements_race"), ""},
       {"no county_names", names, [](auto d) { remove_file(d + "/county_names"); }, "", 255,
-       prompts + open_input_failure("county_names"), "", report_is::header_only},
+       prompts + open_input_failure("county_names"), ""},
       {"elements_race is a folder", names, [](auto d) { folder_in_place_of(d + "/elements_race"); },
-       "", 255, prompts + open_input_failure("elements_race"), "", report_is::header_only},
+       "", 255, prompts + open_input_failure("elements_race"), ""},
       {"county_names is a folder", names, [](auto d) { folder_in_place_of(d + "/county_names"); }, "",
-       255, prompts + open_input_failure("county_names"), "", report_is::header_only},
+       255, prompts + open_input_failure("county_names"), ""},
       // Standard input ending early or closed: the missing names are empty.
       {"no word typed", "", nothing, "", 255, prompts, open_input_failure("")},
       {"one word typed", "input.txt", nothing, "", 255, prompts, open_report_failure(fc_fail, "")},
@@ -199,7 +223,7 @@ TEST(Faults, EachEndsWithItsMessageAndLeavesOtherFilesAlone) {
       {"standard error closed", names, nothing, "2>&-", 0, prompts, "", report_is::complete,
        report_is::complete},
       {"standard output closed, no elements_race", names,
-       [](auto d) { remove_file(d + "/elements_race"); }, ">&-", 255, "", "", report_is::header_only},
+       [](auto d) { remove_file(d + "/elements_race"); }, ">&-", 255, "", ""},
       {"standard error closed, adoption report is the first", "input.txt fc.txt fc.txt\n", nothing,
        "2>&-", 255, prompts, "", report_is::complete},
       // Reports that cannot be written or created.
@@ -211,46 +235,52 @@ TEST(Faults, EachEndsWithItsMessageAndLeavesOtherFilesAlone) {
        prompts, open_report_failure(fc_fail, "nodir/fc.txt")},
       {"adoption report in a missing folder", "input.txt fc.txt nodir/ad.txt\n", nothing, "", 255,
        prompts, open_report_failure(ad_fail, "nodir/ad.txt"), report_is::complete},
+      {"foster care report is a folder", "input.txt sub ad.txt\n", [](auto d) { make_folder(d + "/sub"); },
+       "", 255, prompts, open_report_failure(fc_fail, "sub")},
+      {"foster care report is the null device", "input.txt /dev/null ad.txt\n", nothing, "", 0, prompts,
+       "", report_is::as_before, report_is::complete},
+      // A typed answer ends at its first NUL byte, for every purpose.
+      {"names with NUL bytes", "input.txt\0x fc.txt\0.old ad.txt\0\0\n"s, nothing, "", 0, prompts, "",
+       report_is::complete, report_is::complete},
+      {"input name with a NUL byte, not there", "nothere\0.txt fc.txt ad.txt\n"s, nothing, "", 255,
+       prompts, open_input_failure("nothere")},
+      {"report name with a NUL byte, in a missing folder", "input.txt nodir/fc.txt\0/x ad.txt\n"s,
+       nothing, "", 255, prompts, open_report_failure(fc_fail, "nodir/fc.txt")},
   };
 
   const complete_reports& complete = undisturbed();
   for (const fault_case& c : cases) {
-    SCOPED_TRACE(c.what);
-    scratch_dir dir;
-    write_reference_files(dir.path);
-    write_file(dir.file("input.txt"), fault_input());
-    c.setup(dir.path);
-    auto before = folder_state(dir.path);
-
-    program_result r = run_program(dir.path, c.answers, "", c.redirect);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, c.err);
-
-    auto after = folder_state(dir.path);
-    const struct {
-      const char* name;
-      report_is expected;
-      const std::string& complete_text;
-    } reports[] = {{"fc.txt", c.fc, complete.fc}, {"ad.txt", c.ad, complete.ad}};
-    for (const auto& report : reports) {
-      auto found = after.find(report.name);
-      if (report.expected == report_is::absent) {
-        EXPECT_EQ(found, after.end()) << report.name << " was created";
-        continue;
+    // Each run is made in a folder without reports and in one that holds
+    // reports of an earlier run.
+    for (bool earlier_reports : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (earlier_reports ? ", earlier reports there" : ""));
+      scratch_dir dir;
+      write_reference_files(dir.path);
+      write_file(dir.file("input.txt"), fault_input());
+      if (earlier_reports) {
+        write_file(dir.file("fc.txt"), earlier_fc);
+        write_file(dir.file("ad.txt"), earlier_ad);
       }
-      ASSERT_NE(found, after.end()) << report.name << " was not written";
-      EXPECT_EQ(after_date_line(found->second),
-                report.expected == report_is::complete ? report.complete_text : header_after_date)
-          << report.name;
-      after.erase(found);
+      c.setup(dir.path);
+      auto before = folder_state(dir.path);
+
+      program_result r = run_program(dir.path, c.answers, "", c.redirect);
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, c.err);
+      expect_folder_after(dir.path, before, c.fc, c.ad, complete);
     }
-    // Everything else is as it was: nothing changed, nothing made, nothing lost.
-    EXPECT_EQ(after, before);
   }
 }
 
-TEST(Faults, MemoryExhaustionStopsWithItsMessageAndAnEmptyReport) {
+// Runs the program with faults injected by the preloaded library (see
+// tests/support/fault_shim.cpp). `faults` is the library's list.
+std::string with_faults(const std::string& faults) {
+  return "MORVEL_FAULTS='" + faults + "' LD_PRELOAD='" + MORVEL_FAULT_SHIM +
+         "' ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"";
+}
+
+TEST(Faults, MemoryExhaustionStopsWithItsMessageAndLeavesNoReport) {
   if (MORVEL_WITH_ASAN) GTEST_SKIP() << "a lowered address-space limit does not work under AddressSanitizer";
   // A million records, each with a different impossible date in five date
   // fields: five million distinct texts to keep, far beyond 60 MB.
@@ -264,21 +294,223 @@ TEST(Faults, MemoryExhaustionStopsWithItsMessageAndAnEmptyReport) {
     for (int column : {26, 34, 58, 68, 76}) put_at(line, column, date);
     data += line;
   }
+  scratch_dir data_dir;
+  write_file(data_dir.file("input.txt"), data);
+  data.clear();
+
+  // With an unnamed temporary file in a folder without reports, and with a
+  // named one beside an earlier report.
+  for (bool named_temporary : {false, true}) {
+    SCOPED_TRACE(named_temporary ? "named temporary file, earlier report there" : "unnamed temporary file");
+    scratch_dir dir;
+    write_reference_files(dir.path);
+    ASSERT_EQ(link(data_dir.file("input.txt").c_str(), dir.file("input.txt").c_str()), 0);
+    if (named_temporary) write_file(dir.file("fc.txt"), earlier_fc);
+    auto before = folder_state(dir.path);
+
+    program_result r = run_program(dir.path, names, "ulimit -v 60000; " + (named_temporary ? with_faults("no_tmpfile") : ""));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, prompts + "\n       Insufficient memory !!!\n" + "\n       Terminating program.\n");
+    EXPECT_EQ(r.err, "");
+    // The input is compared on its own, so that a failure does not print it.
+    auto after = folder_state(dir.path);
+    EXPECT_TRUE(after["input.txt"] == before["input.txt"]) << "input.txt changed";
+    after.erase("input.txt");
+    before.erase("input.txt");
+    EXPECT_EQ(after, before);
+  }
+}
+
+// Faults the system gives only now and then, and stop requests, while a
+// run reads its input and writes its reports: each run ends with its message
+// and leaves the folder as it was but for the reports it completed.
+TEST(Faults, InjectedFailuresLeaveOnlyCompletedReports) {
+  const complete_reports& complete = undisturbed();
+  const std::string input = fault_input();
+  // Bytes of the input up to the first foster care record, and up to the
+  // adoption record: a read that fails there fails in the pass of that section.
+  const std::string in_fc = std::to_string(input.find("dropped\n") + 8 + 20);
+  const std::string in_ad = std::to_string(input.find("$ADOPTION\ndropped\n") + 19 + 20);
+  const std::string fc_written = std::to_string(complete.fc_size);
+  const std::string stop = "\nTerminating program.\n";
+  const std::string read_failure = open_input_failure("input.txt");
+  const std::string write_failure = write_report_failure("Foster Care", "fc.txt");
+  const std::string ad_write_failure = write_report_failure("Adoption", "ad.txt");
+  struct injected_case {
+    const char* what;
+    std::string faults;
+    std::string prefix;  // shell words before the program
+    int status;
+    std::string err;
+    report_is fc, ad;
+  };
+  const injected_case cases[] = {
+      {"input read fails in the foster care section", "read_fails=input.txt:" + in_fc, "", 255,
+       read_failure, report_is::as_before, report_is::as_before},
+      {"input read fails in the adoption section", "read_fails=input.txt:" + in_ad, "", 255, read_failure,
+       report_is::complete, report_is::as_before},
+      {"disk full while the foster care report is written", "write_fails=100", "", 255, write_failure,
+       report_is::as_before, report_is::as_before},
+      {"disk full while the adoption report is written", "write_fails=" + fc_written, "", 255,
+       ad_write_failure, report_is::complete, report_is::as_before},
+      {"sync fails", "fsync_fails", "", 255, write_failure, report_is::as_before, report_is::as_before},
+      {"rename fails", "rename_fails", "", 255, write_failure, report_is::as_before, report_is::as_before},
+      {"SIGTERM while the foster care report is written", "signal=15:0", "", 255, stop,
+       report_is::as_before, report_is::as_before},
+      {"SIGINT while the foster care report is written", "signal=2:0", "", 255, stop, report_is::as_before,
+       report_is::as_before},
+      {"SIGHUP while the adoption report is written", "signal=1:" + fc_written, "", 255, stop,
+       report_is::complete, report_is::as_before},
+      {"SIGHUP ignored from the start", "signal=1:0", "trap '' HUP;", 0, "", report_is::complete,
+       report_is::complete},
+  };
+  for (const injected_case& c : cases) {
+    for (bool named_temporary : {false, true}) {
+      for (bool earlier_reports : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + (named_temporary ? ", named temporary file" : "") +
+                     (earlier_reports ? ", earlier reports there" : ""));
+        scratch_dir dir;
+        write_reference_files(dir.path);
+        write_file(dir.file("input.txt"), input);
+        if (earlier_reports) {
+          write_file(dir.file("fc.txt"), earlier_fc);
+          write_file(dir.file("ad.txt"), earlier_ad);
+        }
+        auto before = folder_state(dir.path);
+        std::string faults = c.faults + (named_temporary ? ",no_tmpfile" : "");
+        program_result r = run_program(dir.path, names, c.prefix + with_faults(faults));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, prompts);
+        EXPECT_EQ(r.err, c.err);
+        expect_folder_after(dir.path, before, c.fc, c.ad, complete);
+      }
+    }
+  }
+}
+
+TEST(Faults, LinkingTheUnnamedTemporaryFileFails) {
+  const complete_reports& complete = undisturbed();
   scratch_dir dir;
   write_reference_files(dir.path);
-  write_file(dir.file("input.txt"), data);
-  data.clear();
+  write_file(dir.file("input.txt"), fault_input());
+  write_file(dir.file("fc.txt"), earlier_fc);
   auto before = folder_state(dir.path);
-
-  program_result r = run_program(dir.path, names, "ulimit -v 60000;");
+  program_result r = run_program(dir.path, names, with_faults("link_fails"));
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.out, prompts + "\n       Insufficient memory !!!\n" + "\n       Terminating program.\n");
-  EXPECT_EQ(r.err, "");
-  auto after = folder_state(dir.path);
-  ASSERT_EQ(after.count("fc.txt"), 1u) << "the foster care report was not created";
-  EXPECT_EQ(after["fc.txt"], "");
-  after.erase("fc.txt");
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(r.err, write_report_failure("Foster Care", "fc.txt"));
+  expect_folder_after(dir.path, before, report_is::as_before, report_is::as_before, complete);
+}
+
+// Every size of a small file system (a tmpfs mounted in a mount namespace
+// of the run's own, where the system lets one be made) from one that holds
+// only the input files to one with room for both reports: each run either
+// completes or ends with the write failure of the report that did not fit,
+// and leaves the earlier reports in place of those it could not write.
+TEST(Faults, SmallFileSystemLeavesTheEarlierReports) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no mount namespace can be made here (unshare -rm)";
+  const complete_reports& complete = undisturbed();
+  auto pages = [](size_t bytes) { return static_cast<int>((bytes + 4095) / 4096); };
+  const int inputs = pages(fault_input().size()) + 2 + 2;  // the reference files, the earlier reports
+  int outcomes[3] = {0, 0, 0};  // foster care report failed, adoption report failed, both written
+  for (int size = inputs; size <= inputs + pages(complete.fc_size) + pages(complete.ad_size) + 1; ++size) {
+    SCOPED_TRACE("file system of " + std::to_string(size) + " pages");
+    scratch_dir dir;
+    const std::string files = dir.file("files"), small = dir.file("small"), after = dir.file("after");
+    make_folder(files);
+    make_folder(small);
+    make_folder(after);
+    write_reference_files(files);
+    write_file(files + "/input.txt", fault_input());
+    write_file(files + "/fc.txt", earlier_fc);
+    write_file(files + "/ad.txt", earlier_ad);
+    write_file(dir.file("stdin"), names);
+    auto before = folder_state(files);
+    std::string script = "mount -t tmpfs -o size=" + std::to_string(size * 4) + "k tmpfs small || exit 99; " +
+                         "cp -a files/. small/ || exit 99; cd small; '" + MORVEL_BINARY +
+                         "' < ../stdin > ../stdout 2> ../stderr; echo \\$? > ../status; cp -a . ../after/";
+    std::string command = "cd '" + dir.path + "' && unshare -rm sh -c \"" + script + "\"";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string err = read_file(dir.file("stderr"));
+    const int status = std::stoi(read_file(dir.file("status")));
+    EXPECT_EQ(read_file(dir.file("stdout")), prompts);
+    if (status == 0) {
+      EXPECT_EQ(err, "");
+      expect_folder_after(after, before, report_is::complete, report_is::complete, complete);
+      ++outcomes[2];
+    } else if (err == write_report_failure("Foster Care", "fc.txt")) {
+      EXPECT_EQ(status, 255);
+      expect_folder_after(after, before, report_is::as_before, report_is::as_before, complete);
+      ++outcomes[0];
+    } else {
+      EXPECT_EQ(err, write_report_failure("Adoption", "ad.txt"));
+      EXPECT_EQ(status, 255);
+      expect_folder_after(after, before, report_is::complete, report_is::as_before, complete);
+      ++outcomes[1];
+    }
+  }
+  EXPECT_GT(outcomes[0], 0) << "no size too small for the foster care report";
+  EXPECT_GT(outcomes[1], 0) << "no size too small for the adoption report alone";
+  EXPECT_GT(outcomes[2], 0) << "no size large enough for both reports";
+}
+
+// SIGTERM sent from outside at moments spread over a run of some thousands
+// of records: wherever it lands, the run ends with "Terminating program."
+// and status -1 (or has completed) and leaves only completed reports.
+TEST(Faults, TerminationRequestLeavesOnlyCompletedReports) {
+  std::string f1 = blank_record('F'), a1 = blank_record('A');
+  put_at(f1, 1, "22202409");
+  put_at(f1, 9, "22001");
+  put_at(a1, 1, "22202409");
+  std::string input = "@FOSTER CARE\ndropped\n";
+  for (int i = 0; i < 40000; ++i) input += f1 + "\n";
+  input += "$ADOPTION\ndropped\n";
+  for (int i = 0; i < 10000; ++i) input += a1 + "\n";
+  input += "#END\n";
+
+  complete_reports complete;
+  {
+    scratch_dir dir;
+    write_reference_files(dir.path);
+    write_file(dir.file("input.txt"), input);
+    ASSERT_EQ(run_program(dir.path, names).status, 0);
+    complete = {after_date_line(read_file(dir.file("fc.txt"))), after_date_line(read_file(dir.file("ad.txt")))};
+  }
+  int stopped = 0;
+  for (const char* delay : {"0", "0.002", "0.005", "0.01", "0.015", "0.02", "0.03", "0.05"}) {
+    SCOPED_TRACE(std::string("SIGTERM ") + delay + " s after the progress line");
+    scratch_dir dir;
+    write_reference_files(dir.path);
+    write_file(dir.file("input.txt"), input);
+    write_file(dir.file("fc.txt"), earlier_fc);
+    write_file(dir.file("ad.txt"), earlier_ad);
+    write_file(dir.file(".stdin"), names);
+    auto before = folder_state(dir.path);
+    before.erase(".stdin");
+    std::string command = "cd '" + dir.path + "' && { '" + MORVEL_BINARY +
+                          "' < .stdin > .stdout 2> .stderr & pid=$!; "
+                          "while kill -0 $pid 2>/dev/null && ! grep -q Processing .stdout; do :; done; "
+                          "sleep " + delay + "; kill -TERM $pid 2>/dev/null; wait $pid; echo $? > .status; }";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const int status = std::stoi(read_file(dir.file(".status")));
+    const std::string err = read_file(dir.file(".stderr"));
+    for (const char* name : {".stdin", ".stdout", ".stderr", ".status"}) unlink(dir.file(name).c_str());
+    auto after = folder_state(dir.path);
+    report_is fc = after["fc.txt"] == earlier_fc ? report_is::as_before : report_is::complete;
+    report_is ad = after["ad.txt"] == earlier_ad ? report_is::as_before : report_is::complete;
+    if (status == 0) {
+      EXPECT_EQ(err, "");
+      EXPECT_TRUE(fc == report_is::complete && ad == report_is::complete);
+    } else {
+      EXPECT_EQ(status, 255);
+      EXPECT_EQ(err, "\nTerminating program.\n");
+      EXPECT_FALSE(fc == report_is::as_before && ad == report_is::complete);
+      ++stopped;
+    }
+    after.clear();
+    expect_folder_after(dir.path, before, fc, ad, complete);
+  }
+  EXPECT_GT(stopped, 0) << "no request arrived before the run ended";
 }
 
 // Every input the fuzzer once failed on, replayed through the real program

@@ -1,0 +1,206 @@
+// A library preloaded into the built program (LD_PRELOAD) by the fault
+// tests, to make the operating system fail where no real fault can be had on
+// demand. MORVEL_FAULTS in its environment lists the faults, separated by
+// commas:
+//
+//   read_fails=NAME:N   reads of the file NAME give N bytes, then an error
+//   write_fails=N       writes to files stop at N bytes, as on a full disk
+//   signal=SIG:N        signal SIG arrives when N bytes have gone to files
+//   no_tmpfile          the file system has no unnamed temporary files
+//   fsync_fails, link_fails, rename_fails   that call fails
+//
+// Writes are counted where the program hands text to a file stream
+// (fwrite), on every stream that is not a console stream.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct fault_plan {
+  bool loaded = false;
+  std::string read_name;
+  long long read_limit = -1, read_done = 0;
+  long long write_limit = -1, signal_at = -1, written = 0;
+  int signal_number = 0;
+  bool no_tmpfile = false, fsync_fails = false, link_fails = false, rename_fails = false;
+};
+
+fault_plan& plan() {
+  static fault_plan p;
+  if (p.loaded) return p;
+  p.loaded = true;
+  const char* text = std::getenv("MORVEL_FAULTS");
+  std::string all = text ? text : "";
+  size_t at = 0;
+  while (at < all.size()) {
+    size_t comma = all.find(',', at);
+    std::string item = all.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    at = comma == std::string::npos ? all.size() : comma + 1;
+    std::string key = item.substr(0, item.find('='));
+    std::string value = item.find('=') == std::string::npos ? "" : item.substr(item.find('=') + 1);
+    std::string before = value.substr(0, value.find(':'));
+    long long after = value.find(':') == std::string::npos ? 0 : std::atoll(value.c_str() + value.find(':') + 1);
+    if (key == "read_fails") {
+      p.read_name = before;
+      p.read_limit = after;
+    } else if (key == "write_fails") {
+      p.write_limit = std::atoll(value.c_str());
+    } else if (key == "signal") {
+      p.signal_number = std::atoi(before.c_str());
+      p.signal_at = after;
+    } else if (key == "no_tmpfile") {
+      p.no_tmpfile = true;
+    } else if (key == "fsync_fails") {
+      p.fsync_fails = true;
+    } else if (key == "link_fails") {
+      p.link_fails = true;
+    } else if (key == "rename_fails") {
+      p.rename_fails = true;
+    }
+  }
+  return p;
+}
+
+template <typename F>
+F next_of(F, const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+// The last component of the name the descriptor was opened under.
+std::string name_of_fd(int fd) {
+  char link[64], target[4096];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n < 0) return {};
+  std::string name(target, static_cast<size_t>(n));
+  return name.substr(name.rfind('/') + 1);
+}
+
+bool refuse_tmpfile(int flags) {
+  if (plan().no_tmpfile && (flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  if (refuse_tmpfile(flags)) return -1;
+  static auto real = next_of(&open, "open");
+  return real(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  if (refuse_tmpfile(flags)) return -1;
+  static auto real = next_of(&open64, "open64");
+  return real(path, flags, mode);
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  if (refuse_tmpfile(flags)) return -1;
+  static auto real = next_of(&openat, "openat");
+  return real(dir, path, flags, mode);
+}
+
+ssize_t read(int fd, void* buffer, size_t size) {
+  static auto real = next_of(&read, "read");
+  fault_plan& p = plan();
+  if (p.read_limit < 0 || fd <= 2 || name_of_fd(fd) != p.read_name) return real(fd, buffer, size);
+  long long left = p.read_limit - p.read_done;
+  if (left <= 0) {
+    errno = EIO;
+    return -1;
+  }
+  if (static_cast<long long>(size) > left) size = static_cast<size_t>(left);
+  ssize_t got = real(fd, buffer, size);
+  if (got > 0) p.read_done += got;
+  return got;
+}
+
+size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
+  static auto real = next_of(&fwrite, "fwrite");
+  fault_plan& p = plan();
+  int fd = fileno(stream);
+  struct stat st;
+  if (fd <= 2 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return real(data, size, count, stream);
+  p.written += static_cast<long long>(size * count);
+  if (p.write_limit >= 0 && p.written > p.write_limit) {
+    // From here on the file's writes go to the full device.
+    int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full >= 0) {
+      dup2(full, fd);
+      close(full);
+    }
+    p.write_limit = -1;
+  }
+  if (p.signal_at >= 0 && p.written > p.signal_at) {
+    p.signal_at = -1;
+    kill(getpid(), p.signal_number);
+  }
+  return real(data, size, count, stream);
+}
+
+int fsync(int fd) {
+  static auto real = next_of(&fsync, "fsync");
+  struct stat st;
+  if (plan().fsync_fails && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd);
+}
+
+int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+  static auto real = next_of(&linkat, "linkat");
+  if (plan().link_fails) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return real(from_dir, from, to_dir, to, flags);
+}
+
+int rename(const char* from, const char* to) {
+  static auto real = next_of(&rename, "rename");
+  if (plan().rename_fails) {
+    errno = EIO;
+    return -1;
+  }
+  return real(from, to);
+}
+
+}  // extern "C"
