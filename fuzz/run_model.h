@@ -196,20 +196,14 @@ inline std::string check_run(const fuzz_files& in, const run_outcome& run) {
     if (run.err != "\nNo Delimiters found in the Input file input_data.\nTerminating program.\n")
       return "no section marker, standard error: " + run.err;
   } else if (!in.have_elements || !in.have_counties) {
-    // The first pass stops at its first element section, which writes
-    // nothing; its report holds the header alone.
+    // The first pass stops at its first element section; a report that is
+    // not complete is never put under its name, so no report is left.
     const char* missing = in.have_elements ? counties_name : elements_name;
     if (run.status != -1) return std::string("no ") + missing + ", but " + status;
     if (!ends_with(run.out, std::string("\nUnable to open Input file ") + missing +
                                 ".\nTerminating program.\n"))
       return std::string("no ") + missing + ", standard output: " + run.out;
     if (!run.err.empty()) return std::string("no ") + missing + ", standard error: " + run.err;
-    const char* first = expected.first_kind == 'F' ? fc_name : ad_name;
-    auto report = run.files.find(first);
-    if (report == run.files.end()) return std::string(first) + " was not created";
-    std::string problem = totals_problem(report->second, first, 0, 0);
-    if (!problem.empty()) return problem;
-    reports.push_back(first);
   } else {
     if (run.status != 0) return status + ", standard error: " + run.err;
     if (!run.err.empty()) return "standard error: " + run.err;

@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 // --- The clock ---
 
@@ -215,3 +217,246 @@ bool names_file(std::string_view last, std::string_view file_name) {
 // Symbolic links are followed by the identity of a name when their target
 // exists; one whose target does not exist yet is not read.
 bool read_symbolic_link(const std::string&, std::string*) { return false; }
+
+// ---- Output files put in place whole --------------------------------------
+//
+// The temporary file is always named (".NAME.morvel-XXXXXX"), opened so that
+// it can be deleted while open, and moved over the name with MoveFileEx.
+// Ctrl-C arrives on a thread of its own: the list of targets is guarded by a
+// lock that a commit holds from its flush to its move.
+
+namespace {
+
+enum target_state : int { temp_named, temp_gone, in_place };
+
+}  // namespace
+
+struct output_target {
+  std::FILE* stream = nullptr;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  std::string path;       // the file to replace (a symbolic link resolved)
+  std::string temp_path;  // ".NAME.morvel-XXXXXX" in its folder
+  int state = temp_gone;
+  output_target* next = nullptr;
+};
+
+namespace {
+
+struct target_lock {
+  CRITICAL_SECTION section;
+  target_lock() { InitializeCriticalSection(&section); }
+};
+CRITICAL_SECTION* targets_lock() {
+  static target_lock lock;
+  return &lock.section;
+}
+struct targets_held {
+  targets_held() { EnterCriticalSection(targets_lock()); }
+  ~targets_held() { LeaveCriticalSection(targets_lock()); }
+};
+
+output_target* live_targets = nullptr;  // guarded by targets_lock
+
+void drop_live_target(output_target* t) {
+  for (output_target** link = &live_targets; *link; link = &(*link)->next) {
+    if (*link == t) {
+      *link = t->next;
+      return;
+    }
+  }
+}
+
+// The file a symbolic link (or junction) names; the name itself otherwise,
+// and for a link that names nothing, which a direct open then handles.
+std::string follow_links(const char* name) {
+  DWORD attributes = GetFileAttributesA(name);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return name;
+  HANDLE h = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return name;
+  std::string path(MAX_PATH, '\0');
+  DWORD n = GetFinalPathNameByHandleA(h, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+  if (n >= path.size()) {
+    path.resize(n + 1);
+    n = GetFinalPathNameByHandleA(h, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+  }
+  CloseHandle(h);
+  if (n == 0 || n >= path.size()) return name;
+  path.resize(n);
+  return path;
+}
+
+void fill_temp_suffix(std::string& temp) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static unsigned long long counter = 0;
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  unsigned long long x = static_cast<unsigned long long>(now.QuadPart) ^
+                         (static_cast<unsigned long long>(GetCurrentProcessId()) << 40) ^
+                         (++counter * 0x9E3779B97F4A7C15ULL);
+  for (size_t i = temp.size() - 6; i < temp.size(); ++i) {
+    x ^= x >> 29;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    x ^= x >> 32;
+    temp[i] = letters[x % (sizeof letters - 1)];
+  }
+}
+
+// Makes the temporary file and its text-mode stream; false when it cannot.
+bool prepare_temp_file(output_target* t, DWORD attributes) {
+  for (int tries = 0; tries < 100; ++tries) {
+    fill_temp_suffix(t->temp_path);
+    t->handle = CreateFileA(t->temp_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            CREATE_NEW, attributes, nullptr);
+    if (t->handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (t->handle == INVALID_HANDLE_VALUE) return false;
+  t->state = temp_named;
+  int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(t->handle), _O_WRONLY | _O_TEXT);
+  if (fd >= 0) t->stream = _fdopen(fd, "w");
+  if (!t->stream) {
+    if (fd >= 0) {
+      _close(fd);
+    } else {
+      CloseHandle(t->handle);
+    }
+    DeleteFileA(t->temp_path.c_str());
+    t->state = temp_gone;
+    return false;
+  }
+  return true;
+}
+
+void abandon_locked(bool empty_in_place) {
+  for (output_target* t = live_targets; t; t = t->next) {
+    if (t->state == temp_named) {
+      DeleteFileA(t->temp_path.c_str());
+      t->state = temp_gone;
+    } else if (t->state == in_place && empty_in_place) {
+      LARGE_INTEGER start{};
+      if (SetFilePointerEx(t->handle, start, nullptr, FILE_BEGIN)) SetEndOfFile(t->handle);
+    }
+  }
+}
+
+}  // namespace
+
+output_target* open_output_target(const char* name, std::FILE** stream) {
+  output_target* t = new output_target;
+  t->path = follow_links(name);
+  size_t cut = t->path.find_last_of("/\\:");
+  std::string last = cut == std::string::npos ? t->path : t->path.substr(cut + 1);
+
+  bool replace = !last.empty() && last != "." && last != "..";
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+  if (replace) {
+    // Whether the file may be written is found out as a direct open finds
+    // it, without emptying it.
+    HANDLE probe = CreateFileA(t->path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+      BY_HANDLE_FILE_INFORMATION info;
+      replace = GetFileType(probe) == FILE_TYPE_DISK && GetFileInformationByHandle(probe, &info) &&
+                info.nNumberOfLinks == 1;
+      if (replace) {
+        attributes = info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                              FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+        if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
+      }
+      CloseHandle(probe);
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+      replace = false;  // a folder, a file that may not be written, ...: as a direct open does
+    }
+  }
+  if (replace) {
+    t->temp_path = t->path.substr(0, cut == std::string::npos ? 0 : cut + 1) + "." + last.substr(0, 200) +
+                   ".morvel-XXXXXX";
+    replace = prepare_temp_file(t, attributes);
+  }
+  if (!replace) {
+    t->stream = std::fopen(name, "w");
+    if (!t->stream) {
+      delete t;
+      return nullptr;
+    }
+    t->handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(t->stream)));
+    t->state = in_place;
+  }
+  {
+    targets_held held;
+    t->next = live_targets;
+    live_targets = t;
+  }
+  *stream = t->stream;
+  return t;
+}
+
+bool commit_output_target(output_target* t) {
+  bool ok;
+  {
+    targets_held held;
+    ok = std::fflush(t->stream) == 0 && !std::ferror(t->stream);
+    if (t->state == in_place) {
+      if (std::fclose(t->stream) != 0) ok = false;
+    } else {
+      if (ok) ok = FlushFileBuffers(t->handle) != 0;
+      if (std::fclose(t->stream) != 0) ok = false;
+      if (ok) {
+        ok = MoveFileExA(t->temp_path.c_str(), t->path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      }
+      if (!ok) DeleteFileA(t->temp_path.c_str());
+      t->state = temp_gone;
+    }
+    t->stream = nullptr;
+    drop_live_target(t);
+  }
+  delete t;
+  return ok;
+}
+
+void discard_output_target(output_target* t) {
+  {
+    targets_held held;
+    if (t->stream) std::fclose(t->stream);
+    t->stream = nullptr;
+    if (t->state == temp_named) DeleteFileA(t->temp_path.c_str());
+    t->state = temp_gone;
+    drop_live_target(t);
+  }
+  delete t;
+}
+
+void abandon_output_targets(bool empty_in_place) {
+  targets_held held;
+  abandon_locked(empty_in_place);
+}
+
+namespace {
+
+// The stop message with Windows line ends, as standard error writes text.
+char stop_message[256];
+DWORD stop_message_length = 0;
+
+BOOL WINAPI stop_on_request(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  // The lock is kept to the end: no commit can begin once the request is
+  // being handled, and one under way finishes first.
+  EnterCriticalSection(targets_lock());
+  abandon_locked(false);
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), stop_message, stop_message_length, &written, nullptr);
+  ExitProcess(static_cast<UINT>(-1));
+  return TRUE;
+}
+
+}  // namespace
+
+void install_stop_handlers(const char* message) {
+  stop_message_length = 0;
+  for (const char* c = message; *c && stop_message_length + 2 < sizeof stop_message; ++c) {
+    if (*c == '\n') stop_message[stop_message_length++] = '\r';
+    stop_message[stop_message_length++] = *c;
+  }
+  targets_lock();
+  SetConsoleCtrlHandler(stop_on_request, TRUE);
+}
