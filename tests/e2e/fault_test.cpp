@@ -126,11 +126,18 @@ const std::string earlier_fc = "an earlier foster care report\n";
 const std::string earlier_ad = "an earlier adoption report\n";
 
 // The folder holds what it held before, but for the reports named fc.txt and
-// ad.txt that the run completed: nothing changed, nothing made, nothing lost,
-// no temporary file left.
+// ad.txt that the run completed (and the invalid-value list list.csv when it
+// is expected complete): nothing changed, nothing made, nothing lost, no
+// temporary file left.
 void expect_folder_after(const std::string& dir, std::map<std::string, std::string> before,
-                         report_is fc, report_is ad, const complete_reports& complete) {
+                         report_is fc, report_is ad, const complete_reports& complete,
+                         const std::string* complete_list = nullptr) {
   auto after = folder_state(dir);
+  if (complete_list) {
+    EXPECT_EQ(after["list.csv"], *complete_list) << "list.csv";
+    after.erase("list.csv");
+    before.erase("list.csv");
+  }
   const struct {
     const char* name;
     report_is expected;
@@ -364,25 +371,40 @@ TEST(Faults, InjectedFailuresLeaveOnlyCompletedReports) {
       {"SIGHUP ignored from the start", "signal=1:0", "trap '' HUP;", 0, "", report_is::complete,
        report_is::complete},
   };
+  // The invalid-value list of an undisturbed run; it is put in place only by
+  // a run that succeeds.
+  const std::string listing = " --invalid-list list.csv";
+  std::string complete_list;
+  {
+    scratch_dir dir;
+    write_reference_files(dir.path);
+    write_file(dir.file("input.txt"), input);
+    ASSERT_EQ(run_program(dir.path, names, "", listing).status, 0);
+    complete_list = read_file(dir.file("list.csv"));
+  }
   for (const injected_case& c : cases) {
     for (bool named_temporary : {false, true}) {
-      for (bool earlier_reports : {false, true}) {
+      // Once in a folder without reports, once where earlier reports and an
+      // earlier list are, with the list asked for.
+      for (bool earlier_files : {false, true}) {
         SCOPED_TRACE(std::string(c.what) + (named_temporary ? ", named temporary file" : "") +
-                     (earlier_reports ? ", earlier reports there" : ""));
+                     (earlier_files ? ", earlier reports and list there" : ""));
         scratch_dir dir;
         write_reference_files(dir.path);
         write_file(dir.file("input.txt"), input);
-        if (earlier_reports) {
+        if (earlier_files) {
           write_file(dir.file("fc.txt"), earlier_fc);
           write_file(dir.file("ad.txt"), earlier_ad);
+          write_file(dir.file("list.csv"), "an earlier list\n");
         }
         auto before = folder_state(dir.path);
         std::string faults = c.faults + (named_temporary ? ",no_tmpfile" : "");
-        program_result r = run_program(dir.path, names, c.prefix + with_faults(faults));
+        program_result r = run_program(dir.path, names, c.prefix + with_faults(faults), earlier_files ? listing : "");
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, prompts);
         EXPECT_EQ(r.err, c.err);
-        expect_folder_after(dir.path, before, c.fc, c.ad, complete);
+        expect_folder_after(dir.path, before, c.fc, c.ad, complete,
+                            earlier_files && c.status == 0 ? &complete_list : nullptr);
       }
     }
   }
