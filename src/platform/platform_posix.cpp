@@ -346,7 +346,12 @@ output_target* open_output_target(const char* name, std::FILE** stream) {
     // ".NAME.morvel-XXXXXX", NAME cut short enough for any file system.
     t->temp_path = t->path.substr(0, slash == std::string::npos ? 0 : slash + 1) + "." +
                    last.substr(0, 200) + ".morvel-XXXXXX";
+    // Listed before the temporary file exists, so that no stop request
+    // falls between its making and its listing.
+    stop_requests_held held;
+    add_live_target(t);
     replace = prepare_temp_file(t, exists ? &existing : nullptr);
+    if (!replace) drop_live_target(t);
   }
   if (!replace) {
     t->stream = std::fopen(name, "w");
@@ -358,8 +363,8 @@ output_target* open_output_target(const char* name, std::FILE** stream) {
     }
     t->fd = fileno(t->stream);
     t->state.store(in_place);
+    add_live_target(t);
   }
-  add_live_target(t);
   *stream = t->stream;
   return t;
 }
