@@ -321,6 +321,32 @@ run_windows "$dir" $'missing.txt fc.txt ad.txt\n'
 cmp -s <(printf '\nUnable to open Input file missing.txt.\nTerminating program.\n' | crlf) "$dir.err" ||
   fail "missing input: standard error is $(cat -v "$dir.err")"
 
+# The command line: names and the invalid-value list given as arguments.
+# The list has CR LF rows and is replaced by a second run; a list named as
+# the input in another spelling is refused; a wrong command line gives 2.
+linux=$(new_folder "$root/examples")
+(cd "$linux" && "$linux_bin" --invalid-list inv.csv input.txt fc.txt ad.txt >/dev/null 2>&1)
+dir=$(new_folder "$root/examples")
+for run in first second; do
+  (cd "$dir" && timeout 60 wine "$exe" --invalid-list inv.csv input.txt fc.txt ad.txt >"$dir.out" 2>"$dir.err")
+  status=$?
+  written "command line, $run run" "$dir" fc.txt=fc.txt ad.txt=ad.txt
+  cmp -s <(crlf "$linux/inv.csv") "$dir/inv.csv" || fail "command line, $run run: inv.csv differs"
+done
+cmp -s <(printf '\n\n\n      Processing File...............' | crlf) "$dir.out" ||
+  fail "command line: standard output is $(cat -v "$dir.out")"
+dir=$(new_folder "$root/examples")
+before=$(snapshot "$dir")
+(cd "$dir" && timeout 60 wine "$exe" --invalid-list=.\\INPUT.TXT input.txt fc.txt ad.txt >"$dir.out" 2>"$dir.err")
+status=$?
+[ "$status" = 255 ] || fail "invalid-value list over the input: status $status"
+cmp -s <(printf '\nUnable to open invalid-value list .\\INPUT.TXT.\nTerminating program.\n' | crlf) "$dir.err" ||
+  fail "invalid-value list over the input: standard error is $(cat -v "$dir.err")"
+[ "$(snapshot "$dir")" = "$before" ] || fail "invalid-value list over the input: the folder changed"
+(cd "$dir" && timeout 60 wine "$exe" --no-such-option >"$dir.out" 2>"$dir.err")
+status=$?
+[ "$status" = 2 ] || fail "a wrong command line gives status $status"
+
 wineserver -w
 if [ "$failures" -gt 0 ]; then
   echo "== $failures Windows test(s) failed"
