@@ -18,104 +18,109 @@
 
 namespace {
 
+struct code_range {
+  int first = 0;
+  int last = 0;
+};
+
 // One row of a catalogue table; a row whose numbers are a range stands for
 // one entry per number, in ascending order.
 struct catalogue_row {
   int order;
-  int first_number;
-  int last_number;
+  int number;             // element number, or position number (element x 10 + position)
+  int last_number = 0;    // last number of a range; 0 for one number
   tally_kind kind;
-  int first_code;
-  int last_code;
+  code_range codes = {};  // code and position rows: the allowed codes
   section_kind section;
-  int shared_first;  // first number of the other report's shared entries, 0 none
+  int shared_with = 0;    // (first) number of the other report's entry using the same tally, 0 none
 };
 
 using tk = tally_kind;
 using sk = section_kind;
 
 constexpr catalogue_row foster_care_rows[] = {
-    {1, 3, 3, tk::value, 0, 0, sk::county, 0},
-    {2, 5, 5, tk::date, 0, 0, sk::date, 0},
-    {3, 6, 6, tk::date, 0, 0, sk::date, 5},
-    {4, 7, 7, tk::code, 1, 2, sk::code, 6},
-    {5, 8, 8, tk::race_combinations, 0, 0, sk::none, 0},
-    {6, 80, 85, tk::position, 0, 1, sk::flag, 70},
-    {7, 8, 8, tk::race_summary, 0, 0, sk::race_summary, 0},
-    {8, 9, 9, tk::code, 1, 3, sk::code, 8},
-    {9, 10, 10, tk::code, 1, 3, sk::code, 0},
-    {10, 11, 15, tk::code, 0, 1, sk::code, 0},
-    {11, 16, 16, tk::code, 1, 3, sk::code, 0},
-    {12, 17, 17, tk::code, 0, 5, sk::code, 0},
-    {13, 18, 18, tk::date, 0, 0, sk::date, 0},
-    {14, 19, 19, tk::value, 0, 0, sk::value, 0},
-    {15, 20, 20, tk::date, 0, 0, sk::date, 0},
-    {16, 21, 21, tk::date, 0, 0, sk::date, 21},
-    {17, 22, 23, tk::date, 0, 0, sk::date, 0},
-    {18, 24, 24, tk::value, 0, 0, sk::value, 0},
-    {19, 25, 25, tk::code, 1, 3, sk::code, 0},
-    {20, 26, 40, tk::code, 0, 1, sk::code, 0},
-    {21, 41, 41, tk::code, 1, 8, sk::code, 0},
-    {22, 42, 42, tk::code, 1, 2, sk::code, 0},
-    {23, 43, 43, tk::code, 1, 7, sk::code, 0},
-    {24, 44, 44, tk::code, 1, 5, sk::code, 0},
-    {25, 45, 45, tk::date, 0, 0, sk::date, 16},
-    {26, 46, 46, tk::date, 0, 0, sk::date, 17},
-    {27, 47, 47, tk::date, 0, 0, sk::date, 19},
-    {28, 48, 48, tk::date, 0, 0, sk::date, 20},
-    {29, 49, 49, tk::code, 0, 4, sk::code, 22},
-    {30, 50, 50, tk::date, 0, 0, sk::date, 23},
-    {31, 51, 51, tk::date, 0, 0, sk::date, 24},
-    {32, 520, 525, tk::position, 0, 1, sk::flag, 250},
-    {33, 52, 52, tk::race_summary, 0, 0, sk::race_summary, 0},
-    {34, 53, 53, tk::code, 0, 3, sk::code, 26},
-    {35, 540, 545, tk::position, 0, 1, sk::flag, 270},
-    {36, 54, 54, tk::race_summary, 0, 0, sk::race_summary, 0},
-    {37, 55, 55, tk::code, 0, 3, sk::code, 28},
-    {38, 56, 57, tk::date, 0, 0, sk::date, 0},
-    {39, 58, 58, tk::code, 0, 8, sk::code, 0},
-    {40, 59, 65, tk::code, 0, 1, sk::code, 0},
-    {41, 66, 66, tk::value, 0, 0, sk::amount_bands, 36},
+    {.order = 1, .number = 3, .kind = tk::value, .section = sk::county},
+    {.order = 2, .number = 5, .kind = tk::date, .section = sk::date},
+    {.order = 3, .number = 6, .kind = tk::date, .section = sk::date, .shared_with = 5},
+    {.order = 4, .number = 7, .kind = tk::code, .codes = {1, 2}, .section = sk::code, .shared_with = 6},
+    {.order = 5, .number = 8, .kind = tk::race_combinations, .section = sk::none},
+    {.order = 6, .number = 80, .last_number = 85, .kind = tk::position, .codes = {0, 1}, .section = sk::flag, .shared_with = 70},
+    {.order = 7, .number = 8, .kind = tk::race_summary, .section = sk::race_summary},
+    {.order = 8, .number = 9, .kind = tk::code, .codes = {1, 3}, .section = sk::code, .shared_with = 8},
+    {.order = 9, .number = 10, .kind = tk::code, .codes = {1, 3}, .section = sk::code},
+    {.order = 10, .number = 11, .last_number = 15, .kind = tk::code, .codes = {0, 1}, .section = sk::code},
+    {.order = 11, .number = 16, .kind = tk::code, .codes = {1, 3}, .section = sk::code},
+    {.order = 12, .number = 17, .kind = tk::code, .codes = {0, 5}, .section = sk::code},
+    {.order = 13, .number = 18, .kind = tk::date, .section = sk::date},
+    {.order = 14, .number = 19, .kind = tk::value, .section = sk::value},
+    {.order = 15, .number = 20, .kind = tk::date, .section = sk::date},
+    {.order = 16, .number = 21, .kind = tk::date, .section = sk::date, .shared_with = 21},
+    {.order = 17, .number = 22, .last_number = 23, .kind = tk::date, .section = sk::date},
+    {.order = 18, .number = 24, .kind = tk::value, .section = sk::value},
+    {.order = 19, .number = 25, .kind = tk::code, .codes = {1, 3}, .section = sk::code},
+    {.order = 20, .number = 26, .last_number = 40, .kind = tk::code, .codes = {0, 1}, .section = sk::code},
+    {.order = 21, .number = 41, .kind = tk::code, .codes = {1, 8}, .section = sk::code},
+    {.order = 22, .number = 42, .kind = tk::code, .codes = {1, 2}, .section = sk::code},
+    {.order = 23, .number = 43, .kind = tk::code, .codes = {1, 7}, .section = sk::code},
+    {.order = 24, .number = 44, .kind = tk::code, .codes = {1, 5}, .section = sk::code},
+    {.order = 25, .number = 45, .kind = tk::date, .section = sk::date, .shared_with = 16},
+    {.order = 26, .number = 46, .kind = tk::date, .section = sk::date, .shared_with = 17},
+    {.order = 27, .number = 47, .kind = tk::date, .section = sk::date, .shared_with = 19},
+    {.order = 28, .number = 48, .kind = tk::date, .section = sk::date, .shared_with = 20},
+    {.order = 29, .number = 49, .kind = tk::code, .codes = {0, 4}, .section = sk::code, .shared_with = 22},
+    {.order = 30, .number = 50, .kind = tk::date, .section = sk::date, .shared_with = 23},
+    {.order = 31, .number = 51, .kind = tk::date, .section = sk::date, .shared_with = 24},
+    {.order = 32, .number = 520, .last_number = 525, .kind = tk::position, .codes = {0, 1}, .section = sk::flag, .shared_with = 250},
+    {.order = 33, .number = 52, .kind = tk::race_summary, .section = sk::race_summary},
+    {.order = 34, .number = 53, .kind = tk::code, .codes = {0, 3}, .section = sk::code, .shared_with = 26},
+    {.order = 35, .number = 540, .last_number = 545, .kind = tk::position, .codes = {0, 1}, .section = sk::flag, .shared_with = 270},
+    {.order = 36, .number = 54, .kind = tk::race_summary, .section = sk::race_summary},
+    {.order = 37, .number = 55, .kind = tk::code, .codes = {0, 3}, .section = sk::code, .shared_with = 28},
+    {.order = 38, .number = 56, .last_number = 57, .kind = tk::date, .section = sk::date},
+    {.order = 39, .number = 58, .kind = tk::code, .codes = {0, 8}, .section = sk::code},
+    {.order = 40, .number = 59, .last_number = 65, .kind = tk::code, .codes = {0, 1}, .section = sk::code},
+    {.order = 41, .number = 66, .kind = tk::value, .section = sk::amount_bands, .shared_with = 36},
 };
 
 constexpr catalogue_row adoption_rows[] = {
-    {1, 4, 4, tk::code, 1, 2, sk::code, 0},
-    {2, 5, 5, tk::date, 0, 0, sk::date, 6},
-    {3, 6, 6, tk::code, 1, 2, sk::code, 7},
-    {4, 7, 7, tk::race_combinations, 0, 0, sk::none, 0},
-    {5, 70, 75, tk::position, 0, 1, sk::flag, 80},
-    {6, 7, 7, tk::race_summary, 0, 0, sk::race_summary, 0},
-    {7, 8, 8, tk::code, 1, 3, sk::code, 9},
-    {8, 9, 9, tk::code, 1, 2, sk::code, 0},
-    {9, 10, 10, tk::code, 0, 5, sk::code, 0},
-    {10, 11, 15, tk::code, 0, 1, sk::code, 0},
-    {11, 16, 16, tk::date, 0, 0, sk::date, 45},
-    {12, 17, 17, tk::date, 0, 0, sk::date, 46},
-    {13, 18, 18, tk::code, 1, 3, sk::code, 0},
-    {14, 19, 19, tk::date, 0, 0, sk::date, 47},
-    {15, 20, 20, tk::date, 0, 0, sk::date, 48},
-    {16, 21, 21, tk::date, 0, 0, sk::date, 21},
-    {17, 22, 22, tk::code, 1, 4, sk::code, 49},
-    {18, 23, 23, tk::date, 0, 0, sk::date, 50},
-    {19, 24, 24, tk::date, 0, 0, sk::date, 51},
-    {20, 250, 255, tk::position, 0, 1, sk::flag, 520},
-    {21, 25, 25, tk::race_summary, 0, 0, sk::race_summary, 0},
-    {22, 26, 26, tk::code, 0, 3, sk::code, 53},
-    {23, 270, 275, tk::position, 0, 1, sk::flag, 540},
-    {24, 27, 27, tk::race_summary, 0, 0, sk::race_summary, 0},
-    {25, 28, 28, tk::code, 0, 3, sk::code, 55},
-    {26, 29, 32, tk::code, 0, 1, sk::code, 0},
-    {27, 33, 33, tk::code, 1, 3, sk::code, 0},
-    {28, 34, 34, tk::code, 1, 5, sk::code, 0},
-    {29, 35, 35, tk::code, 1, 2, sk::code, 0},
-    {30, 36, 36, tk::value, 0, 0, sk::amount_bands, 66},
-    {31, 37, 37, tk::code, 1, 2, sk::code, 0},
+    {.order = 1, .number = 4, .kind = tk::code, .codes = {1, 2}, .section = sk::code},
+    {.order = 2, .number = 5, .kind = tk::date, .section = sk::date, .shared_with = 6},
+    {.order = 3, .number = 6, .kind = tk::code, .codes = {1, 2}, .section = sk::code, .shared_with = 7},
+    {.order = 4, .number = 7, .kind = tk::race_combinations, .section = sk::none},
+    {.order = 5, .number = 70, .last_number = 75, .kind = tk::position, .codes = {0, 1}, .section = sk::flag, .shared_with = 80},
+    {.order = 6, .number = 7, .kind = tk::race_summary, .section = sk::race_summary},
+    {.order = 7, .number = 8, .kind = tk::code, .codes = {1, 3}, .section = sk::code, .shared_with = 9},
+    {.order = 8, .number = 9, .kind = tk::code, .codes = {1, 2}, .section = sk::code},
+    {.order = 9, .number = 10, .kind = tk::code, .codes = {0, 5}, .section = sk::code},
+    {.order = 10, .number = 11, .last_number = 15, .kind = tk::code, .codes = {0, 1}, .section = sk::code},
+    {.order = 11, .number = 16, .kind = tk::date, .section = sk::date, .shared_with = 45},
+    {.order = 12, .number = 17, .kind = tk::date, .section = sk::date, .shared_with = 46},
+    {.order = 13, .number = 18, .kind = tk::code, .codes = {1, 3}, .section = sk::code},
+    {.order = 14, .number = 19, .kind = tk::date, .section = sk::date, .shared_with = 47},
+    {.order = 15, .number = 20, .kind = tk::date, .section = sk::date, .shared_with = 48},
+    {.order = 16, .number = 21, .kind = tk::date, .section = sk::date, .shared_with = 21},
+    {.order = 17, .number = 22, .kind = tk::code, .codes = {1, 4}, .section = sk::code, .shared_with = 49},
+    {.order = 18, .number = 23, .kind = tk::date, .section = sk::date, .shared_with = 50},
+    {.order = 19, .number = 24, .kind = tk::date, .section = sk::date, .shared_with = 51},
+    {.order = 20, .number = 250, .last_number = 255, .kind = tk::position, .codes = {0, 1}, .section = sk::flag, .shared_with = 520},
+    {.order = 21, .number = 25, .kind = tk::race_summary, .section = sk::race_summary},
+    {.order = 22, .number = 26, .kind = tk::code, .codes = {0, 3}, .section = sk::code, .shared_with = 53},
+    {.order = 23, .number = 270, .last_number = 275, .kind = tk::position, .codes = {0, 1}, .section = sk::flag, .shared_with = 540},
+    {.order = 24, .number = 27, .kind = tk::race_summary, .section = sk::race_summary},
+    {.order = 25, .number = 28, .kind = tk::code, .codes = {0, 3}, .section = sk::code, .shared_with = 55},
+    {.order = 26, .number = 29, .last_number = 32, .kind = tk::code, .codes = {0, 1}, .section = sk::code},
+    {.order = 27, .number = 33, .kind = tk::code, .codes = {1, 3}, .section = sk::code},
+    {.order = 28, .number = 34, .kind = tk::code, .codes = {1, 5}, .section = sk::code},
+    {.order = 29, .number = 35, .kind = tk::code, .codes = {1, 2}, .section = sk::code},
+    {.order = 30, .number = 36, .kind = tk::value, .section = sk::amount_bands, .shared_with = 66},
+    {.order = 31, .number = 37, .kind = tk::code, .codes = {1, 2}, .section = sk::code},
 };
 
 template <size_t N>
 constexpr size_t count_entries(const catalogue_row (&rows)[N]) {
   size_t n = 0;
-  for (const catalogue_row& row : rows) n += static_cast<size_t>(row.last_number - row.first_number + 1);
+  for (const catalogue_row& row : rows)
+    n += row.last_number ? static_cast<size_t>(row.last_number - row.number + 1) : 1;
   return n;
 }
 
@@ -124,15 +129,16 @@ constexpr std::array<catalogue_entry, Count> expand_rows(char report_kind, const
   std::array<catalogue_entry, Count> entries{};
   size_t k = 0;
   for (const catalogue_row& row : rows) {
-    for (int number = row.first_number; number <= row.last_number; ++number) {
+    const int last_number = row.last_number ? row.last_number : row.number;
+    for (int number = row.number; number <= last_number; ++number) {
       catalogue_entry& entry = entries[k++];
       entry.order = row.order;
       entry.number = number;
       entry.kind = row.kind;
-      entry.first_code = row.first_code;
-      entry.last_code = row.last_code;
+      entry.first_code = row.codes.first;
+      entry.last_code = row.codes.last;
       entry.section = row.section;
-      entry.shared_with = row.shared_first ? row.shared_first + (number - row.first_number) : 0;
+      entry.shared_with = row.shared_with ? row.shared_with + (number - row.number) : 0;
       entry.tally_slot = -1;
       int element = row.kind == tk::position ? number / 10 : number;
       field_span span = find_field(report_kind, element);
@@ -313,6 +319,14 @@ void walk_record_of() {
   if constexpr (has_race_combinations<Kind>()) count_race_combinations(Kind);
 }
 
+// The section of an entry whose tally is a value tally.
+int print_value_tally_section(char report_kind, const catalogue_entry& e) {
+  const value_tally& t = tallies.value_tallies[e.tally_slot];
+  if (e.section == sk::value) return print_value_section(report_kind, e.number, t, t.distinct_count);
+  if (e.section == sk::date) return print_date_section(report_kind, e.number, t, t.distinct_count);
+  return print_amount_bands(report_kind, e.number, t, t.distinct_count);
+}
+
 }  // namespace
 
 std::span<const catalogue_entry> find_catalogue(char report_kind) {
@@ -343,21 +357,11 @@ int write_report(char report_kind) {
         ok = print_flag_section(report_kind, e.number, tallies.code_tallies[e.tally_slot],
                                 e.first_code, e.last_code);
         break;
-      case sk::value: {
-        value_tally& t = tallies.value_tallies[e.tally_slot];
-        ok = print_value_section(report_kind, e.number, t, t.distinct_count);
+      case sk::value:
+      case sk::amount_bands:
+      case sk::date:
+        ok = print_value_tally_section(report_kind, e);
         break;
-      }
-      case sk::amount_bands: {
-        value_tally& t = tallies.value_tallies[e.tally_slot];
-        ok = print_amount_bands(report_kind, e.number, t, t.distinct_count);
-        break;
-      }
-      case sk::date: {
-        value_tally& t = tallies.value_tallies[e.tally_slot];
-        ok = print_date_section(report_kind, e.number, t, t.distinct_count);
-        break;
-      }
       case sk::race_summary: {
         const race_group* group = find_race_group(report_kind, e.number);
         if (group && (group->counts.two_or_more > 0 || group->counts.unable_plus_race > 0))
