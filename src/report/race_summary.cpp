@@ -60,6 +60,9 @@ struct race_summary_layout {
   int two, unable, none, reported, total;  // indices into the format tables
 };
 
+// The titles are written here as they stand in the report rather than taken
+// from elements_race like every other title: the summaries' headings are fixed
+// texts of the report, whatever the reference file says about the element.
 const race_summary_layout layouts[] = {
     {'F', 8, "\n\nFoster Care Element #08: Child's Race - Two or More Races", 0, 0, 0, 0, 0},
     {'F', 52, "\n\nFoster Care Element #52: Race(1st Foster Caretaker) - Two or More Races", 1, 1, 1, 1, 0},

@@ -3,12 +3,18 @@
 #include <cstdint>
 #include <cstring>
 
+#include "driver/layout.h"
 #include "tally/field.h"
 
 namespace {
+// A race field's group, its columns from the record layout.
+constexpr race_group make_race_group(char report_kind, int element_number) {
+  return {report_kind, element_number, find_field(report_kind, element_number).start, {}};
+}
+
 race_group race_groups[2][race_groups_per_report] = {
-    {{'F', 8, 42, {}}, {'F', 52, 154, {}}, {'F', 54, 161, {}}},
-    {{'A', 7, 28, {}}, {'A', 25, 84, {}}, {'A', 27, 91, {}}},
+    {make_race_group('F', 8), make_race_group('F', 52), make_race_group('F', 54)},
+    {make_race_group('A', 7), make_race_group('A', 25), make_race_group('A', 27)},
 };
 
 }  // namespace
