@@ -5,6 +5,7 @@
 #include "reference/reference_files.h"
 #include "report/format.h"
 #include "report/header.h"
+#include "report/section_rows.h"
 #include "report/value_section.h"
 
 const amount_band amount_bands[amount_band_count] = {
@@ -17,6 +18,9 @@ const amount_band amount_bands[amount_band_count] = {
 };
 
 namespace {
+constexpr invalid_rows_layout amount_invalid_rows = {
+    .heading = "\n       Invalid Data  \n\n", .zero_fill = 0, .pad_to = 0, .blanks = 9, .percent = true};
+
 int find_band(long long value) {
   for (int b = 0; b < amount_band_count; ++b)
     if (value >= amount_bands[b].low && (amount_bands[b].high < 0 || value <= amount_bands[b].high))
@@ -57,33 +61,12 @@ int print_amount_bands(char report_kind, int element_number, const value_tally& 
   put_fixed(percent_of(tally.head, total), 2, 3);
   put_text("\n");
 
-  long long invalid_sum = 0;
-  bool heading_written = false;
-  for (const value_node& node : tally.nodes) {
-    if (node.valid) continue;
-    if (!heading_written) {
-      put_text("\n       Invalid Data  \n\n");
-      heading_written = true;
-    }
-    put_text("       ");
-    put_text(unpack_text(node.text));
-    put_text("         ");
-    put_long(node_count(tally, node), 10);
-    put_text("    ");
-    put_fixed(percent_of(node_count(tally, node), total), 2, 3);
-    put_text("\n");
-    invalid_sum += node_count(tally, node);
-  }
+  long long invalid_sum = print_invalid_rows(amount_invalid_rows, find_invalid_values(tally), total);
 
   long long records = band_sum + tally.head + invalid_sum;
   float reported = static_cast<float>(records - tally.head);
   float reported_pct = records ? reported * 100.0f / static_cast<float>(records) : 0.0f;
-  put_text("       Reported  ");
-  put_blanks(8);
-  put_text("  ");
-  put_fixed(reported, 0, 3);
-  put_text("  ");
-  put_fixed(reported_pct, 2, 3);
+  print_reported_row(12, reported, 2, reported_pct);
   put_text("\n\nTotal:               ");
   put_long(records, 10);
   put_text("\n\nMedian:");

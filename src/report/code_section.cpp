@@ -6,6 +6,7 @@
 #include "reference/reference_files.h"
 #include "report/format.h"
 #include "report/header.h"
+#include "report/section_rows.h"
 
 namespace {
 
@@ -34,24 +35,15 @@ long long print_code_rows(const code_tally& tally, int first_code, int last_code
   return sum;
 }
 
-// Writes the Invalid Values block; returns the sum of its counts.
-long long print_invalid_codes(const code_tally& tally, const std::vector<unsigned char>& invalid,
-                              long long total) {
-  long long sum = 0;
-  put_text("\n       Invalid Values  \n");
-  for (unsigned char c : invalid) {
-    long long count = static_cast<long long>(tally.counts[c]);
-    put_text("       ");
-    char text = static_cast<char>(c);
-    put_text(std::string_view(&text, 1));
-    put_blanks(label_width);
-    put_long(count, 10);
-    put_text("    ");
-    put_fixed(percent_of(count, total), 2, 3);
-    put_text("\n");
-    sum += count;
-  }
-  return sum;
+// Writes the Invalid Values block, its counts under the code rows' counts;
+// returns the sum of its counts.
+long long print_invalid_codes(const code_tally& tally, int first_code, int last_code, long long total) {
+  std::vector<invalid_value> rows;
+  for (unsigned char c : find_invalid_codes(tally, first_code, last_code))
+    rows.push_back({std::string(1, static_cast<char>(c)), static_cast<long long>(tally.counts[c])});
+  const invalid_rows_layout layout = {
+      .heading = "\n       Invalid Values  \n", .zero_fill = 0, .pad_to = 0, .blanks = label_width, .percent = true};
+  return print_invalid_rows(layout, rows, total);
 }
 
 int print_section(char report_kind, int number, const code_tally& tally, int first_code,
@@ -63,7 +55,6 @@ int print_section(char report_kind, int number, const code_tally& tally, int fir
 
   long long total = count_code_records(tally);
   long long head = count_code_head(tally);
-  std::vector<unsigned char> invalid = find_invalid_codes(tally, first_code, last_code);
   long long running_sum = print_code_rows(tally, first_code, last_code, total);
 
   put_text("\n       Not Reported  ");
@@ -74,25 +65,15 @@ int print_section(char report_kind, int number, const code_tally& tally, int fir
   put_text("\n");
   running_sum += head;
 
-  if (!invalid.empty()) running_sum += print_invalid_codes(tally, invalid, total);
+  running_sum += print_invalid_codes(tally, first_code, last_code, total);
 
   float reported = static_cast<float>(running_sum - head);
   if (flag) {
     float reported_pct = running_sum ? reported * 100.0f / static_cast<float>(running_sum) : 0.0f;
-    put_text("       Reported  ");
-    put_blanks(9);
-    put_text("  ");
-    put_fixed(reported, 0, 3);
-    put_text("     ");
-    put_fixed(reported_pct, 2, 3);
+    print_reported_row(13, reported, 5, reported_pct);
   } else {
     double reported_pct = running_sum ? static_cast<double>(reported) * 100.0 / static_cast<double>(running_sum) : 0.0;
-    put_text("       Reported      ");
-    put_blanks(label_width - 13);
-    put_text("     ");
-    put_fixed(reported, 0, 3);
-    put_text("  ");
-    put_fixed(reported_pct, 2, 3);
+    print_reported_row(label_width - 2, reported, 2, reported_pct);
     put_text("\n");
   }
   put_text("\nTotal:");

@@ -4,10 +4,15 @@
 #include "reference/labels.h"
 #include "reference/reference_files.h"
 #include "report/format.h"
+#include "report/section_rows.h"
 #include "tally/field.h"
 #include "tally/store.h"
 
 namespace {
+// Invalid county codes are zero-filled like the valid ones; no percentages.
+constexpr invalid_rows_layout county_invalid_rows = {
+    .heading = "\n       Invalid Data\n\n", .zero_fill = 5, .pad_to = 0, .blanks = 26, .percent = false};
+
 const value_tally& find_county_tally() {
   for (const catalogue_entry& e : find_catalogue('F'))
     if (e.section == section_kind::county) return tallies.value_tallies[e.tally_slot];
@@ -45,20 +50,7 @@ int print_county_section() {
   put_long(tally.head, 10);
   put_text("\n");
 
-  bool heading_written = false;
-  for (const value_node& node : tally.nodes) {
-    if (node.valid) continue;
-    if (!heading_written) {
-      put_text("\n       Invalid Data\n\n");
-      heading_written = true;
-    }
-    put_text("       ");
-    put_right(unpack_text(node.text), 5, '0');
-    put_blanks(26);
-    put_long(node_count(tally, node), 10);
-    put_text("\n");
-    running_sum += node_count(tally, node);
-  }
+  running_sum += print_invalid_rows(county_invalid_rows, find_invalid_values(tally), 0);
 
   float reported = static_cast<float>(running_sum + tally.head) - static_cast<float>(tally.head);
   put_text("       Reported ");

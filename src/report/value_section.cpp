@@ -5,6 +5,7 @@
 #include "reference/reference_files.h"
 #include "report/format.h"
 #include "report/header.h"
+#include "report/section_rows.h"
 
 median tally_median(const value_tally& tally, const std::vector<std::uint32_t>& valid_order) {
   long long n = 0;
@@ -23,6 +24,10 @@ median tally_median(const value_tally& tally, const std::vector<std::uint32_t>& 
 }
 
 namespace {
+
+// An invalid text is padded to 14 characters, a longer one written whole.
+constexpr invalid_rows_layout value_invalid_rows = {
+    .heading = "\n       Invalid Data\n\n", .zero_fill = 0, .pad_to = 14, .blanks = 0, .percent = true};
 
 // Rows shared by both sections: value rows, Not Reported, Invalid Data.
 // Returns the sums of the valid and the invalid counts.
@@ -53,23 +58,7 @@ void print_value_rows(const value_tally& tally, const std::vector<std::uint32_t>
   put_fixed(percent_of(tally.head, total), 2, 3);
   put_text("\n");
 
-  bool heading_written = false;
-  for (const value_node& node : tally.nodes) {
-    if (node.valid) continue;
-    if (!heading_written) {
-      put_text("\n       Invalid Data\n\n");
-      heading_written = true;
-    }
-    std::string text = unpack_text(node.text);
-    put_text("       ");
-    put_text(text);
-    if (text.size() < 14) put_blanks(14 - static_cast<int>(text.size()));
-    put_long(node_count(tally, node), 10);
-    put_text("    ");
-    put_fixed(percent_of(node_count(tally, node), total), 2, 3);
-    put_text("\n");
-    *invalid_sum += node_count(tally, node);
-  }
+  *invalid_sum += print_invalid_rows(value_invalid_rows, find_invalid_values(tally), total);
 }
 
 int print_section(char report_kind, int element_number, const value_tally& tally, bool date) {
@@ -97,20 +86,8 @@ int print_section(char report_kind, int element_number, const value_tally& tally
   }
   float reported = reported_total - static_cast<float>(tally.head);
   float reported_pct = reported_total != 0 ? reported * 100.0f / reported_total : 0.0f;
-  if (date) {
-    put_text("       Reported ");
-    put_blanks(8);
-    put_text("  ");
-    put_fixed(reported, 0, 3);
-    put_text("    ");
-  } else {
-    put_text("       Reported  ");
-    put_blanks(7);
-    put_text("  ");
-    put_fixed(reported, 0, 3);
-    put_text("  ");
-  }
-  put_fixed(reported_pct, 2, 3);
+  // The date section's percentage stands two columns further right.
+  print_reported_row(11, reported, date ? 4 : 2, reported_pct);
   put_text("\nTotal:");
   put_blanks(15);
   put_long(total, 10);
