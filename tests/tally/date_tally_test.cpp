@@ -2,6 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "driver/catalogue.h"
+#include "support/run_support.h"
+#include "tally/race.h"
+#include "tally/store.h"
+
 namespace {
 
 class DateTally : public ::testing::Test {
@@ -60,5 +73,169 @@ TEST(LeapYear, GregorianRule) {
   EXPECT_EQ(is_leap_year(1900), 0);
   EXPECT_EQ(is_leap_year(2023), 0);
 }
+
+// The per-record walk counts a date column through fast paths that read its
+// characters directly; check_date is the general rule. Every text of a
+// generated table, put into a date column of its width, must be counted
+// where the general rule puts it: Not Reported when blank, under its year
+// when valid, as an invalid text otherwise.
+struct date_outcome {
+  long long blank = 0;
+  std::map<int, long long> years;
+  std::vector<std::pair<text_key, long long>> invalid;  // in order of first appearance
+};
+
+// What check_date says of every `step`th text of `texts` (each `width`
+// characters) from the one at `first`.
+date_outcome expect_outcome(std::string_view texts, int width, size_t first, size_t step) {
+  date_outcome o;
+  std::unordered_map<text_key, size_t> invalid_index;
+  const size_t w = static_cast<size_t>(width);
+  for (size_t at = first * w; at < texts.size(); at += step * w) {
+    const std::string_view text = texts.substr(at, w);
+    int year = 0;
+    if (is_blank(text)) {
+      ++o.blank;
+    } else if (check_date(text, width, &year)) {
+      ++o.years[year];
+    } else {
+      auto [found, added] = invalid_index.try_emplace(pack_text(text), o.invalid.size());
+      if (added) o.invalid.emplace_back(pack_text(text), 0);
+      ++o.invalid[found->second].second;
+    }
+  }
+  return o;
+}
+
+date_outcome read_outcome(const value_tally& tally) {
+  date_outcome o;
+  o.blank = tally.head;
+  for (const value_node& node : tally.nodes) {
+    if (node.valid)
+      o.years[static_cast<int>(node.value)] += node_count(tally, node);
+    else
+      o.invalid.emplace_back(node.text, node_count(tally, node));
+  }
+  return o;
+}
+
+// The first invalid text counted otherwise than expected, for the failure message.
+std::string find_difference(const date_outcome& counted, const date_outcome& expected) {
+  for (size_t i = 0; i < counted.invalid.size() || i < expected.invalid.size(); ++i) {
+    auto text_of = [i](const date_outcome& o) {
+      if (i >= o.invalid.size()) return std::string("none");
+      return "text [" + unpack_text(o.invalid[i].first) + "] x" + std::to_string(o.invalid[i].second);
+    };
+    if (i >= counted.invalid.size() || i >= expected.invalid.size() || counted.invalid[i] != expected.invalid[i])
+      return "invalid text " + std::to_string(i + 1) + ": counted " + text_of(counted) + ", expected " + text_of(expected);
+  }
+  return "";
+}
+
+// The dates of one year that a field of `width` characters can spell with
+// months 00 to 19 and days 00 to 39, each as it is and with a blank or a
+// character just outside the digits in each position: `width` characters
+// each, one after the other.
+std::string make_date_texts(int year, int width) {
+  std::string texts;
+  auto add = [&](const char* base) {
+    texts.append(base, static_cast<size_t>(width));
+    for (int p = 0; p < width; ++p)
+      for (char c : {' ', '/', ':'}) {
+        texts.append(base, static_cast<size_t>(width));
+        texts[texts.size() - static_cast<size_t>(width - p)] = c;
+      }
+  };
+  char base[40];
+  for (int month = 0; month <= (width > 4 ? 19 : 0); ++month)
+    for (int day = 0; day <= (width > 6 ? 39 : 0); ++day) {
+      std::snprintf(base, sizeof base, "%04d%02d%02d", year, month, day);
+      add(base);
+    }
+  return texts;
+}
+
+struct run_date {
+  int year, month, day;
+};
+
+// The date columns of the width in a report kind's catalogue.
+std::vector<const catalogue_entry*> find_date_columns(char kind, int width) {
+  std::vector<const catalogue_entry*> columns;
+  for (const catalogue_entry& e : find_catalogue(kind))
+    if (e.kind == tally_kind::date && e.field_width == width) columns.push_back(&e);
+  return columns;
+}
+
+// Counts every text of the given years through the walk, the texts dealt
+// out over the date columns of the width (each record holds one text in
+// each column), and compares, year by year and column by column, with what
+// check_date says of each text.
+void check_walk_against_date_check(char kind, int width, run_date run, const std::vector<int>& years) {
+  run_year = run.year;
+  run_month = run.month;
+  run_day = run.day;
+  const std::vector<const catalogue_entry*> columns = find_date_columns(kind, width);
+  const size_t w = static_cast<size_t>(width);
+  std::string line = blank_record(kind);
+  for (int year : years) {
+    SCOPED_TRACE(std::string("run date ") + std::to_string(run.year) + "-" + std::to_string(run.month) + "-" +
+                 std::to_string(run.day) + ", report " + kind + ", texts of " + std::to_string(year));
+    std::string texts = make_date_texts(year, width);
+    // Blank texts fill the last record.
+    while (texts.size() / w % columns.size() != 0) texts.append(w, ' ');
+    create_tallies(kind);
+    for (size_t at = 0; at < texts.size(); at += columns.size() * w) {
+      for (size_t c = 0; c < columns.size(); ++c)
+        line.replace(static_cast<size_t>(columns[c]->field_start), w, texts, at + c * w, w);
+      set_test_line(line);
+      walk_record(kind);
+    }
+    for (size_t c = 0; c < columns.size(); ++c) {
+      SCOPED_TRACE("element " + std::to_string(columns[c]->number));
+      const date_outcome expected = expect_outcome(texts, width, c, columns.size());
+      const date_outcome counted = read_outcome(tallies.value_tallies[columns[c]->tally_slot]);
+      ASSERT_TRUE(counted.invalid == expected.invalid) << find_difference(counted, expected);
+      ASSERT_EQ(counted.blank, expected.blank);
+      ASSERT_EQ(counted.years, expected.years);
+    }
+  }
+  release_tallies(kind);
+}
+
+// Leaves the run date and the race counts as it found them.
+class DatePaths : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { saved = {run_year, run_month, run_day}; }
+  void TearDown() override {
+    run_year = saved.year;
+    run_month = saved.month;
+    run_day = saved.day;
+    reset_race_groups();
+  }
+  run_date saved{};
+};
+
+// The whole table for one run date, in the first report kind with date
+// fields of the width; then, in both kinds, several run dates on the years
+// around the run year, where the run date bounds what is valid.
+TEST_P(DatePaths, WalkCountsEveryDateAsTheDateCheckJudgesIt) {
+  const int width = GetParam();
+  const run_date table_run = {2024, 2, 15};
+  std::vector<int> years;
+  for (int y = 1899; y <= 2101; ++y) years.push_back(y);
+  bool table_counted = false;
+  for (char kind : {'F', 'A'}) {
+    if (find_date_columns(kind, width).empty()) continue;
+    if (!table_counted) check_walk_against_date_check(kind, width, table_run, years);
+    table_counted = true;
+    for (run_date run : {table_run, run_date{2000, 2, 29}, run_date{2100, 12, 31}, run_date{1900, 1, 1}})
+      check_walk_against_date_check(kind, width, run, {run.year - 1, run.year, run.year + 1});
+  }
+  EXPECT_TRUE(table_counted) << "no date field of width " << width;
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, DatePaths, ::testing::Values(8, 6, 4),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Width" + std::to_string(info.param); });
 
 }  // namespace
