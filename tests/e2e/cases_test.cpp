@@ -13,13 +13,33 @@ std::string trim(std::string s) {
   return s;
 }
 
-TEST(WorkedCases, EveryCaseMatchesByteForByte) {
-  const std::string root = MORVEL_SHARED_CASES;
+const std::string cases_root = MORVEL_SHARED_CASES;
+
+std::vector<std::string> find_cases() {
   std::vector<std::string> cases;
-  for (const std::string& name : list_dir(root))
-    if (file_exists(root + "/" + name + "/expected/status")) cases.push_back(name);
-  if (cases.empty()) GTEST_SKIP() << "no worked cases at " << root << " (a clone without ../shared)";
-  if (!faketime_usable()) GTEST_SKIP() << "the worked cases need faketime, not usable in this build";
+  for (const std::string& name : list_dir(cases_root))
+    if (file_exists(cases_root + "/" + name + "/expected/status")) cases.push_back(name);
+  return cases;
+}
+
+skip_reason find_skip_reason() {
+  if (find_cases().empty())
+    return {"SkippedNoWorkedCases", "no worked cases at " + cases_root + " (a clone without ../shared)"};
+  if (MORVEL_WITH_ASAN)
+    return {"SkippedUnderAddressSanitizer", "faketime does not work under AddressSanitizer"};
+  if (!faketime_usable()) return {"SkippedNoFaketime", "the worked cases need faketime (apt-get install faketime)"};
+  return {"Runs", ""};
+}
+
+class WorkedCases : public ::testing::TestWithParam<skip_reason> {};
+
+// The parameter names why the test is skipped, as found when the tests were
+// listed; the test looks again when it runs.
+TEST_P(WorkedCases, EveryCaseMatchesByteForByte) {
+  const skip_reason skip = find_skip_reason();
+  if (!skip.message.empty()) GTEST_SKIP() << skip.message;
+  const std::string& root = cases_root;
+  const std::vector<std::string> cases = find_cases();
 
   for (const std::string& name : cases) {
     SCOPED_TRACE("case " + name);
@@ -51,5 +71,7 @@ TEST(WorkedCases, EveryCaseMatchesByteForByte) {
       EXPECT_EQ(read_file(dir.file(f)), read_file(src + "/" + f)) << f << " changed";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(, WorkedCases, ::testing::Values(find_skip_reason()), skip_reason_name());
 
 }  // namespace

@@ -287,8 +287,17 @@ std::string with_faults(const std::string& faults) {
          "' ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"";
 }
 
-TEST(Faults, MemoryExhaustionStopsWithItsMessageAndLeavesNoReport) {
-  if (MORVEL_WITH_ASAN) GTEST_SKIP() << "a lowered address-space limit does not work under AddressSanitizer";
+skip_reason find_memory_skip_reason() {
+  if (MORVEL_WITH_ASAN)
+    return {"SkippedUnderAddressSanitizer", "a lowered address-space limit does not work under AddressSanitizer"};
+  return {"Runs", ""};
+}
+
+class MemoryExhaustion : public ::testing::TestWithParam<skip_reason> {};
+
+TEST_P(MemoryExhaustion, StopsWithItsMessageAndLeavesNoReport) {
+  const skip_reason skip = find_memory_skip_reason();
+  if (!skip.message.empty()) GTEST_SKIP() << skip.message;
   // A million records, each with a different impossible date in five date
   // fields: five million distinct texts to keep, far beyond 60 MB.
   std::string data = "@FOSTER CARE\ndropped\n";
@@ -327,6 +336,8 @@ TEST(Faults, MemoryExhaustionStopsWithItsMessageAndLeavesNoReport) {
     EXPECT_EQ(after, before);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(, MemoryExhaustion, ::testing::Values(find_memory_skip_reason()), skip_reason_name());
 
 // Faults the system gives only now and then, and stop requests, while a
 // run reads its input and writes its reports: each run ends with its message
@@ -535,13 +546,28 @@ TEST(Faults, TerminationRequestLeavesOnlyCompletedReports) {
   EXPECT_GT(stopped, 0) << "no request arrived before the run ended";
 }
 
+const std::string kept_fuzz_inputs = std::string(MORVEL_SOURCE_DIR) + "/fuzz/regressions";
+
+std::vector<std::string> find_kept_fuzz_inputs() {
+  std::vector<std::string> names;
+  for (const std::string& name : list_dir(kept_fuzz_inputs))
+    if (name != "README.md") names.push_back(name);
+  return names;
+}
+
+skip_reason find_fuzz_skip_reason() {
+  if (find_kept_fuzz_inputs().empty()) return {"SkippedNoKeptInputs", "no kept fuzz inputs in " + kept_fuzz_inputs};
+  return {"Runs", ""};
+}
+
+class FuzzRegressions : public ::testing::TestWithParam<skip_reason> {};
+
 // Every input the fuzzer once failed on, replayed through the real program
 // and judged as the fuzz harness judges it.
-TEST(FuzzRegressions, EveryKeptInputRunsAsExpected) {
-  const std::string kept = std::string(MORVEL_SOURCE_DIR) + "/fuzz/regressions";
+TEST_P(FuzzRegressions, EveryKeptInputRunsAsExpected) {
+  const std::string& kept = kept_fuzz_inputs;
   int replayed = 0;
-  for (const std::string& name : list_dir(kept)) {
-    if (name == "README.md") continue;
+  for (const std::string& name : find_kept_fuzz_inputs()) {
     SCOPED_TRACE("fuzz/regressions/" + name);
     const std::string input = read_file(kept + "/" + name);
     const run_model::fuzz_files files = run_model::split_fuzz_input(input);
@@ -559,7 +585,9 @@ TEST(FuzzRegressions, EveryKeptInputRunsAsExpected) {
     EXPECT_EQ(run_model::check_run(files, outcome), "");
     ++replayed;
   }
-  if (replayed == 0) GTEST_SKIP() << "no kept fuzz inputs in " << kept;
+  if (replayed == 0) GTEST_SKIP() << find_fuzz_skip_reason().message;
 }
+
+INSTANTIATE_TEST_SUITE_P(, FuzzRegressions, ::testing::Values(find_fuzz_skip_reason()), skip_reason_name());
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Helpers for tests that run the built program in a scratch folder.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,26 @@ std::vector<std::string> list_dir(const std::string& path);
 
 // Whether faketime can be used for this build (not under AddressSanitizer).
 bool faketime_usable();
+
+// Why a test cannot run in this build or checkout. Such a test takes its
+// skip_reason, as found when the tests are listed, as its one parameter,
+// whose name ends the test's name: ctest lists the names of skipped tests
+// but not their skip messages. The test finds its reason again when it runs.
+struct skip_reason {
+  std::string name;     // "Runs", or the reason as a name, "SkippedUnderAddressSanitizer"
+  std::string message;  // what the skipped test says; empty when it runs
+};
+// ctest shows the printed parameter beside the name: the whole message.
+inline void PrintTo(const skip_reason& reason, std::ostream* os) {
+  *os << (reason.message.empty() ? reason.name : reason.message);
+}
+// Names a test instance by its skip_reason.
+struct skip_reason_name {
+  template <class Info>
+  std::string operator()(const Info& info) const {
+    return info.param.name;
+  }
+};
 // The clock prefix of the worked cases.
 extern const char case_clock[];
 
