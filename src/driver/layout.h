@@ -15,6 +15,11 @@ inline constexpr int adoption_field_starts[adoption_elements + 1] = {
     0,  0,  2,  8,  20, 21, 27, 28, 34, 35, 36, 37, 38,  39,  40,  41,  42, 46, 50,
     51, 59, 67, 75, 76, 80, 84, 90, 91, 97, 98, 99, 100, 101, 102, 103, 104, 105, 110};
 
+// Elements 1 and 2 of both records are not counted: the report header shows
+// the state code and the report period of a section's first record.
+constexpr int state_code_element = 1;
+constexpr int report_period_element = 2;
+
 // The last element of each record ends at a fixed offset.
 constexpr int foster_care_record_end = 197;
 constexpr int adoption_record_end = 111;

@@ -7,6 +7,7 @@
 #include "driver/console.h"
 #include "driver/invalid_list.h"
 #include "driver/input.h"
+#include "driver/layout.h"
 #include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "report/format.h"
@@ -96,8 +97,8 @@ int run_report_pass(char report_kind) {
       if (first_record) {
         // Both passes take the state and the report period of their own
         // first record.
-        state_code = std::string(cut_span(0, 2));
-        report_period = std::string(cut_span(2, 6));
+        state_code = std::string(cut_field(report_kind, state_code_element));
+        report_period = std::string(cut_field(report_kind, report_period_element));
         first_record = false;
       }
       walk_record(report_kind);
