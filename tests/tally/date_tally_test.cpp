@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "driver/catalogue.h"
-#include "support/run_support.h"
+#include "driver/layout.h"
 #include "tally/race.h"
 #include "tally/store.h"
 
@@ -177,7 +177,9 @@ void check_walk_against_date_check(char kind, int width, run_date run, const std
   run_day = run.day;
   const std::vector<const catalogue_entry*> columns = find_date_columns(kind, width);
   const size_t w = static_cast<size_t>(width);
-  std::string line = blank_record(kind);
+  std::string line(static_cast<size_t>(kind == 'F' ? foster_care_record_end : adoption_record_end), ' ');
+  record_line.data = line.data();
+  record_line.length = static_cast<int>(line.size());
   for (int year : years) {
     SCOPED_TRACE(std::string("run date ") + std::to_string(run.year) + "-" + std::to_string(run.month) + "-" +
                  std::to_string(run.day) + ", report " + kind + ", texts of " + std::to_string(year));
@@ -188,7 +190,6 @@ void check_walk_against_date_check(char kind, int width, run_date run, const std
     for (size_t at = 0; at < texts.size(); at += columns.size() * w) {
       for (size_t c = 0; c < columns.size(); ++c)
         line.replace(static_cast<size_t>(columns[c]->field_start), w, texts, at + c * w, w);
-      set_test_line(line);
       walk_record(kind);
     }
     for (size_t c = 0; c < columns.size(); ++c) {
@@ -203,7 +204,7 @@ void check_walk_against_date_check(char kind, int width, run_date run, const std
   release_tallies(kind);
 }
 
-// Leaves the run date and the race counts as it found them.
+// Leaves the run date and the race counts as it found them, and no record line.
 class DatePaths : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override { saved = {run_year, run_month, run_day}; }
@@ -212,6 +213,7 @@ class DatePaths : public ::testing::TestWithParam<int> {
     run_month = saved.month;
     run_day = saved.day;
     reset_race_groups();
+    record_line = line_text{};
   }
   run_date saved{};
 };
