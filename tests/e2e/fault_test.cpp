@@ -439,9 +439,17 @@ TEST(Faults, LinkingTheUnnamedTemporaryFileFails) {
 // only the input files to one with room for both reports: each run either
 // completes or ends with the write failure of the report that did not fit,
 // and leaves the earlier reports in place of those it could not write.
-TEST(Faults, SmallFileSystemLeavesTheEarlierReports) {
+skip_reason find_namespace_skip_reason() {
   if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "no mount namespace can be made here (unshare -rm)";
+    return {"SkippedNoMountNamespace", "no mount namespace can be made here (unshare -rm)"};
+  return {"Runs", ""};
+}
+
+class SmallFileSystem : public ::testing::TestWithParam<skip_reason> {};
+
+TEST_P(SmallFileSystem, LeavesTheEarlierReports) {
+  const skip_reason skip = find_namespace_skip_reason();
+  if (!skip.message.empty()) GTEST_SKIP() << skip.message;
   const complete_reports& complete = undisturbed();
   auto pages = [](size_t bytes) { return static_cast<int>((bytes + 4095) / 4096); };
   const int inputs = pages(fault_input().size()) + 2 + 2;  // the reference files, the earlier reports
@@ -486,6 +494,8 @@ TEST(Faults, SmallFileSystemLeavesTheEarlierReports) {
   EXPECT_GT(outcomes[1], 0) << "no size too small for the adoption report alone";
   EXPECT_GT(outcomes[2], 0) << "no size large enough for both reports";
 }
+
+INSTANTIATE_TEST_SUITE_P(, SmallFileSystem, ::testing::Values(find_namespace_skip_reason()), skip_reason_name());
 
 // SIGTERM sent from outside at moments spread over a run of some thousands
 // of records: wherever it lands, the run ends with "Terminating program."

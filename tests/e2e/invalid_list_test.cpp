@@ -284,8 +284,16 @@ TEST(InvalidList, AFailedRunLeavesNoListingAndAnOldOneUnchanged) {
             "report,line,element,title,text,reason\nFoster Care,3,07,Title of F 07,9,not an allowed code\n");
 }
 
-TEST(InvalidList, AWriteFailureEndsTheRunWithItsMessage) {
-  if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+skip_reason find_dev_full_skip_reason() {
+  if (!file_exists("/dev/full")) return {"SkippedNoDevFull", "no /dev/full on this system"};
+  return {"Runs", ""};
+}
+
+class InvalidListWriteFailure : public ::testing::TestWithParam<skip_reason> {};
+
+TEST_P(InvalidListWriteFailure, EndsTheRunWithItsMessage) {
+  const skip_reason skip = find_dev_full_skip_reason();
+  if (!skip.message.empty()) GTEST_SKIP() << skip.message;
   scratch_dir dir;
   write_reference_files(dir.path);
   write_file(dir.file("input.txt"), small_input());
@@ -293,5 +301,7 @@ TEST(InvalidList, AWriteFailureEndsTheRunWithItsMessage) {
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, "\nUnable to write invalid-value list /dev/full.\nTerminating program.\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(, InvalidListWriteFailure, ::testing::Values(find_dev_full_skip_reason()), skip_reason_name());
 
 }  // namespace

@@ -177,8 +177,16 @@ TEST(ReportReplacement, NamesARenameWouldChangeAreWrittenInPlace) {
   }
 }
 
-TEST(ReportReplacement, AFileThatMayNotBeWrittenIsRefusedAndKept) {
-  if (running_as_root() && !have_setpriv()) GTEST_SKIP() << "running as root without setpriv";
+skip_reason find_setpriv_skip_reason() {
+  if (running_as_root() && !have_setpriv()) return {"SkippedAsRootWithoutSetpriv", "running as root without setpriv"};
+  return {"Runs", ""};
+}
+
+class ReadOnlyReport : public ::testing::TestWithParam<skip_reason> {};
+
+TEST_P(ReadOnlyReport, IsRefusedAndKept) {
+  const skip_reason skip = find_setpriv_skip_reason();
+  if (!skip.message.empty()) GTEST_SKIP() << skip.message;
   scratch_dir dir;
   prepare(dir);
   write_file(dir.file("fc.txt"), earlier);
@@ -198,5 +206,7 @@ TEST(ReportReplacement, AFileThatMayNotBeWrittenIsRefusedAndKept) {
   EXPECT_EQ(status_of(dir.file("fc.txt")).st_ino, before.st_ino);
   EXPECT_EQ(list_dir(dir.path), (std::vector<std::string>{"county_names", "elements_race", "fc.txt", "in.txt"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(, ReadOnlyReport, ::testing::Values(find_setpriv_skip_reason()), skip_reason_name());
 
 }  // namespace
