@@ -22,6 +22,8 @@ const char usage_text[] =
     "three names it runs without asking.\n"
     "\n"
     "  --invalid-list FILE  also write every invalid value with its line to FILE (CSV)\n"
+    "  --tables FILE        also write every row of both reports to FILE (CSV)\n"
+    "  --overview FILE      also write a one-page overview of both reports to FILE (HTML)\n"
     "  --help               show this text and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -35,6 +37,8 @@ struct value_option {
 };
 const value_option value_options[] = {
     {"--invalid-list", &run_options::invalid_list_name},
+    {"--tables", &run_options::tables_name},
+    {"--overview", &run_options::overview_name},
 };
 
 const value_option* find_value_option(std::string_view name) {

@@ -12,6 +12,8 @@ struct run_options {
   std::string foster_care_name;
   std::string adoption_name;
   std::string invalid_list_name;  // empty: no listing
+  std::string tables_name;        // empty: no frequency tables
+  std::string overview_name;      // empty: no overview page
   bool help = false;
   bool version = false;
 };

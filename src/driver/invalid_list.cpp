@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "driver/catalogue.h"
 #include "driver/console.h"
@@ -191,11 +192,10 @@ int fail_listing(const char* what) {
 
 }  // namespace
 
-int open_invalid_list(const std::string& name, const std::vector<std::string>& other_outputs) {
+int open_invalid_list(const std::string& name) {
   listing = invalid_list{};
   listing.name = name;
-  if (is_protected_output_name(name, other_outputs) || !open_output_file(listing.file, name))
-    return fail_listing("open");
+  if (!open_output_file(listing.file, name)) return fail_listing("open");
   std::string header;
   append_csv_row(&header, {"report", "line", "element", "title", "text", "reason"});
   put_text(header);
@@ -289,6 +289,13 @@ void list_invalid_values() {
     fields[count++] = {entry, e.field_start, static_cast<int>(text.size()), find_value_reason(e, text)};
   }
   if (count) add_rows(fields, count);
+}
+
+int ready_invalid_list() {
+  if (!invalid_list_open) return 1;
+  write_pending();
+  if (std::fflush(listing.file.stream) != 0 || std::ferror(listing.file.stream)) return fail_listing("write");
+  return 1;
 }
 
 int finish_invalid_list(bool run_succeeded) {

@@ -3,16 +3,15 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 // True while a listing is being written: the passes then hand every record
 // to list_invalid_values.
 extern bool invalid_list_open;
 
-// Opens the listing under `name` (after the input file is open) and writes
-// its header row. The name may not lead to the input file, a reference file
-// or one of `other_outputs`. Returns 0 after writing the failure messages.
-int open_invalid_list(const std::string& name, const std::vector<std::string>& other_outputs);
+// Opens the listing under `name` (after the input file is open; the caller
+// has checked that the name leads to no file the run reads or writes) and
+// writes its header row. Returns 0 after writing the failure messages.
+int open_invalid_list(const std::string& name);
 
 // Readies the listing for a pass of the report kind: reads the titles of its
 // elements. Returns 0 (the messages written) when elements_race cannot be read.
@@ -20,6 +19,11 @@ int start_invalid_list_pass(char report_kind);
 
 // Lists the invalid values of the current record of the pass under way.
 void list_invalid_values();
+
+// Hands every row to the file before the run's outputs are put in place.
+// Returns 0 after writing the failure messages when that fails; 1 when no
+// listing is open.
+int ready_invalid_list();
 
 // Ends the listing: when the run succeeded it is put in place under its
 // name; otherwise it is dropped and a file of that name is left as it was.

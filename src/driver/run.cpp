@@ -10,6 +10,8 @@
 #include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "report/header.h"
+#include "report/overview.h"
+#include "report/tables.h"
 #include "tally/date_tally.h"
 #include "tally/field.h"
 #include "tally/race.h"
@@ -45,6 +47,8 @@ void reset_run_state() {
   reset_race_groups();
   release_tallies('F');
   release_tallies('A');
+  reset_tables();
+  reset_overview_page();
   run_timestamp.clear();
   label_width = 0;
 }
@@ -80,6 +84,71 @@ int run_sections() {
   return 0;
 }
 
+// The extra outputs the command line may ask for, as their messages name
+// them: "Unable to open overview page FILE."
+const char invalid_list_what[] = "invalid-value list";
+const char tables_what[] = "frequency tables";
+const char overview_what[] = "overview page";
+
+int fail_output(const char* action, const char* what, const std::string& name) {
+  write_failure(console_err, std::string("\nUnable to ") + action + " " + what + " ", name, ".");
+  return -1;
+}
+
+// Checks every extra output's name against the protected files, the
+// reports and each other, then opens them (after the input file, so that
+// its identity is known). Returns the run's status so far.
+int open_extra_outputs(const run_options& options) {
+  struct extra_output {
+    const std::string& name;
+    const char* what;
+  };
+  const extra_output outputs[] = {
+      {options.invalid_list_name, invalid_list_what},
+      {options.tables_name, tables_what},
+      {options.overview_name, overview_what},
+  };
+  for (const extra_output& output : outputs) {
+    if (output.name.empty()) continue;
+    std::vector<std::string> others = {foster_care_report_name, adoption_report_name};
+    for (const extra_output& other : outputs)
+      if (&other != &output) others.push_back(other.name);
+    if (is_protected_output_name(output.name, others)) return fail_output("open", output.what, output.name);
+  }
+  if (!options.invalid_list_name.empty() && !open_invalid_list(options.invalid_list_name)) return -1;
+  if (!options.tables_name.empty() && !open_tables_file(options.tables_name))
+    return fail_output("open", tables_what, options.tables_name);
+  if (!options.overview_name.empty()) {
+    if (!open_overview_page(options.overview_name)) return fail_output("open", overview_what, options.overview_name);
+    keep_section_summaries();
+  }
+  return 0;
+}
+
+// Writes out what the extra outputs still hold and, only when everything
+// was written, puts every one in place; after a failure each is dropped and
+// a file of its name is left as it was. Returns the run's final status.
+int finish_extra_outputs(const run_options& options, int status) {
+  if (status == 0 && !ready_invalid_list()) status = -1;
+  if (status == 0 && !ready_tables_file()) status = fail_output("write", tables_what, options.tables_name);
+  if (status == 0 && overview_page_open()) {
+    overview_facts facts;
+    facts.input_name = input_file_name;
+    facts.run_date = run_timestamp;
+    facts.report_names[0] = foster_care_report_name;
+    facts.report_names[1] = adoption_report_name;
+    facts.invalid_list_name = options.invalid_list_name;
+    facts.tables_name = options.tables_name;
+    facts.reports[0] = &find_report_summary('F');
+    facts.reports[1] = &find_report_summary('A');
+    if (!write_overview_page(facts)) status = fail_output("write", overview_what, options.overview_name);
+  }
+  if (!finish_invalid_list(status == 0)) status = -1;
+  if (!finish_tables_file(status == 0)) status = fail_output("write", tables_what, options.tables_name);
+  if (!finish_overview_page(status == 0)) status = fail_output("write", overview_what, options.overview_name);
+  return status;
+}
+
 }  // namespace
 
 int run_morvel(std::FILE* in, std::FILE* out, std::FILE* err) { return run_morvel_with(run_options{}, in, out, err); }
@@ -109,13 +178,10 @@ int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, s
     std::fflush(console_out);
     return -1;
   }
-  int status = 0;
-  if (!options.invalid_list_name.empty() &&
-      !open_invalid_list(options.invalid_list_name, {foster_care_report_name, adoption_report_name}))
-    status = -1;
+  int status = open_extra_outputs(options);
   if (status == 0) status = run_sections();
   if (!close_input_file()) status = -1;
-  if (!finish_invalid_list(status == 0)) status = -1;
+  status = finish_extra_outputs(options, status);
   std::fflush(console_out);
   reset_run_state();
   return status;

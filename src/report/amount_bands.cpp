@@ -6,6 +6,7 @@
 #include "report/format.h"
 #include "report/header.h"
 #include "report/section_rows.h"
+#include "report/tables.h"
 #include "report/value_section.h"
 
 const amount_band amount_bands[amount_band_count] = {
@@ -45,6 +46,7 @@ int print_amount_bands(char report_kind, int element_number, const value_tally& 
     put_text("       ");
     put_text(amount_bands[b].row);
     put_long(band_counts[b], 10);
+    add_table_row(table_row_kind::band, trim_blanks(amount_bands[b].row), {}, band_counts[b]);
     float pct = static_cast<float>(percent_of(band_counts[b], total));
     cumulative = cumulative + pct;
     put_text("    ");
@@ -60,21 +62,25 @@ int print_amount_bands(char report_kind, int element_number, const value_tally& 
   put_text("    ");
   put_fixed(percent_of(tally.head, total), 2, 3);
   put_text("\n");
+  add_table_row(table_row_kind::not_reported, {}, {}, tally.head);
 
   long long invalid_sum = print_invalid_rows(amount_invalid_rows, find_invalid_values(tally), total);
 
   long long records = band_sum + tally.head + invalid_sum;
   float reported = static_cast<float>(records - tally.head);
+  add_table_row(table_row_kind::reported, {}, {}, records - tally.head);
   float reported_pct = records ? reported * 100.0f / static_cast<float>(records) : 0.0f;
   print_reported_row(12, reported, 2, reported_pct);
   put_text("\n\nTotal:               ");
   put_long(records, 10);
+  add_table_row(table_row_kind::total, {}, {}, records);
   put_text("\n\nMedian:");
   if (band_sum > 0) {
     median m = tally_median(tally, order);
     put_text("              ");
     put_long(m.whole, 10);
     if (m.half) put_text(".5");
+    add_table_number(table_row_kind::median, format_median(m));
   }
   return 1;
 }

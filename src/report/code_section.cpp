@@ -7,6 +7,7 @@
 #include "report/format.h"
 #include "report/header.h"
 #include "report/section_rows.h"
+#include "report/tables.h"
 
 namespace {
 
@@ -17,8 +18,10 @@ long long print_code_rows(const code_tally& tally, int first_code, int last_code
   for (int code = first_code; code <= last_code; ++code) {
     long long count = count_code(tally, code);
     find_value_label(code);
+    std::string value = std::to_string(code);
+    add_table_row(table_row_kind::value, value, current_text, count);
     put_text("       ");
-    put_text(std::to_string(code));
+    put_text(value);
     put_text(" ");
     put_text(current_text);
     put_blanks(label_width - 1 - static_cast<int>(current_text.size()));
@@ -63,11 +66,13 @@ int print_section(char report_kind, int number, const code_tally& tally, int fir
   put_text("    ");
   put_fixed(percent_of(head, total), 2, 3);
   put_text("\n");
+  add_table_row(table_row_kind::not_reported, {}, {}, head);
   running_sum += head;
 
   running_sum += print_invalid_codes(tally, first_code, last_code, total);
 
   float reported = static_cast<float>(running_sum - head);
+  add_table_row(table_row_kind::reported, {}, {}, running_sum - head);
   if (flag) {
     float reported_pct = running_sum ? reported * 100.0f / static_cast<float>(running_sum) : 0.0f;
     print_reported_row(13, reported, 5, reported_pct);
@@ -80,6 +85,7 @@ int print_section(char report_kind, int number, const code_tally& tally, int fir
   put_blanks(label_width + 2);
   put_long(running_sum, 10);
   put_text("\n");
+  add_table_row(table_row_kind::total, {}, {}, running_sum);
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "reference/reference_files.h"
 #include "report/format.h"
 #include "report/section_rows.h"
+#include "report/tables.h"
 #include "tally/field.h"
 #include "tally/store.h"
 
@@ -26,6 +27,7 @@ int print_county_section() {
   if (!load_element_title('F', 3)) return 0;
   put_text("Foster Care Element #3: ");
   put_text(current_text);
+  start_table_section('F', "3", current_text, false);
   put_text("\n\n       Value County");
   put_blanks(20);
   put_text("Frequency\n\n");
@@ -35,6 +37,7 @@ int print_county_section() {
     const value_node& node = tally.nodes[index];
     std::string text = unpack_text(node.text);
     find_value_label(static_cast<int>(text_value(text)));
+    add_table_row(table_row_kind::value, text, current_text, node_count(tally, node));
     put_text("       ");
     put_right(text, 5, '0');
     put_text(" ");
@@ -49,10 +52,12 @@ int print_county_section() {
   put_blanks(19);
   put_long(tally.head, 10);
   put_text("\n");
+  add_table_row(table_row_kind::not_reported, {}, {}, tally.head);
 
   running_sum += print_invalid_rows(county_invalid_rows, find_invalid_values(tally), 0);
 
   float reported = static_cast<float>(running_sum + tally.head) - static_cast<float>(tally.head);
+  add_table_row(table_row_kind::reported, {}, {}, running_sum);
   put_text("       Reported ");
   put_blanks(25);
   put_text("  ");
@@ -62,5 +67,6 @@ int print_county_section() {
   put_blanks(32);
   put_long(running_sum + tally.head, 10);
   put_text("\n");
+  add_table_row(table_row_kind::total, {}, {}, running_sum + tally.head);
   return 1;
 }

@@ -178,3 +178,9 @@ double percent_of(long long part, long long whole) {
   if (whole == 0) return 0.0;
   return static_cast<double>(part * 100) / static_cast<double>(whole);
 }
+
+std::string_view trim_blanks(std::string_view text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}

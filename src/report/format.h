@@ -32,5 +32,8 @@ void put_right(std::string_view text, int width, char fill = ' ');
 void put_long(long long v, int width);
 void put_fixed(double v, int places, int width);
 
+// The text without the blanks at either end.
+std::string_view trim_blanks(std::string_view text);
+
 // Percentage of part in whole, 0 when whole is 0 (a section without records).
 double percent_of(long long part, long long whole);

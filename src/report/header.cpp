@@ -3,6 +3,7 @@
 #include "driver/input.h"
 #include "reference/reference_files.h"
 #include "report/format.h"
+#include "report/tables.h"
 #include "tally/field.h"
 
 std::string run_timestamp;
@@ -39,7 +40,8 @@ void print_report_header(char report_kind) {
   put_text(input_file_name);
   put_text("\n\nState: ");
   // A code the table does not hold shows as the record held it.
-  put_text(name ? std::string_view(name) : std::string_view(state_code));
+  std::string_view state = name ? std::string_view(name) : std::string_view(state_code);
+  put_text(state);
   put_text("\n\n\n\n");
   put_blanks(18);
   put_text("MORVEL ");
@@ -51,23 +53,26 @@ void print_report_header(char report_kind) {
   put_text("\n\n\n");
   put_blanks(18);
   put_text("FREQUENCIES REPORT\n\n\n");
+  start_table_report(report_kind, state, report_period);
 }
 
 void print_element_heading(char report_kind, int element_number) {
   static const char position_letters[] = "abcdef";
+  // The label: two digits, and a position's letter ("07", "08a").
+  std::string label = std::to_string(element_number <= 66 ? element_number : element_number / 10);
+  if (label.size() < 2) label.insert(label.begin(), '0');
+  if (element_number > 66) {
+    int position = element_number % 10;
+    label += position <= 5 ? position_letters[position] : '?';
+  }
   put_text("\n\n");
   put_text(report_kind == 'F' ? "Foster Care Element #" : "Adoption Element #");
-  if (element_number <= 66) {
-    put_right(std::to_string(element_number), 2, '0');
-  } else {
-    put_right(std::to_string(element_number / 10), 2, '0');
-    int position = element_number % 10;
-    put_text(std::string_view(position <= 5 ? &position_letters[position] : "?", 1));
-  }
+  put_text(label);
   put_text(": ");
   put_text(current_text);
   put_text("\n\n");
   put_text("       Value          ");
   if (label_width > 13) put_blanks(label_width - 13);
   put_text("Frequency  Percentage  Cumulative Pct\n\n");
+  start_table_section(report_kind, label, current_text, false);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "report/format.h"
+#include "report/tables.h"
 #include "tally/race.h"
 
 namespace {
@@ -125,9 +126,18 @@ void print_race_summary(char report_kind, int element_number) {
   float cum_unable = pct_two + pct_unable;
 
   print_race_summary_heading(element_number);
+  // The label and title of the section, as its title line shows them.
+  std::string_view title_line = layout->title;
+  size_t label_start = title_line.find('#') + 1, label_end = title_line.find(':');
+  start_table_section(report_kind, title_line.substr(label_start, label_end - label_start),
+                      title_line.substr(label_end + 2), true);
   put_row(two_formats[layout->two], c.two_or_more, pct_two, cum_two);
+  add_table_row(table_row_kind::summary, "Two or More Races", {}, c.two_or_more);
   put_row(unable_formats[layout->unable], c.unable_plus_race, pct_unable, cum_unable);
+  add_table_row(table_row_kind::summary, "Unable to Determine plus Race", {}, c.unable_plus_race);
   put_row(none_formats[layout->none], c.no_race, pct_none, 0);
+  add_table_row(table_row_kind::not_reported, {}, {}, c.no_race);
+  add_table_row(table_row_kind::reported, {}, {}, total - c.no_race);
   const reported_format& r = reported_formats[layout->reported];
   put_text(r.before);
   if (r.integer_width)
@@ -139,4 +149,5 @@ void print_race_summary(char report_kind, int element_number) {
   put_text(total_formats[layout->total]);
   put_long(total, total_widths[layout->total]);
   put_text("\n");
+  add_table_row(table_row_kind::total, {}, {}, total);
 }

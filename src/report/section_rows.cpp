@@ -1,6 +1,7 @@
 #include "report/section_rows.h"
 
 #include "report/format.h"
+#include "report/tables.h"
 
 long long print_invalid_rows(const invalid_rows_layout& layout, const std::vector<invalid_value>& rows,
                              long long total) {
@@ -8,6 +9,7 @@ long long print_invalid_rows(const invalid_rows_layout& layout, const std::vecto
   put_text(layout.heading);
   long long sum = 0;
   for (const invalid_value& row : rows) {
+    add_table_row(table_row_kind::invalid, row.text, {}, row.count);
     put_text("       ");
     if (layout.zero_fill > 0)
       put_right(row.text, layout.zero_fill, '0');

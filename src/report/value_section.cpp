@@ -6,6 +6,7 @@
 #include "report/format.h"
 #include "report/header.h"
 #include "report/section_rows.h"
+#include "report/tables.h"
 
 median tally_median(const value_tally& tally, const std::vector<std::uint32_t>& valid_order) {
   long long n = 0;
@@ -23,6 +24,8 @@ median tally_median(const value_tally& tally, const std::vector<std::uint32_t>& 
   return {};
 }
 
+std::string format_median(const median& m) { return std::to_string(m.whole) + (m.half ? ".5" : ""); }
+
 namespace {
 
 // An invalid text is padded to 14 characters, a longer one written whole.
@@ -37,8 +40,10 @@ void print_value_rows(const value_tally& tally, const std::vector<std::uint32_t>
   for (std::uint32_t index : order) {
     const value_node& node = tally.nodes[index];
     std::string text = unpack_text(node.text);
+    std::string_view shown = std::string_view(text).substr(0, 4);
+    add_table_row(table_row_kind::value, trim_blanks(shown), {}, node_count(tally, node));
     put_text("       ");
-    put_right(std::string_view(text).substr(0, 4), 4);
+    put_right(shown, 4);
     put_blanks(10);
     put_long(node_count(tally, node), 10);
     float pct = static_cast<float>(percent_of(node_count(tally, node), total));
@@ -57,6 +62,7 @@ void print_value_rows(const value_tally& tally, const std::vector<std::uint32_t>
   put_text("    ");
   put_fixed(percent_of(tally.head, total), 2, 3);
   put_text("\n");
+  add_table_row(table_row_kind::not_reported, {}, {}, tally.head);
 
   *invalid_sum += print_invalid_rows(value_invalid_rows, find_invalid_values(tally), total);
 }
@@ -85,6 +91,7 @@ int print_section(char report_kind, int element_number, const value_tally& tally
     reported_total = static_cast<float>(tally.head) + valid_float + static_cast<float>(invalid_sum);
   }
   float reported = reported_total - static_cast<float>(tally.head);
+  add_table_row(table_row_kind::reported, {}, {}, valid_sum + invalid_sum);
   float reported_pct = reported_total != 0 ? reported * 100.0f / reported_total : 0.0f;
   // The date section's percentage stands two columns further right.
   print_reported_row(11, reported, date ? 4 : 2, reported_pct);
@@ -92,20 +99,24 @@ int print_section(char report_kind, int element_number, const value_tally& tally
   put_blanks(15);
   put_long(total, 10);
   put_text("\n");
+  add_table_row(table_row_kind::total, {}, {}, total);
 
   if (!date) {
     put_text("\nMean:");
     if (valid_float > 0) {
       put_blanks(16);
-      put_fixed(static_cast<double>(weighted_sum) / static_cast<double>(valid_float), 2, 3);
+      std::string mean = format_fixed(static_cast<double>(weighted_sum) / static_cast<double>(valid_float), 2, 3);
+      put_text(mean);
+      add_table_number(table_row_kind::mean, trim_blanks(mean));
     }
     put_text("\nMedian:");
     if (valid_float > 0) {
       median m = tally_median(tally, order);
+      std::string shown = format_median(m);
       put_blanks(14);
-      put_text(std::to_string(m.whole));
-      if (m.half) put_text(".5");
+      put_text(shown);
       put_text("\n");
+      add_table_number(table_row_kind::median, shown);
     }
   }
   return 1;

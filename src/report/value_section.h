@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "tally/value_tally.h"
 
 // Write the section of a date element (valid dates by year) and of a value
@@ -17,3 +19,5 @@ struct median {
 // The median of the valid values, walking them in report order. Needs at
 // least one valid record.
 median tally_median(const value_tally& tally, const std::vector<std::uint32_t>& valid_order);
+// The median as the reports print it: the whole part, ".5" when half.
+std::string format_median(const median& m);

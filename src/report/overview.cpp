@@ -1,0 +1,381 @@
+#include "report/overview.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "report/output_file.h"
+
+namespace {
+
+// Colours of the bar's parts: the high-contrast scheme of Paul Tol (dark
+// blue, light yellow, middle red), told apart with any colour vision and,
+// by their lightness, in grey print.
+const char page_style[] =
+    "*{-webkit-print-color-adjust:exact;print-color-adjust:exact}"
+    "body{font:14px/1.4 system-ui,sans-serif;color:#222;background:#fff;margin:1.5em auto;max-width:72em;"
+    "padding:0 1em}"
+    "h1{font-size:1.5em;margin:0 0 .3em}h2{font-size:1.25em;margin:1.6em 0 .2em}"
+    "h3{font-size:1em;margin:1.2em 0 .3em}"
+    "dl{display:grid;grid-template-columns:max-content auto;gap:0 1em;margin:0}dt{font-weight:bold}dd{margin:0}"
+    "table{border-collapse:collapse;width:100%}"
+    "th,td{padding:2px 6px;text-align:left;vertical-align:middle;border-bottom:1px solid #ddd}"
+    "thead th{border-bottom:2px solid #888;font-size:.9em}"
+    "td.n,th.n{text-align:right}td.n{white-space:nowrap;font-variant-numeric:tabular-nums}"
+    "td.b{width:30%;min-width:8em}"
+    "svg.bar{display:block;width:100%;height:12px}"
+    "svg.key{width:12px;height:12px;vertical-align:-1px}"
+    ".ok{fill:#004488}.nr{fill:#DDAA33}.bad{fill:#BB5566}.none{fill:#fff;stroke:#888}"
+    "tr:target{outline:2px solid #222}"
+    "p.note{font-size:.9em;color:#444}"
+    "@media print{body{margin:0;max-width:none}tr{break-inside:avoid}a{color:inherit;text-decoration:none}}";
+
+// Bar parts in viewBox units; a part that is not empty is at least this
+// wide, so that a single invalid value still shows.
+constexpr long long bar_width = 1000;
+constexpr long long least_part = 4;
+
+const char* const report_titles[2] = {"Foster Care", "Adoption"};
+const char report_letters[2] = {'F', 'A'};
+
+// Windows-1252's characters for the bytes 0x80 to 0x9F, as browsers read
+// Latin-1 text; 0 where it has none.
+const char16_t windows_1252_high[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void append_utf8(std::string* out, char32_t c) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// The length of the valid UTF-8 sequence at text[i], 0 when there is none
+// (an overlong form, a surrogate, a code point above U+10FFFF, a cut one).
+size_t utf8_length(std::string_view text, size_t i, char32_t* code) {
+  unsigned char b = static_cast<unsigned char>(text[i]);
+  size_t n;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    if (b == 0xE0) low = 0xA0;
+    if (b == 0xED) high = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > text.size()) return 0;
+  char32_t c = b & (0x3F >> (n - 1));
+  for (size_t k = 1; k < n; ++k) {
+    unsigned char t = static_cast<unsigned char>(text[i + k]);
+    if (t < (k == 1 ? low : 0x80) || t > (k == 1 ? high : 0xBF)) return 0;
+    c = (c << 6) | (t & 0x3F);
+  }
+  *code = c;
+  return n;
+}
+
+bool is_noncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
+
+void append_character(std::string* out, char32_t c) {
+  switch (c) {
+    case '&':
+      out->append("&amp;");
+      return;
+    case '<':
+      out->append("&lt;");
+      return;
+    case '>':
+      out->append("&gt;");
+      return;
+    case '"':
+      out->append("&quot;");
+      return;
+    case '\'':
+      out->append("&#39;");
+      return;
+    default:
+      break;
+  }
+  if (c < 0x20)
+    c = 0x2400 + c;  // the control picture: U+2400 NUL, ...
+  else if (c == 0x7F)
+    c = 0x2421;
+  else if ((c >= 0x80 && c <= 0x9F) || is_noncharacter(c))
+    c = 0xFFFD;
+  append_utf8(out, c);
+}
+
+// File names, states and report periods, at most name_limit characters.
+void append_text(std::string* out, std::string_view text) { append_html_text(out, text, overview_name_limit); }
+
+void append_number(std::string* out, long long n) { out->append(std::to_string(n)); }
+
+void append_percent(std::string* out, long long part, long long whole) {
+  long long tenths = percent_tenths(part, whole);
+  append_number(out, tenths / 10);
+  out->push_back('.');
+  out->push_back(static_cast<char>('0' + tenths % 10));
+  out->push_back('%');
+}
+
+// The anchor of a section's row: "F-08a", "A-07-races".
+std::string row_id(int report, const section_summary& s) {
+  std::string id(1, report_letters[report]);
+  id += '-';
+  id += s.label;
+  if (s.race_summary) id += "-races";
+  return id;
+}
+
+long long valid_count(const section_summary& s) { return s.reported - s.invalid; }
+
+// Widths of the bar's three parts, adding up to bar_width.
+void find_bar_parts(const long long counts[3], long long total, long long widths[3]) {
+  long long sum = 0;
+  int widest = 0;
+  for (int i = 0; i < 3; ++i) {
+    widths[i] = counts[i] * bar_width / total;
+    if (counts[i] > 0 && widths[i] < least_part) widths[i] = least_part;
+    sum += widths[i];
+    if (widths[i] > widths[widest]) widest = i;
+  }
+  widths[widest] += bar_width - sum;
+}
+
+void append_bar(std::string* out, const section_summary& s) {
+  out->append("<svg class=\"bar\" viewBox=\"0 0 1000 10\" preserveAspectRatio=\"none\" aria-hidden=\"true\">");
+  if (s.total <= 0) {
+    out->append("<rect class=\"none\" width=\"1000\" height=\"10\"/>");
+  } else {
+    static const char* const classes[3] = {"ok", "nr", "bad"};
+    const long long counts[3] = {valid_count(s), s.not_reported, s.invalid};
+    long long widths[3];
+    find_bar_parts(counts, s.total, widths);
+    long long x = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (counts[i] == 0) continue;
+      out->append("<rect class=\"").append(classes[i]).append("\" x=\"");
+      append_number(out, x);
+      out->append("\" width=\"");
+      append_number(out, widths[i]);
+      out->append("\" height=\"10\"/>");
+      x += widths[i];
+    }
+  }
+  out->append("</svg>");
+}
+
+void append_count_cell(std::string* out, long long count, long long total) {
+  out->append("<td class=\"n\">");
+  append_number(out, count);
+  out->append(" (");
+  append_percent(out, count, total);
+  out->append(")</td>");
+}
+
+void append_section_row(std::string* out, int report, const section_summary& s) {
+  out->append("<tr id=\"").append(row_id(report, s)).append("\"><th scope=\"row\">");
+  append_text(out, s.label);
+  out->append("</th><td>");
+  append_html_text(out, s.title, overview_title_limit);
+  out->append("</td><td class=\"b\">");
+  append_bar(out, s);
+  out->append("</td>");
+  append_count_cell(out, valid_count(s), s.total);
+  append_count_cell(out, s.not_reported, s.total);
+  append_count_cell(out, s.invalid, s.total);
+  out->append("<td class=\"n\">");
+  append_number(out, s.total);
+  out->append("</td></tr>\n");
+}
+
+// The ten sections of the highest invalid share, ties in report order;
+// only sections with an invalid value, race summaries left out.
+std::vector<const section_summary*> find_worst_sections(const report_summary& r) {
+  std::vector<const section_summary*> worst;
+  for (const section_summary& s : r.sections)
+    if (!s.race_summary && s.invalid > 0 && s.total > 0) worst.push_back(&s);
+  // a/b > c/d as a*d > c*b; counts stay far below 2^32, so the products fit.
+  std::stable_sort(worst.begin(), worst.end(), [](const section_summary* a, const section_summary* b) {
+    return static_cast<unsigned long long>(a->invalid) * static_cast<unsigned long long>(b->total) >
+           static_cast<unsigned long long>(b->invalid) * static_cast<unsigned long long>(a->total);
+  });
+  if (worst.size() > 10) worst.resize(10);
+  return worst;
+}
+
+void append_worst_sections(std::string* out, int report, const report_summary& r) {
+  std::vector<const section_summary*> worst = find_worst_sections(r);
+  out->append("<h3>Highest invalid share</h3>\n");
+  if (worst.empty()) {
+    out->append("<p>No section holds an invalid value.</p>\n");
+    return;
+  }
+  out->append(
+      "<table class=\"top\"><thead><tr><th scope=\"col\">Element</th><th scope=\"col\">Title</th>"
+      "<th scope=\"col\" class=\"n\">Invalid</th><th scope=\"col\" class=\"n\">Total</th></tr></thead><tbody>\n");
+  for (const section_summary* s : worst) {
+    out->append("<tr><td><a href=\"#").append(row_id(report, *s)).append("\">");
+    append_text(out, s->label);
+    out->append("</a></td><td>");
+    append_html_text(out, s->title, overview_title_limit);
+    out->append("</td>");
+    append_count_cell(out, s->invalid, s->total);
+    out->append("<td class=\"n\">");
+    append_number(out, s->total);
+    out->append("</td></tr>\n");
+  }
+  out->append("</tbody></table>\n");
+}
+
+void append_report(std::string* out, const overview_facts& facts, int report) {
+  const report_summary* r = facts.reports[report];
+  out->append("<section aria-labelledby=\"").append(1, report_letters[report]).append("\">\n<h2 id=\"");
+  out->append(1, report_letters[report]).append("\">").append(report_titles[report]).append(" report</h2>\n");
+  if (!r || !r->written) {
+    out->append("<p>The input file holds no ").append(report == 0 ? "foster care" : "adoption");
+    out->append(" section; no report was written.</p>\n</section>\n");
+    return;
+  }
+  out->append("<dl><dt>Report file</dt><dd>");
+  append_text(out, facts.report_names[report]);
+  out->append("</dd><dt>State</dt><dd>");
+  append_text(out, r->state);
+  out->append("</dd><dt>Report period</dt><dd>");
+  append_text(out, r->report_period);
+  out->append("</dd><dt>Records</dt><dd>");
+  append_number(out, r->records);
+  out->append("</dd></dl>\n");
+  append_worst_sections(out, report, *r);
+  out->append(
+      "<h3>Every section</h3>\n<table class=\"sections\"><thead><tr><th scope=\"col\">Element</th>"
+      "<th scope=\"col\">Title</th><th scope=\"col\">Valid / not reported / invalid</th>"
+      "<th scope=\"col\" class=\"n\">Valid</th><th scope=\"col\" class=\"n\">Not reported</th>"
+      "<th scope=\"col\" class=\"n\">Invalid</th><th scope=\"col\" class=\"n\">Total</th></tr></thead><tbody>\n");
+  for (const section_summary& s : r->sections) append_section_row(out, report, s);
+  out->append("</tbody></table>\n</section>\n");
+}
+
+void append_key(std::string* out) {
+  out->append("<p class=\"key\">");
+  static const char* const parts[3][2] = {{"ok", "Valid"}, {"nr", "Not reported"}, {"bad", "Invalid"}};
+  for (const auto& part : parts) {
+    out->append("<svg class=\"key\" viewBox=\"0 0 10 10\" aria-hidden=\"true\"><rect class=\"");
+    out->append(part[0]).append("\" width=\"10\" height=\"10\"/></svg> ").append(part[1]).append(" &#160; ");
+  }
+  out->append("</p>\n");
+}
+
+struct page_file {
+  output_file file;
+  bool open = false;
+};
+page_file page;
+
+}  // namespace
+
+long long percent_tenths(long long part, long long whole) {
+  if (whole <= 0) return 0;
+  return (part * 2000 + whole) / (2 * whole);
+}
+
+void append_html_text(std::string* out, std::string_view text, size_t limit) {
+  size_t written = 0;
+  for (size_t i = 0; i < text.size(); ++written) {
+    if (written == limit) {
+      out->append("\xE2\x80\xA6");  // U+2026, the ellipsis
+      return;
+    }
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    char32_t c = b;
+    size_t n = b < 0x80 ? 1 : utf8_length(text, i, &c);
+    if (n == 0) {
+      // Not UTF-8: the byte as a Latin-1 character.
+      n = 1;
+      c = b;
+      if (b < 0xA0) c = windows_1252_high[b - 0x80] ? windows_1252_high[b - 0x80] : 0xFFFD;
+    }
+    append_character(out, c);
+    i += n;
+  }
+}
+
+std::string build_overview_page(const overview_facts& facts) {
+  std::string out;
+  out.reserve(64 * 1024);
+  out.append("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
+  out.append("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Overview of ");
+  append_text(&out, facts.input_name);
+  out.append("</title>\n<style>").append(page_style).append("</style>\n</head>\n<body>\n");
+  out.append("<header>\n<h1>Frequencies overview</h1>\n<dl><dt>Input file</dt><dd>");
+  append_text(&out, facts.input_name);
+  out.append("</dd><dt>Run date</dt><dd>");
+  append_text(&out, facts.run_date);
+  out.append("</dd>");
+  if (!facts.invalid_list_name.empty()) {
+    out.append("<dt>Invalid values</dt><dd>each one with its line in ");
+    append_text(&out, facts.invalid_list_name);
+    out.append("</dd>");
+  }
+  if (!facts.tables_name.empty()) {
+    out.append("<dt>Frequency tables</dt><dd>");
+    append_text(&out, facts.tables_name);
+    out.append("</dd>");
+  }
+  out.append("</dl>\n</header>\n<main>\n");
+  append_key(&out);
+  out.append(
+      "<p class=\"note\">Each bar splits the records of one report section into those with a valid value, "
+      "those that left the element blank and those with an invalid value; percentages are of all records "
+      "of the section. A part that is not empty is drawn at least 0.4% wide. In a race summary, valid "
+      "counts the records that set one or more race flags.</p>\n");
+  for (int report = 0; report < 2; ++report) append_report(&out, facts, report);
+  out.append("</main>\n</body>\n</html>\n");
+  return out;
+}
+
+int open_overview_page(const std::string& name) {
+  if (!open_output_file(page.file, name)) return 0;
+  page.open = true;
+  return 1;
+}
+
+bool overview_page_open() { return page.open; }
+
+int write_overview_page(const overview_facts& facts) {
+  if (!page.open) return 1;
+  std::string text = build_overview_page(facts);
+  std::fwrite(text.data(), 1, text.size(), page.file.stream);
+  return std::fflush(page.file.stream) == 0 && !std::ferror(page.file.stream);
+}
+
+int finish_overview_page(bool run_succeeded) {
+  if (!page.open) return 1;
+  page.open = false;
+  if (run_succeeded) return commit_output_file(page.file);
+  discard_output_file(page.file);
+  return 1;
+}
+
+void reset_overview_page() {
+  if (page.open) discard_output_file(page.file);
+  page = page_file{};
+}

@@ -1,0 +1,51 @@
+// The overview page: one self-contained HTML page (inline CSS and SVG, no
+// script, nothing fetched) that shows, for every section of both reports,
+// how many records hold a valid value, none, or an invalid one, with the
+// sections of the highest invalid share listed first.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "report/tables.h"
+
+// What the page shows besides the section summaries.
+struct overview_facts {
+  std::string input_name;
+  std::string run_date;
+  std::string report_names[2];     // foster care, adoption
+  std::string invalid_list_name;   // empty when no listing is written
+  std::string tables_name;         // empty when no tables file is written
+  const report_summary* reports[2] = {nullptr, nullptr};  // foster care, adoption
+};
+
+// The whole page. Its size depends on the number of sections, not on the
+// number of records: a title is shown with at most overview_title_limit
+// characters, a file name, state or report period with at most
+// overview_name_limit.
+std::string build_overview_page(const overview_facts& facts);
+constexpr size_t overview_title_limit = 100;
+constexpr size_t overview_name_limit = 200;
+
+// part x 100 / whole in tenths, rounded half up, in integers; 0 when whole
+// is 0.
+long long percent_tenths(long long part, long long whole);
+
+// Appends text from the user's files as HTML text: & < > " ' escaped; valid
+// UTF-8 kept; a byte that is not valid UTF-8 shown as its Latin-1
+// character (0x80 to 0x9F as browsers read Latin-1, windows-1252);
+// control characters shown as their control pictures (U+2400 ...), and
+// what HTML does not allow in text as U+FFFD. At most `limit` characters
+// are written, then "…" when the text is longer.
+void append_html_text(std::string* out, std::string_view text, size_t limit = std::string_view::npos);
+
+// Opens the page's file under `name` (the caller checks the name); the
+// page is written at the end of the run. Returns 0 when it cannot be opened.
+int open_overview_page(const std::string& name);
+bool overview_page_open();
+// Writes the page to its file and hands it on: 0 when the write fails.
+int write_overview_page(const overview_facts& facts);
+// Puts the page in place when the run succeeded, drops it otherwise.
+// Returns 0 when it cannot be put in place.
+int finish_overview_page(bool run_succeeded);
+void reset_overview_page();

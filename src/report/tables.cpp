@@ -1,0 +1,162 @@
+#include "report/tables.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "report/csv.h"
+#include "report/output_file.h"
+
+namespace {
+
+struct tables_state {
+  bool rows_wanted = false;  // a file is open or summaries are kept
+  bool file_open = false;
+  bool keep_summaries = false;
+  output_file file;
+  std::string pending;    // rows not yet handed to the file
+  std::string row_start;  // "report,element,title," of the section under way
+  report_summary reports[2];
+  report_summary* report = nullptr;  // the report under way
+  bool in_section = false;
+};
+
+tables_state tables;
+
+// Rows are handed to the file in pieces of about this size.
+constexpr size_t pending_limit = 64 * 1024;
+
+const char* const row_names[] = {"value",   "band",  "summary", "not reported", "invalid",
+                                 "reported", "total", "mean",    "median"};
+
+report_summary& summary_of(char report_kind) { return tables.reports[report_kind == 'F' ? 0 : 1]; }
+
+void write_pending() {
+  if (!tables.pending.empty() && tables.file.stream)
+    std::fwrite(tables.pending.data(), 1, tables.pending.size(), tables.file.stream);
+  tables.pending.clear();
+}
+
+void write_row(table_row_kind kind, std::string_view value, std::string_view label, const long long* frequency) {
+  std::string& out = tables.pending;
+  out += tables.row_start;
+  out += table_row_name(kind);
+  out += ',';
+  append_csv_field(&out, value);
+  out += ',';
+  append_csv_field(&out, label);
+  out += ',';
+  if (frequency) {
+    char digits[24];
+    out.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, *frequency).ptr - digits));
+  }
+  out += '\n';
+  if (out.size() >= pending_limit) write_pending();
+}
+
+void add_to_summary(table_row_kind kind, long long frequency) {
+  if (!tables.keep_summaries || !tables.report || !tables.in_section) return;
+  section_summary& s = tables.report->sections.back();
+  switch (kind) {
+    case table_row_kind::not_reported:
+      s.not_reported += frequency;
+      break;
+    case table_row_kind::invalid:
+      s.invalid += frequency;
+      break;
+    case table_row_kind::reported:
+      s.reported = frequency;
+      break;
+    case table_row_kind::total:
+      s.total = frequency;
+      // Every section of a report counts every record of its section.
+      if (tables.report->sections.size() == 1) tables.report->records = frequency;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+std::string_view table_row_name(table_row_kind kind) { return row_names[static_cast<int>(kind)]; }
+
+void start_table_report(char report_kind, std::string_view state, std::string_view report_period) {
+  if (!tables.rows_wanted) return;
+  tables.report = &summary_of(report_kind);
+  *tables.report = report_summary{};
+  tables.report->written = true;
+  tables.report->state = state;
+  tables.report->report_period = report_period;
+  tables.in_section = false;
+}
+
+void start_table_section(char report_kind, std::string_view label, std::string_view title, bool race_summary) {
+  if (!tables.rows_wanted) return;
+  if (tables.file_open) {
+    tables.row_start = report_kind == 'F' ? "Foster Care," : "Adoption,";
+    append_csv_field(&tables.row_start, label);
+    tables.row_start += ',';
+    append_csv_field(&tables.row_start, title);
+    tables.row_start += ',';
+  }
+  if (tables.keep_summaries) {
+    if (!tables.report) tables.report = &summary_of(report_kind);
+    section_summary s;
+    s.label = label;
+    s.title = title;
+    s.race_summary = race_summary;
+    tables.report->sections.push_back(std::move(s));
+  }
+  tables.in_section = true;
+}
+
+void add_table_row(table_row_kind kind, std::string_view value, std::string_view label, long long frequency) {
+  if (!tables.rows_wanted) return;
+  if (tables.file_open) write_row(kind, value, label, &frequency);
+  add_to_summary(kind, frequency);
+}
+
+void add_table_number(table_row_kind kind, std::string_view value) {
+  if (!tables.rows_wanted) return;
+  if (tables.file_open) write_row(kind, value, {}, nullptr);
+}
+
+int open_tables_file(const std::string& name) {
+  if (!open_output_file(tables.file, name)) return 0;
+  tables.file_open = true;
+  tables.rows_wanted = true;
+  append_csv_row(&tables.pending, {"report", "element", "title", "row", "value", "label", "frequency"});
+  return 1;
+}
+
+void keep_section_summaries() {
+  tables.keep_summaries = true;
+  tables.rows_wanted = true;
+}
+
+const report_summary& find_report_summary(char report_kind) { return summary_of(report_kind); }
+
+int ready_tables_file() {
+  if (!tables.file_open) return 1;
+  write_pending();
+  return std::fflush(tables.file.stream) == 0 && !std::ferror(tables.file.stream);
+}
+
+int finish_tables_file(bool run_succeeded) {
+  if (!tables.file_open) return 1;
+  int ok = 1;
+  if (run_succeeded) {
+    write_pending();
+    ok = commit_output_file(tables.file);
+  } else {
+    discard_output_file(tables.file);
+  }
+  tables.file_open = false;
+  tables.pending.clear();
+  return ok;
+}
+
+void reset_tables() {
+  if (tables.file_open) discard_output_file(tables.file);
+  tables = tables_state{};
+}
