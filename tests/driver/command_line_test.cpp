@@ -40,6 +40,8 @@ TEST(CommandLine, EachFormPrintsReturnsAndCreatesWhatItShould) {
        {"ad.txt", "fc.txt", "l.csv"}},
       {"option with =", {"--invalid-list=l.csv", "in put.txt", "fc.txt", "ad.txt"}, 0, progress, false, "",
        {"ad.txt", "fc.txt", "l.csv"}},
+      {"tables and overview", {"--tables", "t.csv", "in put.txt", "--overview=o.html", "fc.txt", "ad.txt"}, 0,
+       progress, false, "", {"ad.txt", "fc.txt", "o.html", "t.csv"}},
       {"help", {"--help"}, 0, "Usage: morvel-freq ", true, "", {}},
       {"help beside names", {"in put.txt", "--help", "fc.txt", "ad.txt"}, 0, "Usage: morvel-freq ", true, "", {}},
       {"version", {"--version"}, 0, version, false, "", {}},
@@ -61,6 +63,10 @@ TEST(CommandLine, EachFormPrintsReturnsAndCreatesWhatItShould) {
        "morvel-freq: option '--invalid-list' needs a file name\n" + try_help, {}},
       {"option twice", {"--invalid-list", "a.csv", "--invalid-list=b.csv"}, 2, "", false,
        "morvel-freq: option '--invalid-list' given twice\n" + try_help, {}},
+      {"overview without its value", {"in put.txt", "fc.txt", "ad.txt", "--tables=t.csv", "--overview"}, 2, "", false,
+       "morvel-freq: option '--overview' needs a value\n" + try_help, {}},
+      {"tables twice", {"--tables=a.csv", "--tables", "b.csv"}, 2, "", false,
+       "morvel-freq: option '--tables' given twice\n" + try_help, {}},
   };
   for (const argument_case& c : cases) {
     SCOPED_TRACE(c.what);

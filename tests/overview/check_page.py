@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""The overview page of the built program as a browser's parser reads it.
+
+Runs the program with --tables and --overview on the sample data, the
+generated test data and a copy of the sample data with hostile titles and a
+hostile input name, parses each page with html5lib (an HTML5 parser that
+reports every parse error), and checks it against the tables of the same
+run: one bar per section in report order, each bar's counts, percentages and
+widths, the top table, and that the user's text arrives as text.
+
+Exit status 0 when every check holds, 1 otherwise, 77 (skipped) when
+html5lib is not installed.
+"""
+import argparse
+import csv
+import io
+import os
+import shutil
+import subprocess
+import sys
+from fractions import Fraction
+
+try:
+    import html5lib
+except ImportError:
+    print("SKIPPED: html5lib is not installed for this Python (apt-get install python3-html5lib)")
+    sys.exit(77)
+
+SVG = "{http://www.w3.org/2000/svg}"
+REPORTS = ("Foster Care", "Adoption")
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def text_of(element):
+    return "".join(element.itertext())
+
+
+def run_program(binary, work, source_dir, name, input_name="input.txt", titles=None):
+    """Runs the program on a copy of source_dir; returns the run's folder."""
+    folder = os.path.join(work, name)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for f in ("elements_race", "county_names"):
+        shutil.copy(os.path.join(source_dir, f), folder)
+    shutil.copy(os.path.join(source_dir, "input.txt"), os.path.join(folder, input_name))
+    if titles is not None:
+        with open(os.path.join(folder, "elements_race"), "wb") as f:
+            f.write(titles)
+    args = [binary, "--invalid-list", "list.csv", "--tables", "tables.csv", "--overview", "page.html",
+            input_name, "fc.txt", "ad.txt"]
+    result = subprocess.run(args, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
+    if not check(result.returncode == 0, f"{name}: the run failed: {result.stderr!r}"):
+        return None
+    return folder
+
+
+def read_tables(folder):
+    """Each report's sections in order, with the sums the page shows."""
+    with open(os.path.join(folder, "tables.csv"), newline="", encoding="latin-1") as f:
+        rows = list(csv.reader(f))
+    check(rows[0] == ["report", "element", "title", "row", "value", "label", "frequency"], "tables header")
+    sections = {report: [] for report in REPORTS}
+    for report, element, title, kind, _value, _label, frequency in rows[1:]:
+        found = sections[report]
+        if not found or (found[-1]["label"], found[-1]["title"]) != (element, title):
+            found.append({"label": element, "title": title, "race": False,
+                          "not reported": 0, "invalid": 0, "reported": 0, "total": 0})
+        s = found[-1]
+        if kind == "summary":
+            s["race"] = True
+        if kind in ("not reported", "invalid"):
+            s[kind] += int(frequency)
+        if kind in ("reported", "total"):
+            s[kind] = int(frequency)
+    for found in sections.values():
+        for s in found:
+            s["valid"] = s["reported"] - s["invalid"]
+    return sections
+
+
+def percent(part, whole):
+    """Tenths of a percent rounded half up, as "12.3%"."""
+    tenths = 0 if whole == 0 else (part * 2000 + whole) // (2 * whole)
+    return f"{tenths // 10}.{tenths % 10}%"
+
+
+def check_bar(where, svg, s):
+    parts = {rect.get("class"): (int(rect.get("x", "0")), int(rect.get("width"))) for rect in svg.iter(SVG + "rect")}
+    if s["total"] == 0:
+        check(list(parts) == ["none"], f"{where}: a section without records has an empty bar")
+        return
+    counts = {"ok": s["valid"], "nr": s["not reported"], "bad": s["invalid"]}
+    check(set(parts) == {k for k, c in counts.items() if c > 0}, f"{where}: bar parts {sorted(parts)}")
+    x = 0
+    for k in ("ok", "nr", "bad"):
+        if k not in parts:
+            continue
+        start, width = parts[k]
+        exact = Fraction(counts[k] * 1000, s["total"])
+        check(start == x, f"{where}: part {k} starts at {start}, not {x}")
+        check(width >= 4 and abs(width - exact) <= 12, f"{where}: part {k} is {width} wide for {float(exact):.1f}")
+        x += width
+    check(x == 1000, f"{where}: the bar's parts add up to {x}")
+
+
+def check_report(name, report, element, sections):
+    if not check(element is not None, f"{name}: no section for the {report} report"):
+        return
+    table = next((t for t in element.iter("table") if t.get("class") == "sections"), None)
+    if not sections:
+        check(table is None, f"{name}: {report}: a report that was not written has no rows")
+        return
+    rows = list(table.find("tbody").iter("tr"))
+    bars = [svg for svg in table.iter(SVG + "svg") if svg.get("class") == "bar"]
+    check(len(rows) == len(sections) and len(bars) == len(sections),
+          f"{name}: {report}: {len(rows)} rows and {len(bars)} bars for {len(sections)} sections")
+    ids = {}
+    for tr, s in zip(rows, sections):
+        where = f"{name}: {report} {s['label']}"
+        cells = list(tr)
+        check(text_of(cells[0]) == s["label"], f"{where}: label {text_of(cells[0])!r}")
+        if s["title"].isascii():
+            check(text_of(cells[1]) == s["title"], f"{where}: title {text_of(cells[1])!r}")
+        expected = [f"{s[k]} ({percent(s[k], s['total'])})" for k in ("valid", "not reported", "invalid")]
+        shown = [text_of(c) for c in cells[3:6]]
+        check(shown == expected, f"{where}: numbers {shown}, tables give {expected}")
+        check(text_of(cells[6]) == str(s["total"]), f"{where}: total {text_of(cells[6])}")
+        check_bar(where, cells[2].find(SVG + "svg"), s)
+        ids[tr.get("id")] = s
+    # The top table: the ten highest invalid shares, ties in report order.
+    worst = sorted((s for s in sections if s["invalid"] > 0 and not s["race"] and s["total"] > 0),
+                   key=lambda s: -Fraction(s["invalid"], s["total"]))[:10]
+    top = next((t for t in element.iter("table") if t.get("class") == "top"), None)
+    links = [a.get("href") for a in top.iter("a")] if top is not None else []
+    check([ids.get(h[1:], {}).get("label") for h in links] == [s["label"] for s in worst],
+          f"{name}: {report}: top table {links}")
+
+
+def check_page(name, folder, size_limit=200_000):
+    with open(os.path.join(folder, "page.html"), "rb") as f:
+        data = f.read()
+    print(f"{name}: page of {len(data)} bytes")
+    check(len(data) < size_limit, f"{name}: the page has {len(data)} bytes")
+    parser = html5lib.HTMLParser(strict=True, namespaceHTMLElements=False)
+    try:
+        doc = parser.parse(data)
+    except html5lib.html5parser.ParseError as e:
+        check(False, f"{name}: parse error: {e} {parser.errors}")
+        return None
+    check(not parser.errors, f"{name}: parse errors {parser.errors}")
+    check(not any(e.tag in ("script", "link", "img", "iframe", "object") for e in doc.iter()),
+          f"{name}: the page holds an element that runs or fetches something")
+    tables = read_tables(folder)
+    for report in REPORTS:
+        element = next((s for s in doc.iter("section") if text_of(s.find("h2")) == report + " report"), None)
+        check_report(name, report, element, tables[report])
+    header = text_of(doc.find(".//header"))
+    check("list.csv" in header, f"{name}: the page does not name the listing")
+    return doc
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--work", required=True)
+    args = parser.parse_args()
+    args.binary = os.path.abspath(args.binary)
+    os.makedirs(args.work, exist_ok=True)
+
+    for name, data in (("sample", "examples"), ("generated", "tests/data/generated")):
+        folder = run_program(args.binary, args.work, os.path.join(args.source, data), name)
+        if folder:
+            check_page(name, folder)
+
+    # Hostile text: markup, quotes, bytes that are not UTF-8, a control byte.
+    sample = os.path.join(args.source, "examples")
+    with open(os.path.join(sample, "elements_race"), "rb") as f:
+        titles = f.read()
+    hostile = {
+        b"F 07": (b"<script>alert('x')</script> & \"q\"", "<script>alert('x')</script> & \"q\""),
+        b"F 09": (b"Caf\xe9 \xc3\xa9 \x80 \x01 end", "Caf\u00e9 \u00e9 \u20ac \u2401 end"),
+        b"A 04": (b"<b>bold</b><img src=x onerror=alert(1)>", "<b>bold</b><img src=x onerror=alert(1)>"),
+    }
+    titles = b"".join(key + b" " + raw + b"\n" for key, (raw, _) in hostile.items()) + titles
+    input_name = "in<&>\"'put.txt"
+    folder = run_program(args.binary, args.work, sample, "hostile", input_name, titles)
+    doc = check_page("hostile", folder) if folder else None
+    if doc is not None:
+        titles_shown = {}
+        for section in doc.iter("section"):
+            report = "F" if text_of(section.find("h2")).startswith("Foster") else "A"
+            for table in section.iter("table"):
+                if table.get("class") == "sections":
+                    for tr in table.find("tbody").iter("tr"):
+                        cells = list(tr)
+                        titles_shown[f"{report} {text_of(cells[0])}"] = text_of(cells[1])
+        for key, (_, shown) in hostile.items():
+            label = key.decode()
+            check(titles_shown.get(label) == shown, f"hostile: {label} shows {titles_shown.get(label)!r}")
+        header = text_of(doc.find(".//header"))
+        check(input_name in header and input_name in text_of(doc.find(".//title")),
+              "hostile: the input name is not shown as text")
+        check(not any(e.tag in ("b", "img") for e in doc.iter()), "hostile: a title became markup")
+        # The tables give the titles as the file holds them.
+        with open(os.path.join(folder, "tables.csv"), "rb") as f:
+            raw_tables = f.read()
+        for key, (raw, _) in hostile.items():
+            quoted = b'"' + raw.replace(b'"', b'""') + b'"' if b'"' in raw else raw
+            check(b"," + quoted + b"," in raw_tables, f"hostile: the tables lack the title of {key.decode()}")
+
+    for failure in failures:
+        print("FAILED:", failure)
+    print(f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

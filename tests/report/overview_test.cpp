@@ -1,0 +1,174 @@
+// The overview page's pieces: percentages in integers, user text as HTML,
+// the bars, the sections of the highest invalid share, and the page's size.
+#include "report/overview.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/catalogue.h"
+
+namespace {
+
+TEST(OverviewPage, PercentagesAreTenthsRoundedHalfUpInIntegers) {
+  struct percent_case {
+    long long part, whole, tenths;
+  };
+  const percent_case cases[] = {
+      {0, 0, 0},      {0, 7, 0},        {7, 7, 1000},   {1, 8, 125},    {1, 16, 63},  {1, 80, 13},
+      {1, 400, 3},    {1, 2000, 1},     {1, 2001, 0},   {1, 3, 333},    {2, 3, 667},  {1, 6, 167},
+      {5, 11, 455},   {999999, 1000000, 1000},          {1, 1000000, 0},
+  };
+  for (const percent_case& c : cases)
+    EXPECT_EQ(percent_tenths(c.part, c.whole), c.tenths) << c.part << " of " << c.whole;
+}
+
+TEST(OverviewPage, UserTextIsEscapedAndShownAsUtf8) {
+  struct text_case {
+    std::string text;
+    size_t limit;
+    std::string html;
+  };
+  const size_t all = std::string::npos;
+  const text_case cases[] = {
+      {"a&b<c>d\"e'f", all, "a&amp;b&lt;c&gt;d&quot;e&#39;f"},
+      {"<script>x</script>", all, "&lt;script&gt;x&lt;/script&gt;"},
+      {"Caf\xC3\xA9 \xF0\x9F\x98\x80", all, "Caf\xC3\xA9 \xF0\x9F\x98\x80"},  // valid UTF-8 kept
+      {"Caf\xE9", all, "Caf\xC3\xA9"},                                        // Latin-1 e acute
+      {"\xFF\xA0", all, "\xC3\xBF\xC2\xA0"},
+      {"\x80\x93", all, "\xE2\x82\xAC\xE2\x80\x9C"},  // as browsers read Latin-1: euro sign, quote
+      {"\x81", all, "\xEF\xBF\xBD"},                  // no character there
+      {"\xC3", all, "\xC3\x83"},                      // a sequence cut at the end
+      {"\xE2\x82", all, "\xC3\xA2\xE2\x80\x9A"},
+      {"\xC0\xAF", all, "\xC3\x80\xC2\xAF"},          // overlong
+      {"\xED\xA0\x80", all, "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},  // a surrogate
+      {"\xF4\x90\x80\x80", all, "\xC3\xB4\xEF\xBF\xBD\xE2\x82\xAC\xE2\x82\xAC"},  // above U+10FFFF
+      {std::string("a\0b", 3), all, "a\xE2\x90\x80" "b"},  // control pictures
+      {"\x01\t\r\x7F", all, "\xE2\x90\x81\xE2\x90\x89\xE2\x90\x8D\xE2\x90\xA1"},
+      {"\xC2\x85\xEF\xBF\xBE\xEF\xB7\x90", all, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // C1, nonchars
+      {"abcdef", 3, "abc\xE2\x80\xA6"},
+      {"abc", 3, "abc"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9\xE2\x80\xA6"},
+      {"&&&&", 2, "&amp;&amp;\xE2\x80\xA6"},
+  };
+  for (const text_case& c : cases) {
+    std::string out;
+    append_html_text(&out, c.text, c.limit);
+    EXPECT_EQ(out, c.html) << c.text;
+  }
+}
+
+section_summary make_section(const std::string& label, long long valid, long long not_reported, long long invalid,
+                             bool race_summary = false) {
+  section_summary s;
+  s.label = label;
+  s.title = "Title " + label;
+  s.race_summary = race_summary;
+  s.not_reported = not_reported;
+  s.invalid = invalid;
+  s.reported = valid + invalid;
+  s.total = valid + not_reported + invalid;
+  return s;
+}
+
+std::string page_of(const report_summary& foster_care) {
+  overview_facts facts;
+  facts.input_name = "input.txt";
+  facts.run_date = "12/22/2026 03:30PM";
+  facts.report_names[0] = "fc.txt";
+  facts.reports[0] = &foster_care;
+  return build_overview_page(facts);
+}
+
+// The anchors the top table links to, in its order.
+std::vector<std::string> find_top_links(const std::string& page) {
+  std::vector<std::string> links;
+  size_t end = page.find("<table class=\"sections\"");
+  for (size_t at = page.find("<a href=\"#"); at < end; at = page.find("<a href=\"#", at + 1))
+    links.push_back(page.substr(at + 10, page.find('"', at + 10) - at - 10));
+  return links;
+}
+
+TEST(OverviewPage, TopTableListsTheTenHighestInvalidSharesTiesInReportOrder) {
+  report_summary r;
+  r.written = true;
+  r.records = 100;
+  r.sections = {
+      make_section("3", 90, 0, 10),       // 10%
+      make_section("05", 100, 0, 0),      // no invalid value: left out
+      make_section("06", 95, 0, 5),       // 5%
+      make_section("07", 50, 0, 50, true),  // a race summary: left out
+      make_section("08a", 80, 10, 10),    // 10%, after 3
+      make_section("09", 98, 1, 1),       // 1%
+      make_section("10", 70, 0, 30),      // 30%
+      make_section("11", 99, 0, 1),       // 1%
+      make_section("12", 97, 0, 3),       // 3%
+      make_section("13", 96, 0, 4),       // 4%
+      make_section("14", 98, 0, 2),       // 2%
+      make_section("15", 98, 0, 2),       // 2%
+      make_section("16", 98, 0, 2),       // 2%: the eleventh
+      make_section("17", 0, 0, 0),        // no records
+  };
+  r.sections[5].total = 200;  // 09: 1 of 200 = 0.5%, below 1%
+  std::string page = page_of(r);
+  EXPECT_EQ(find_top_links(page), (std::vector<std::string>{"F-10", "F-3", "F-08a", "F-06", "F-13", "F-12", "F-14",
+                                                            "F-15", "F-16", "F-11"}));
+  // One bar per section, and every label as text.
+  size_t bars = 0;
+  for (size_t at = page.find("<svg class=\"bar\""); at != std::string::npos; at = page.find("<svg class=\"bar\"", at + 1))
+    ++bars;
+  EXPECT_EQ(bars, r.sections.size());
+  for (const section_summary& s : r.sections)
+    EXPECT_NE(page.find("<th scope=\"row\">" + s.label + "</th>"), std::string::npos) << s.label;
+  EXPECT_NE(page.find("<tr id=\"F-07-races\">"), std::string::npos);
+
+  report_summary clean;
+  clean.written = true;
+  clean.sections = {make_section("3", 10, 0, 0)};
+  EXPECT_NE(page_of(clean).find("No section holds an invalid value."), std::string::npos);
+  EXPECT_NE(page_of(clean).find("The input file holds no adoption section"), std::string::npos);
+}
+
+TEST(OverviewPage, BarPartsAddUpAndASingleInvalidValueShows) {
+  report_summary r;
+  r.written = true;
+  r.sections = {make_section("3", 999999, 0, 1), make_section("05", 1, 1, 1), make_section("06", 0, 0, 0)};
+  std::string page = page_of(r);
+  EXPECT_NE(page.find("<rect class=\"ok\" x=\"0\" width=\"996\" height=\"10\"/><rect class=\"bad\" x=\"996\" "
+                      "width=\"4\" height=\"10\"/></svg>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td class=\"n\">1 (0.0%)</td>"), std::string::npos);
+  EXPECT_NE(page.find("<rect class=\"ok\" x=\"0\" width=\"334\" height=\"10\"/><rect class=\"nr\" x=\"334\" "
+                      "width=\"333\" height=\"10\"/><rect class=\"bad\" x=\"667\" width=\"333\" height=\"10\"/>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td class=\"n\">1 (33.3%)</td>"), std::string::npos);
+  EXPECT_NE(page.find("<rect class=\"none\" width=\"1000\" height=\"10\"/>"), std::string::npos);
+}
+
+TEST(OverviewPage, StaysUnder200KBWithEveryTitleAndNameAsLongAndHostileAsCanBe) {
+  const std::string hostile(5000, '"');
+  overview_facts facts;
+  facts.input_name = facts.run_date = facts.invalid_list_name = facts.tables_name = hostile;
+  facts.report_names[0] = facts.report_names[1] = hostile;
+  report_summary reports[2];
+  size_t sections = 0;
+  for (int k = 0; k < 2; ++k) {
+    reports[k].written = true;
+    reports[k].state = reports[k].report_period = hostile;
+    reports[k].records = 999999999;
+    for (const catalogue_entry& e : find_catalogue(k == 0 ? 'F' : 'A')) {
+      if (e.section == section_kind::none) continue;
+      section_summary s = make_section("08a", 333333333, 333333333, 333333333, e.section == section_kind::race_summary);
+      s.title = hostile;
+      reports[k].sections.push_back(s);
+      ++sections;
+    }
+    facts.reports[k] = &reports[k];
+  }
+  std::string page = build_overview_page(facts);
+  EXPECT_LT(page.size(), 200000u) << sections << " sections";
+  EXPECT_GT(sections, 100u);
+}
+
+}  // namespace
