@@ -1,6 +1,8 @@
 #include "driver/run.h"
 
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "driver/command_line.h"
 #include "driver/console.h"

@@ -399,17 +399,28 @@ TEST(TablesAndOverview, AFailedRunLeavesNeitherAndOldOnesUnchanged) {
   EXPECT_EQ(read_file(dir.file("page.html")).rfind("<!DOCTYPE html>", 0), 0u);
 }
 
-TEST(TablesAndOverview, AWriteFailureEndsTheRunWithItsMessage) {
-  if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+TEST(TablesAndOverview, OpenAndWriteFailuresEndTheRunWithTheirMessages) {
+  struct failure_case {
+    const char* name;
+    const char* action;
+  };
+  const failure_case cases[] = {{"no-such-folder/x", "open"}, {"/dev/full", "write"}};
   for (const output_option& o : output_options) {
-    SCOPED_TRACE(o.option);
-    scratch_dir dir;
-    write_reference_files(dir.path);
-    write_file(dir.file("input.txt"), small_input());
-    program_result r = run_program_args(dir.path, {o.option, "/dev/full", "input.txt", "fc.txt", "ad.txt"});
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, progress);
-    EXPECT_EQ(r.err, std::string("\nUnable to write ") + o.what + " /dev/full.\nTerminating program.\n");
+    for (const failure_case& c : cases) {
+      SCOPED_TRACE(std::string(o.option) + " " + c.name);
+      if (std::string(c.name) == "/dev/full" && !file_exists("/dev/full")) continue;
+      scratch_dir dir;
+      write_reference_files(dir.path);
+      write_file(dir.file("input.txt"), small_input());
+      program_result r = run_program_args(dir.path, {o.option, c.name, "input.txt", "fc.txt", "ad.txt"});
+      EXPECT_EQ(r.status, 255);
+      EXPECT_EQ(r.out, progress);
+      EXPECT_EQ(r.err, std::string("\nUnable to ") + c.action + " " + o.what + " " + c.name + ".\nTerminating program.\n");
+      // An open failure comes before any report is written.
+      if (std::string(c.action) == "open") {
+        EXPECT_FALSE(file_exists(dir.file("fc.txt")));
+      }
+    }
   }
 }
 
