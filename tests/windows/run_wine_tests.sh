@@ -347,6 +347,19 @@ cmp -s <(printf '\nUnable to open invalid-value list .\\INPUT.TXT.\nTerminating 
 status=$?
 [ "$status" = 2 ] || fail "a wrong command line gives status $status"
 
+# The frequency tables and the overview page: CR LF rows, otherwise the
+# Linux build's text (the page's run date aside).
+linux=$(new_folder "$root/examples")
+(cd "$linux" && "$linux_bin" --tables t.csv --overview o.html input.txt fc.txt ad.txt >/dev/null 2>&1)
+dir=$(new_folder "$root/examples")
+(cd "$dir" && timeout 60 wine "$exe" --tables t.csv --overview o.html input.txt fc.txt ad.txt >/dev/null 2>"$dir.err")
+status=$?
+[ "$status" = 0 ] || fail "tables and overview: status $status, $(cat -v "$dir.err")"
+cmp -s <(crlf "$linux/t.csv") "$dir/t.csv" || fail "tables and overview: t.csv differs"
+without_date() { sed 's|<dt>Run date</dt><dd>[^<]*</dd>||'; }
+cmp -s <(crlf "$linux/o.html" | without_date) <(without_date <"$dir/o.html") ||
+  fail "tables and overview: o.html differs"
+
 wineserver -w
 if [ "$failures" -gt 0 ]; then
   echo "== $failures Windows test(s) failed"
