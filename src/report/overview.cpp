@@ -95,26 +95,19 @@ size_t utf8_length(std::string_view text, size_t i, char32_t* code) {
 
 bool is_noncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
 
+// The characters escaped in HTML text, and what stands for them.
+struct html_escape {
+  char32_t c;
+  const char* reference;
+};
+const html_escape html_escapes[] = {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"}, {'"', "&quot;"}, {'\'', "&#39;"}};
+
 void append_character(std::string* out, char32_t c) {
-  switch (c) {
-    case '&':
-      out->append("&amp;");
+  for (const html_escape& e : html_escapes)
+    if (c == e.c) {
+      out->append(e.reference);
       return;
-    case '<':
-      out->append("&lt;");
-      return;
-    case '>':
-      out->append("&gt;");
-      return;
-    case '"':
-      out->append("&quot;");
-      return;
-    case '\'':
-      out->append("&#39;");
-      return;
-    default:
-      break;
-  }
+    }
   if (c < 0x20)
     c = 0x2400 + c;  // the control picture: U+2400 NUL, ...
   else if (c == 0x7F)

@@ -375,14 +375,12 @@ TEST(TablesAndOverview, AFailedRunLeavesNeitherAndOldOnesUnchanged) {
   const failing_run runs[] = {
       {"a reference file missing", {"input.txt", "fc.txt", "ad.txt"}, true},
       {"the foster care report cannot be opened", {"input.txt", "folder", "ad.txt"}, false},
-      {"the listing cannot be written", {"input.txt", "fc.txt", "ad.txt", "--invalid-list", "/dev/full"}, false},
   };
   for (const failing_run& run : runs) {
     SCOPED_TRACE(run.what);
     if (run.without_county_names) unlink(dir.file("county_names").c_str());
     std::vector<std::string> args = both;
     args.insert(args.end(), run.args.begin(), run.args.end());
-    if (run.args.size() > 3 && !file_exists("/dev/full")) continue;
     program_result r = run_program_args(dir.path, args);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(read_file(dir.file("tables.csv")), "kept\n");
@@ -399,29 +397,50 @@ TEST(TablesAndOverview, AFailedRunLeavesNeitherAndOldOnesUnchanged) {
   EXPECT_EQ(read_file(dir.file("page.html")).rfind("<!DOCTYPE html>", 0), 0u);
 }
 
-TEST(TablesAndOverview, OpenAndWriteFailuresEndTheRunWithTheirMessages) {
-  struct failure_case {
-    const char* name;
-    const char* action;
-  };
-  const failure_case cases[] = {{"no-such-folder/x", "open"}, {"/dev/full", "write"}};
+TEST(TablesAndOverview, AnOpenFailureEndsTheRunBeforeAnyReport) {
   for (const output_option& o : output_options) {
-    for (const failure_case& c : cases) {
-      SCOPED_TRACE(std::string(o.option) + " " + c.name);
-      if (std::string(c.name) == "/dev/full" && !file_exists("/dev/full")) continue;
-      scratch_dir dir;
-      write_reference_files(dir.path);
-      write_file(dir.file("input.txt"), small_input());
-      program_result r = run_program_args(dir.path, {o.option, c.name, "input.txt", "fc.txt", "ad.txt"});
-      EXPECT_EQ(r.status, 255);
-      EXPECT_EQ(r.out, progress);
-      EXPECT_EQ(r.err, std::string("\nUnable to ") + c.action + " " + o.what + " " + c.name + ".\nTerminating program.\n");
-      // An open failure comes before any report is written.
-      if (std::string(c.action) == "open") {
-        EXPECT_FALSE(file_exists(dir.file("fc.txt")));
-      }
-    }
+    SCOPED_TRACE(o.option);
+    scratch_dir dir;
+    write_reference_files(dir.path);
+    write_file(dir.file("input.txt"), small_input());
+    program_result r = run_program_args(dir.path, {o.option, "no-such-folder/x", "input.txt", "fc.txt", "ad.txt"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, progress);
+    EXPECT_EQ(r.err, std::string("\nUnable to open ") + o.what + " no-such-folder/x.\nTerminating program.\n");
+    EXPECT_FALSE(file_exists(dir.file("fc.txt")));
   }
 }
+
+skip_reason find_dev_full_skip_reason() {
+  if (!file_exists("/dev/full")) return {"SkippedNoDevFull", "no /dev/full on this system"};
+  return {"Runs", ""};
+}
+
+class TablesAndOverviewWriteFailure : public ::testing::TestWithParam<skip_reason> {};
+
+// Each file on a full disk ends the run with its message; a listing on a
+// full disk leaves neither file.
+TEST_P(TablesAndOverviewWriteFailure, EndsTheRunWithItsMessage) {
+  const skip_reason skip = find_dev_full_skip_reason();
+  if (!skip.message.empty()) GTEST_SKIP() << skip.message;
+  for (const output_option& o : output_options) {
+    SCOPED_TRACE(o.option);
+    scratch_dir dir;
+    write_reference_files(dir.path);
+    write_file(dir.file("input.txt"), small_input());
+    program_result r = run_program_args(dir.path, {o.option, "/dev/full", "input.txt", "fc.txt", "ad.txt"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, progress);
+    EXPECT_EQ(r.err, std::string("\nUnable to write ") + o.what + " /dev/full.\nTerminating program.\n");
+
+    r = run_program_args(dir.path, {o.option, "out", "--invalid-list", "/dev/full", "input.txt", "fc.txt", "ad.txt"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "\nUnable to write invalid-value list /dev/full.\nTerminating program.\n");
+    EXPECT_FALSE(file_exists(dir.file("out")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, TablesAndOverviewWriteFailure, ::testing::Values(find_dev_full_skip_reason()),
+                         skip_reason_name());
 
 }  // namespace
