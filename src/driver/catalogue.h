@@ -25,8 +25,14 @@ struct catalogue_entry {
 // walk order, ranges expanded to one entry per number.
 std::span<const catalogue_entry> find_catalogue(char report_kind);
 
-// Counts the current record into every tally of the report kind, in order.
+// The per-record walk of a section: start_record_walk once the tallies are
+// created, walk_record for every record, finish_record_walk when the
+// section ends, which brings into the tallies what the walk counted for
+// the section as a whole.
+void start_record_walk(char report_kind);
+// Counts the current record into every tally of the report kind.
 void walk_record(char report_kind);
+void finish_record_walk(char report_kind);
 
 // Write the header and every section of the report to report_file.
 // Return 0 when a reference file could not be read (the run must end).

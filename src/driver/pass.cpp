@@ -84,6 +84,7 @@ int run_report_pass(char report_kind) {
   }
   report_file = report.stream;
   create_tallies(report_kind);
+  start_record_walk(report_kind);
   int ok = 1;
   if (invalid_list_open && !start_invalid_list_pass(report_kind)) ok = 0;  // its message is written
 
@@ -105,6 +106,7 @@ int run_report_pass(char report_kind) {
       if (invalid_list_open) list_invalid_values();
     }
   }
+  finish_record_walk(report_kind);
 
   // The report is put under its name only when it is whole; after any
   // failure a file that had the name is left as it was.

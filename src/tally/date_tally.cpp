@@ -64,14 +64,18 @@ void build_date_calendar() {
   calendar.built_for = static_cast<long long>(run_year) * 10000 + run_month * 100 + run_day;
   calendar.years = run_year < 1900 ? 0 : run_year > 9999 ? static_cast<unsigned>(date_year_slots)
                                                          : static_cast<unsigned>(run_year - 1900 + 1);
-  calendar.last_day.assign(static_cast<size_t>(calendar.years) * 16, 0);
+  size_t rows = calendar.years > 0 ? calendar.years : 1;
+  calendar.last_day.assign(rows * calendar_row, 0);
+  calendar.month_valid.assign(rows * calendar_row, 0);
   for (unsigned y = 0; y < calendar.years; ++y) {
     int year = static_cast<int>(y) + 1900;
     for (int month = 1; month <= 12; ++month) {
+      if (year == run_year && month > run_month) continue;
       int last = days_in_month[month - 1] + (month == 2 && is_leap_year(year));
-      if (year == run_year && month > run_month) last = 0;
       if (year == run_year && month == run_month) last = run_day < last ? (run_day > 0 ? run_day : 0) : last;
-      calendar.last_day[y * 16 + static_cast<unsigned>(month)] = static_cast<unsigned char>(last);
+      size_t cell = y * calendar_row + static_cast<unsigned>(month);
+      calendar.last_day[cell] = static_cast<unsigned char>(last);
+      calendar.month_valid[cell] = 1;
     }
   }
 }
@@ -94,4 +98,18 @@ void count_date_text(value_tally& tally, std::string_view text, int width) {
     return;
   }
   count_year(tally, year);
+}
+
+void fold_date_counts(value_tally& tally) {
+  if (tally.fast_counts.empty()) return;
+  size_t years = tally.fast_counts.size() - 1;
+  for (size_t slot = 0; slot < years; ++slot) {
+    std::uint64_t n = tally.fast_counts[slot];
+    if (n == 0) continue;
+    if (tally.direct_counts[slot] == 0) add_year_node(tally, slot);
+    tally.direct_counts[slot] += n;
+    tally.fast_counts[slot] = 0;
+  }
+  tally.head += static_cast<long long>(tally.fast_counts[years]);
+  tally.fast_counts[years] = 0;
 }

@@ -1,15 +1,17 @@
 #include "tally/race.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "driver/layout.h"
+#include "tally/code_tally.h"
 #include "tally/field.h"
 
 namespace {
 // A race field's group, its columns from the record layout.
 constexpr race_group make_race_group(char report_kind, int element_number) {
-  return {report_kind, element_number, find_field(report_kind, element_number).start, {}};
+  return {report_kind, element_number, find_field(report_kind, element_number).start, {}, {}};
 }
 
 race_group race_groups[2][race_groups_per_report] = {
@@ -43,7 +45,42 @@ void count_race_combinations(char report_kind) {
   }
 }
 
+namespace {
+void add_code_count(code_tally& tally, unsigned char c, std::uint64_t n) {
+  if (n == 0) return;
+  if (tally.counts[c] == 0) tally.seen_order[tally.seen_distinct++] = c;
+  tally.counts[c] += n;
+}
+}  // namespace
+
+void fold_race_patterns(race_group& group, code_tally* const positions[6]) {
+  for (unsigned pattern = 0; pattern < race_blank_pattern; ++pattern) {
+    std::uint64_t n = group.pattern_counts[pattern];
+    if (n == 0) continue;
+    for (unsigned i = 0; i < 6; ++i) add_code_count(*positions[i], (pattern >> i) & 1 ? '1' : '0', n);
+    unsigned set = static_cast<unsigned>(std::popcount(pattern));
+    long long count = static_cast<long long>(n);
+    if (set >= 2) {
+      if (pattern & 0x20)
+        group.counts.unable_plus_race += count;
+      else
+        group.counts.two_or_more += count;
+    } else if (set == 1) {
+      group.counts.one_race += count;
+    } else {
+      group.counts.no_race += count;
+    }
+  }
+  std::uint64_t blank = group.pattern_counts[race_blank_pattern];
+  for (unsigned i = 0; i < 6; ++i) add_code_count(*positions[i], ' ', blank);
+  group.counts.no_race += static_cast<long long>(blank);
+  for (std::uint64_t& n : group.pattern_counts) n = 0;
+}
+
 void reset_race_groups() {
   for (auto& report : race_groups)
-    for (race_group& group : report) group.counts = race_combination{};
+    for (race_group& group : report) {
+      group.counts = race_combination{};
+      for (std::uint64_t& n : group.pattern_counts) n = 0;
+    }
 }

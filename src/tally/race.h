@@ -12,12 +12,20 @@ struct race_combination {
   long long no_race = 0;           // no flag
 };
 
+// Index of pattern_counts that counts six blanks.
+constexpr unsigned race_blank_pattern = 64;
+
 // One race field counted for combinations.
 struct race_group {
   char report_kind;
   int element_number;
   int field_start;  // offset of the field's first flag
   race_combination counts;
+  // The per-record walk counts a field of six flags that are each 0 or 1
+  // under its pattern (bit i set when flag i is 1), and a field of six
+  // blanks under race_blank_pattern; fold_race_patterns turns these into
+  // combination and position counts when the section ends.
+  std::uint64_t pattern_counts[race_blank_pattern + 1];
 };
 
 constexpr int race_groups_per_report = 3;
@@ -55,4 +63,28 @@ inline void count_race_flags(race_combination& counts, const char* p) {
   unsigned set = static_cast<unsigned>((((ones >> 7) * 0x0101010101010101ULL) >> 56) & 0xff);
   count_flag_set(counts, set, (ones >> 40) != 0);
 }
+// Counts one group's field under its pattern when its six flags are all 0
+// or 1, or all blank; false for any other field, which the caller counts
+// through the general routines. The line must hold eight characters from
+// the field's start.
+inline bool count_race_pattern(race_group& group, const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  x &= 0x0000FFFFFFFFFFFFULL;
+  std::uint64_t y = x ^ 0x0000303030303030ULL;  // flags of 0 or 1 become bytes 0 or 1
+  bool flags = (y & 0x0000FEFEFEFEFEFEULL) == 0;
+  bool blank = x == 0x0000202020202020ULL;
+  // Gathers bit 0 of bytes 0 to 5 into bits 56 to 61; no two products meet.
+  unsigned pattern = static_cast<unsigned>((y * 0x0102040810200000ULL) >> 56);
+  unsigned index = flags ? pattern : race_blank_pattern;
+  if (!(flags || blank)) return false;
+  ++group.pattern_counts[index];
+  return true;
+}
+
+struct code_tally;
+// Adds the group's pattern counts to its combination counts and to the
+// code tallies of its six positions, and clears them.
+void fold_race_patterns(race_group& group, code_tally* const positions[6]);
+
 void reset_race_groups();

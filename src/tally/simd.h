@@ -1,9 +1,11 @@
 // Byte-parallel checks of record text: SSE2 where the compiler targets it
-// (every x86-64), a plain scalar loop elsewhere. Both paths are always
-// compiled, so that tests can hold them to each other.
+// (every x86-64), a plain scalar loop elsewhere or when the build defines
+// MORVEL_SCALAR. Both paths are always compiled, so that tests can hold
+// them to each other. This is the one place besides the platform layer
+// where the build target picks the code.
 #pragma once
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#if !defined(MORVEL_SCALAR) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #define MORVEL_HAVE_SSE2 1
 #include <emmintrin.h>
 #else

@@ -25,10 +25,12 @@ void reset_entry_tally(const catalogue_entry& entry) {
 void size_direct_counts(const catalogue_entry& entry) {
   switch (entry.kind) {
     case tally_kind::value:
-      tallies.value_tallies[entry.tally_slot].direct_counts.assign(count_digit_slots(entry.field_width), 0);
+      // One more slot for the walk's blank fields.
+      tallies.value_tallies[entry.tally_slot].direct_counts.assign(count_digit_slots(entry.field_width) + 1, 0);
       break;
     case tally_kind::date:
       tallies.value_tallies[entry.tally_slot].direct_counts.assign(date_year_slots, 0);
+      tallies.value_tallies[entry.tally_slot].fast_counts.assign(static_cast<size_t>(calendar.years) + 1, 0);
       break;
     default:
       break;
@@ -37,6 +39,7 @@ void size_direct_counts(const catalogue_entry& entry) {
 }  // namespace
 
 void create_tallies(char report_kind) {
+  check_calendar();
   for (const catalogue_entry& entry : find_catalogue(report_kind)) {
     reset_entry_tally(entry);
     size_direct_counts(entry);

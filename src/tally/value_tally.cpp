@@ -77,11 +77,11 @@ void tally_value_field(char report_kind, int element_number, value_tally& tally)
                    report_kind == 'F' && element_number == 3);
 }
 
-size_t count_digit_slots(int width) {
-  if (width > 5) return 0;
-  size_t size = 1;
-  for (int i = 0; i < width; ++i) size *= 10;
-  return size;
+void fold_value_counts(value_tally& tally, int width) {
+  size_t blank = count_digit_slots(width);
+  if (tally.direct_counts.size() <= blank) return;
+  tally.head += static_cast<long long>(tally.direct_counts[blank]);
+  tally.direct_counts[blank] = 0;
 }
 
 namespace {
@@ -142,4 +142,5 @@ void clear_value_tally(value_tally& tally) {
   std::vector<value_node>().swap(tally.nodes);
   std::vector<std::uint32_t>().swap(tally.slots);
   std::vector<std::uint64_t>().swap(tally.direct_counts);
+  std::vector<std::uint64_t>().swap(tally.fast_counts);
 }

@@ -38,7 +38,12 @@ struct value_tally {
   std::vector<std::uint32_t> slots;  // open addressing: node index + 1, 0 when free
   // Direct counts beside the hash: a value field's texts of its full width
   // and all digits, by their value; a date field's valid years, from 1900.
+  // The per-record walk counts a value field of blanks in one more slot at
+  // the end, folded into `head` when the section ends.
   std::vector<std::uint64_t> direct_counts;
+  // A date field's counts from the per-record walk: valid dates by year
+  // from 1900, then blank fields; folded in when the section ends.
+  std::vector<std::uint64_t> fast_counts;
 };
 
 // The number of records a node counts.
@@ -90,32 +95,44 @@ void clear_value_tally(value_tally& tally);
 
 // Direct counts of a value tally of a field `width` characters wide: one
 // per value of a text of that many digits (none for fields over 5 wide).
-size_t count_digit_slots(int width);
+constexpr size_t count_digit_slots(int width) {
+  if (width > 5) return 0;
+  size_t size = 1;
+  for (int i = 0; i < width; ++i) size *= 10;
+  return size;
+}
 
 // Fast path for a value field of width 2 or 5 that lies wholly in the line,
 // of a tally made by create_tallies: a text of digits only is counted by its
-// value; anything else goes to count_value_text.
+// value, a field of blanks in the slot after the values; anything else goes
+// to count_other_value_text.
 inline void count_value_field(value_tally& tally, const char* p, int width, bool county) {
   unsigned value = 0;
-  bool digits = false;
+  bool digits = false, blank = false;
   if (width == 5) {
     std::uint32_t x;
     std::memcpy(&x, p, 4);
     unsigned last = static_cast<unsigned char>(p[4]) - static_cast<unsigned>('0');
-    if (all_digits4(x) && last <= 9) {
-      x -= 0x30303030U;
-      value = (x & 0xff) * 10000 + ((x >> 8) & 0xff) * 1000 + ((x >> 16) & 0xff) * 100 + (x >> 24) * 10 + last;
-      digits = true;
-    }
+    std::uint32_t d = x - 0x30303030U;
+    value = (d & 0xff) * 10000 + ((d >> 8) & 0xff) * 1000 + ((d >> 16) & 0xff) * 100 + (d >> 24) * 10 + last;
+    digits = all_digits4(x) && last <= 9;
+    blank = x == 0x20202020U && p[4] == ' ';
   } else if (width == 2) {
     unsigned d0 = static_cast<unsigned char>(p[0]) - static_cast<unsigned>('0');
     unsigned d1 = static_cast<unsigned char>(p[1]) - static_cast<unsigned>('0');
     value = d0 * 10 + d1;
     digits = d0 <= 9 && d1 <= 9;
+    blank = p[0] == ' ' && p[1] == ' ';
   }
-  if (digits) {
-    if (count_direct(tally, value)) add_direct_node(tally, value, pack_text(std::string_view(p, static_cast<size_t>(width))), value);
+  if (digits || blank) {
+    size_t slot = digits ? value : count_digit_slots(width);
+    if (count_direct(tally, slot) && digits)
+      add_direct_node(tally, slot, pack_text(std::string_view(p, static_cast<size_t>(width))), value);
     return;
   }
   count_other_value_text(tally, std::string_view(p, static_cast<size_t>(width)), county);
 }
+
+// Moves the blank fields counted by count_value_field into `head`; `width`
+// is the field's width.
+void fold_value_counts(value_tally& tally, int width);

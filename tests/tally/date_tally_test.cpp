@@ -187,11 +187,13 @@ void check_walk_against_date_check(char kind, int width, run_date run, const std
     // Blank texts fill the last record.
     while (texts.size() / w % columns.size() != 0) texts.append(w, ' ');
     create_tallies(kind);
+    start_record_walk(kind);
     for (size_t at = 0; at < texts.size(); at += columns.size() * w) {
       for (size_t c = 0; c < columns.size(); ++c)
         line.replace(static_cast<size_t>(columns[c]->field_start), w, texts, at + c * w, w);
       walk_record(kind);
     }
+    finish_record_walk(kind);
     for (size_t c = 0; c < columns.size(); ++c) {
       SCOPED_TRACE("element " + std::to_string(columns[c]->number));
       const date_outcome expected = expect_outcome(texts, width, c, columns.size());
