@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <utility>
 
 #include "driver/layout.h"
@@ -327,6 +328,81 @@ constexpr auto make_race_fields() {
   return fields;
 }
 
+// The date columns, in windows of sixteen characters read at once. Each
+// date starts at a multiple of four in its window and no two dates share
+// four characters; windows lie wholly within the record.
+struct date_window_layout {
+  int offset;
+  std::int16_t weights[8];
+};
+struct date_column {
+  int window;  // index of its window
+  unsigned lane;  // offset in the window
+  int width;
+  int slot;
+};
+
+template <char Kind>
+constexpr size_t count_date_windows() {
+  size_t n = 0;
+  int start = 0, used = 0;
+  for (const column& col : make_columns<Kind, is_date_entry>()) {
+    int lane = col.offset - start;
+    if (n == 0 || lane < used || lane % 4 != 0 || lane + col.width > 16) {
+      ++n;
+      start = col.offset;
+      lane = 0;
+    }
+    used = lane + (col.width + 3) / 4 * 4;
+  }
+  return n;
+}
+
+struct date_walk_layout {
+  std::array<date_window_layout, 8> windows;
+  std::array<date_column, 16> columns;
+};
+
+template <char Kind>
+constexpr date_walk_layout make_date_layout() {
+  date_walk_layout layout{};
+  int n = 0, start = 0, used = 0;
+  size_t k = 0;
+  for (const column& col : make_columns<Kind, is_date_entry>()) {
+    int lane = col.offset - start;
+    if (n == 0 || lane < used || lane % 4 != 0 || lane + col.width > 16) {
+      start = col.offset;
+      lane = 0;
+      layout.windows[static_cast<size_t>(n++)].offset = start;
+    }
+    used = lane + (col.width + 3) / 4 * 4;
+    date_window_layout& w = layout.windows[static_cast<size_t>(n - 1)];
+    size_t pair = static_cast<size_t>(lane / 2);
+    w.weights[pair] = date_century_weight;
+    w.weights[pair + 1] = date_year_weight;
+    if (col.width > 4) {
+      w.weights[pair + 2] = 1;
+      w.weights[pair + 3] = 256;
+    }
+    layout.columns[k++] = {n - 1, static_cast<unsigned>(lane), col.width, col.slot};
+  }
+  return layout;
+}
+
+template <char Kind>
+constexpr date_walk_layout date_layout = make_date_layout<Kind>();
+
+template <char Kind>
+constexpr bool date_windows_fit() {
+  if (count_date_windows<Kind>() > date_layout<Kind>.windows.size() ||
+      count_columns<Kind, is_date_entry>() > date_layout<Kind>.columns.size())
+    return false;
+  for (size_t w = 0; w < count_date_windows<Kind>(); ++w)
+    if (date_layout<Kind>.windows[w].offset + 16 > record_end_of<Kind>()) return false;
+  return true;
+}
+static_assert(date_windows_fit<'F'>() && date_windows_fit<'A'>(), "date windows lie within the record");
+
 template <char Kind>
 constexpr auto code_windows = make_code_windows<Kind>();
 template <char Kind>
@@ -387,22 +463,16 @@ inline void count_race_fields(const char* line, std::index_sequence<G...>) {
   (..., (count_race_pattern(*groups[G], line + fields[G].offset) ? void() : count_race_field_apart<Kind, G>(line)));
 }
 
-template <int Width>
-inline void count_date_column(value_tally& tally, const char* p) {
-  if constexpr (Width == 8)
-    count_date8(tally, p, calendar);
-  else if constexpr (Width == 6)
-    count_date6(tally, p, calendar);
-  else if constexpr (Width == 4)
-    count_date4(tally, p, calendar);
-  else
-    count_date_text(tally, std::string_view(p, Width), Width);
-}
-
-template <char Kind, size_t... I>
-inline void count_date_columns(const char* line, std::index_sequence<I...>) {
-  constexpr auto columns = make_columns<Kind, is_date_entry>();
-  (count_date_column<columns[I].width>(tallies.value_tallies[columns[I].slot], line + columns[I].offset), ...);
+template <char Kind, size_t... W>
+inline void count_date_columns(const char* line, std::index_sequence<W...>) {
+  constexpr const date_walk_layout& layout = date_layout<Kind>;
+  const date_window windows[] = {read_date_window(line + layout.windows[W].offset, layout.windows[W].weights)...};
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    (count_window_date<layout.columns[I].width>(
+         tallies.value_tallies[layout.columns[I].slot], windows[layout.columns[I].window], layout.columns[I].lane,
+         calendar, line + layout.windows[layout.columns[I].window].offset + layout.columns[I].lane),
+     ...);
+  }(std::make_index_sequence<count_columns<Kind, is_date_entry>()>());
 }
 
 template <char Kind, size_t... I>
@@ -438,7 +508,7 @@ void walk_record_of() {
     count_code_columns<Kind>(line, std::make_index_sequence<count_columns<Kind, is_code_entry>()>());
     note_code_columns<Kind>(line, std::make_index_sequence<count_code_windows<Kind>()>());
     count_race_fields<Kind>(line, std::make_index_sequence<count_columns<Kind, is_race_entry>()>());
-    count_date_columns<Kind>(line, std::make_index_sequence<count_columns<Kind, is_date_entry>()>());
+    count_date_columns<Kind>(line, std::make_index_sequence<count_date_windows<Kind>()>());
     count_value_columns<Kind>(line, std::make_index_sequence<count_columns<Kind, is_value_entry>()>());
   } else {
     walk_short_record<Kind>();

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "tally/field.h"
+#include "tally/simd.h"
 #include "tally/value_tally.h"
 
 // The run date: no date after it is valid.
@@ -61,67 +62,51 @@ inline void check_calendar() {
   if (calendar.built_for != run_date) build_date_calendar();
 }
 
-// Fast paths of the per-record walk for a date field that lies wholly in the
-// line, of a tally made by create_tallies under the current calendar. A
+// Fast path of the per-record walk for a date field that lies wholly in the
+// line, of a tally made by create_tallies under the current calendar, read
+// through a date window (simd.h) whose weights make `cell` the calendar cell
+// of its digits (year - 1900) * calendar_row + month, and `day` its day. A
 // valid date of eight (YYYYMMDD), six (YYYYMM) or four (YYYY) digits adds
 // one to the tally's fast count of its year, a field of blanks to the fast
 // count at index `years`; fold_date_counts moves both into the tally when
-// the section ends. Everything else goes to count_date_text. The line must
-// hold eight characters from p.
+// the section ends. Everything else goes to count_date_text.
 
-// The year and month of the digits of x (first character in the lowest
-// byte): the calendar cell (year - 1900) * calendar_row + month, and the
-// day in *day. Meaningless unless the characters are digits.
-inline unsigned find_date_cell(std::uint64_t x, unsigned* day) {
-  std::uint64_t d = x - 0x3030303030303030ULL;
-  // Pairs of digits: 16-bit lanes 0 to 3 hold century, year of the
-  // century, month and day.
-  std::uint64_t pairs = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFULL;
-  unsigned year = static_cast<unsigned>((pairs * ((100ULL << 16) + 1)) >> 16) & 0xffff;
-  *day = static_cast<unsigned>(pairs >> 48);
-  return (year - 1900) * calendar_row + (static_cast<unsigned>(pairs >> 32) & 0xff);
-}
+// Weights of a date window: the first four-character lane of a date weighs
+// the century 12800 and the year of the century 128, so that its sum less
+// date_cell_base is (year - 1900) * calendar_row; the next lane of an
+// eight- or six-character date weighs the month 1 and the day 256.
+constexpr std::int16_t date_century_weight = 12800;
+constexpr std::int16_t date_year_weight = 128;
+constexpr std::int32_t date_cell_base = 1900 * 128;
 
-inline void count_fast_date(value_tally& tally, bool valid, bool blank, unsigned slot, unsigned years,
-                            std::string_view text, int width) {
-  if (valid || blank) {
-    ++tally.fast_counts[valid ? slot : years];
+template <int Width>
+inline void count_window_date(value_tally& tally, const date_window& w, unsigned lane, const date_calendar& cal,
+                              const char* p) {
+  static_assert(Width == 4 || Width == 6 || Width == 8, "dates are 4, 6 or 8 characters wide");
+  constexpr unsigned mask = (1u << Width) - 1;
+  const unsigned k = lane / 4;
+  unsigned cell = static_cast<unsigned>(w.sums[k] - date_cell_base);
+  unsigned day = 0;
+  if constexpr (Width > 4) {
+    cell += static_cast<unsigned>(w.sums[k + 1]) & 0xff;
+    day = static_cast<unsigned>(w.sums[k + 1]) >> 8;
+  }
+  const unsigned years = cal.years;
+  bool in_range = ((w.digits >> lane) & mask) == mask && cell < years * calendar_row;
+  unsigned at = in_range ? cell : 0;
+  bool valid;
+  if constexpr (Width == 8)
+    valid = in_range & (day - 1 < cal.last_day.data()[at]);
+  else if constexpr (Width == 6)
+    valid = in_range & (cal.month_valid.data()[at] != 0);
+  else
+    valid = in_range;
+  bool blank = ((w.blanks >> lane) & mask) == mask;
+  if (valid | blank) {
+    ++tally.fast_counts[valid ? cell / calendar_row : years];
     return;
   }
-  count_date_text(tally, text, width);
-}
-
-inline void count_date8(value_tally& tally, const char* p, const date_calendar& cal) {
-  std::uint64_t x;
-  std::memcpy(&x, p, 8);
-  unsigned day;
-  unsigned cell = find_date_cell(x, &day);
-  const unsigned years = cal.years;
-  bool in_range = all_digits8(x) && cell < years * calendar_row;
-  bool valid = in_range && day - 1 < cal.last_day.data()[in_range ? cell : 0];
-  count_fast_date(tally, valid, x == 0x2020202020202020ULL, cell / calendar_row, years, std::string_view(p, 8), 8);
-}
-
-inline void count_date6(value_tally& tally, const char* p, const date_calendar& cal) {
-  std::uint64_t x;
-  std::memcpy(&x, p, 8);
-  x = (x & 0x0000FFFFFFFFFFFFULL) | 0x3030000000000000ULL;  // day 00 in place of what follows
-  unsigned day;
-  unsigned cell = find_date_cell(x, &day);
-  const unsigned years = cal.years;
-  bool in_range = all_digits8(x) && cell < years * calendar_row;
-  bool valid = in_range && cal.month_valid.data()[in_range ? cell : 0] != 0;
-  count_fast_date(tally, valid, x == 0x3030202020202020ULL, cell / calendar_row, years, std::string_view(p, 6), 6);
-}
-
-inline void count_date4(value_tally& tally, const char* p, const date_calendar& cal) {
-  std::uint32_t x;
-  std::memcpy(&x, p, 4);
-  std::uint32_t d = x - 0x30303030U;
-  unsigned slot = (d & 0xff) * 1000 + ((d >> 8) & 0xff) * 100 + ((d >> 16) & 0xff) * 10 + (d >> 24) - 1900;
-  const unsigned years = cal.years;
-  bool valid = all_digits4(x) && slot < years;
-  count_fast_date(tally, valid, x == 0x20202020U, slot, years, std::string_view(p, 4), 4);
+  count_date_text(tally, std::string_view(p, Width), Width);
 }
 
 // Moves the fast counts of a date tally into its year nodes and its Not

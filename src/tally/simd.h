@@ -5,6 +5,8 @@
 // where the build target picks the code.
 #pragma once
 
+#include <cstdint>
+
 #if !defined(MORVEL_SCALAR) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #define MORVEL_HAVE_SSE2 1
 #include <emmintrin.h>
@@ -34,5 +36,61 @@ inline unsigned find_bad_bytes16(const unsigned char* p, const unsigned char* lo
   return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(in_range, blank))) & 0xFFFFu;
 #else
   return find_bad_bytes16_scalar(p, low, span);
+#endif
+}
+
+// Bit i set when byte i of p is a digit; bit 16 + i when it is a blank.
+inline unsigned find_digit_and_blank_bytes_scalar(const char* p) {
+  unsigned bits = 0;
+  for (unsigned i = 0; i < 16; ++i) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    bits |= static_cast<unsigned>(c >= '0' && c <= '9') << i;
+    bits |= static_cast<unsigned>(c == ' ') << (16 + i);
+  }
+  return bits;
+}
+
+// Sixteen characters holding date fields: digit and blank bits per
+// character, and for each four-character lane k the weighted sum
+// pair[2k] * weights[2k] + pair[2k + 1] * weights[2k + 1], where pair[j] is
+// the two-digit value of characters 2j and 2j + 1 (meaningless unless both
+// are digits).
+struct date_window {
+  unsigned digits;  // bit i: character i is a digit
+  unsigned blanks;  // bit i: character i is a blank
+  std::int32_t sums[4];
+};
+
+inline date_window read_date_window_scalar(const char* p, const std::int16_t weights[8]) {
+  date_window w{};
+  std::int32_t pairs[8];
+  for (unsigned j = 0; j < 8; ++j) {
+    unsigned tens = static_cast<unsigned char>(p[2 * j] - '0');
+    unsigned units = static_cast<unsigned char>(p[2 * j + 1] - '0');
+    pairs[j] = static_cast<std::int32_t>(tens * 10 + units);
+  }
+  for (unsigned k = 0; k < 4; ++k) w.sums[k] = pairs[2 * k] * weights[2 * k] + pairs[2 * k + 1] * weights[2 * k + 1];
+  unsigned bits = find_digit_and_blank_bytes_scalar(p);
+  w.digits = bits & 0xffff;
+  w.blanks = bits >> 16;
+  return w;
+}
+
+inline date_window read_date_window(const char* p, const std::int16_t weights[8]) {
+#if MORVEL_HAVE_SSE2
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  __m128i tens = _mm_and_si128(d, _mm_set1_epi16(0x00ff));
+  __m128i units = _mm_srli_epi16(d, 8);
+  __m128i pairs = _mm_add_epi16(_mm_mullo_epi16(tens, _mm_set1_epi16(10)), units);
+  __m128i sums = _mm_madd_epi16(pairs, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights)));
+  date_window w;
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w.sums), sums);
+  __m128i above = _mm_subs_epu8(d, _mm_set1_epi8(9));
+  w.digits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(above, _mm_setzero_si128())));
+  w.blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+  return w;
+#else
+  return read_date_window_scalar(p, weights);
 #endif
 }
