@@ -104,7 +104,11 @@ int open_input_file(const char* name) {
   return 1;
 }
 
-bool read_next_line() {
+namespace {
+
+// A line that runs across the end of a block, or ends the file without a
+// line feed: put together in carry.
+bool read_line_across_blocks() {
   size_t kept = 0;       // characters of a line put together in carry
   size_t full = 0;       // full length of that line so far
   char last = 0;         // its last character so far
@@ -142,6 +146,30 @@ bool read_next_line() {
       return false;
     }
   }
+}
+
+}  // namespace
+
+bool read_next_line() {
+  // Most lines lie wholly in the block, with no NUL byte before their end.
+  size_t start = reader.begin;
+  if (start < reader.end) {
+    const char* p = reader.block.data() + start;
+    if (const char* nl = static_cast<const char*>(std::memchr(p, '\n', reader.end - start))) {
+      size_t length = static_cast<size_t>(nl - p);
+      if (length > 0 && p[length - 1] == '\r') --length;
+      if (length > static_cast<size_t>(record_keep)) length = record_keep;
+      if (reader.next_nul >= start + length) {
+        reader.begin = start + static_cast<size_t>(nl - p) + 1;
+        record_line.data = p;
+        record_line.length = static_cast<int>(length);
+        ++input_line_number;
+        record_first_char = length > 0 ? p[0] : 0;
+        return true;
+      }
+    }
+  }
+  return read_line_across_blocks();
 }
 
 bool input_read_failed() { return reader.failed; }
