@@ -38,7 +38,7 @@ int print_amount_bands(char report_kind, int element_number, const value_tally& 
 
   std::vector<std::uint32_t> order = order_valid_nodes(tally);
   long long band_counts[amount_band_count] = {};
-  for (std::uint32_t index : order) band_counts[find_band(tally.nodes[index].value)] += node_count(tally, tally.nodes[index]);
+  for (std::uint32_t index : order) band_counts[find_band(node_value(tally.nodes[index]))] += node_count(tally, tally.nodes[index]);
 
   float cumulative = 0;
   long long band_sum = 0;

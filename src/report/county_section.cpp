@@ -35,7 +35,8 @@ int print_county_section() {
   long long running_sum = 0;
   for (std::uint32_t index : order_valid_nodes(tally)) {
     const value_node& node = tally.nodes[index];
-    std::string text = unpack_text(node.text);
+    char buffer[8];
+    std::string_view text = key_text(node.text, buffer);
     find_value_label(static_cast<int>(text_value(text)));
     add_table_row(table_row_kind::value, text, current_text, node_count(tally, node));
     put_text("       ");

@@ -103,29 +103,25 @@ std::string format_long(long long v, int width) {
   return out;
 }
 
-namespace {
 // Report text is gathered here and handed to report_file in large pieces.
-char pending[64 * 1024];
-size_t pending_length = 0;
-}  // namespace
+char pending_report_text[report_buffer_size];
+size_t pending_report_length = 0;
 
 void flush_report() {
-  if (pending_length > 0 && report_file) std::fwrite(pending, 1, pending_length, report_file);
-  pending_length = 0;
+  if (pending_report_length > 0 && report_file) std::fwrite(pending_report_text, 1, pending_report_length, report_file);
+  pending_report_length = 0;
 }
 
-void drop_report_text() { pending_length = 0; }
+void drop_report_text() { pending_report_length = 0; }
 
-void put_text(std::string_view text) {
-  if (text.size() > sizeof pending - pending_length) {
-    flush_report();
-    if (text.size() > sizeof pending) {
-      std::fwrite(text.data(), 1, text.size(), report_file);
-      return;
-    }
+void put_text_flushing(std::string_view text) {
+  flush_report();
+  if (text.size() > report_buffer_size) {
+    std::fwrite(text.data(), 1, text.size(), report_file);
+    return;
   }
-  std::memcpy(pending + pending_length, text.data(), text.size());
-  pending_length += text.size();
+  std::memcpy(pending_report_text, text.data(), text.size());
+  pending_report_length = text.size();
 }
 
 void put_blanks(int count) {
@@ -147,7 +143,24 @@ void put_right(std::string_view text, int width, char fill) {
   put_text(text);
 }
 
-void put_long(long long v, int width) { put_text(format_long(v, width)); }
+void put_long(long long v, int width) {
+  // Digits from the right end of a field of blanks.
+  char field[32];
+  char* end = field + sizeof field;
+  char* p = end;
+  unsigned long long u = v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+  do {
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (v < 0) *--p = '-';
+  if (width > static_cast<int>(sizeof field)) {
+    put_blanks(width - static_cast<int>(sizeof field));
+    width = static_cast<int>(sizeof field);
+  }
+  while (end - p < width) *--p = ' ';
+  put_text(std::string_view(p, static_cast<size_t>(end - p)));
+}
 
 namespace {
 // Reports write the same few numbers over and over (the percentage of one

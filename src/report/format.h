@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,20 @@ std::string format_long(long long v, int width);
 void flush_report();
 void drop_report_text();
 
-void put_text(std::string_view text);
+// Report text not yet handed to report_file.
+constexpr size_t report_buffer_size = 64 * 1024;
+extern char pending_report_text[report_buffer_size];
+extern size_t pending_report_length;
+
+void put_text_flushing(std::string_view text);
+inline void put_text(std::string_view text) {
+  if (text.size() <= report_buffer_size - pending_report_length) {
+    std::memcpy(pending_report_text + pending_report_length, text.data(), text.size());
+    pending_report_length += text.size();
+    return;
+  }
+  put_text_flushing(text);
+}
 void put_blanks(int count);
 // "%Ns": text right-aligned in `width` columns, filled with `fill`.
 void put_right(std::string_view text, int width, char fill = ' ');

@@ -17,8 +17,8 @@ median tally_median(const value_tally& tally, const std::vector<std::uint32_t>& 
     const value_node& node = tally.nodes[valid_order[k]];
     running += node_count(tally, node);
     if (running < half) continue;
-    if (running >= upper || k + 1 == valid_order.size()) return {node.value, false};
-    long long sum = node.value + tally.nodes[valid_order[k + 1]].value;
+    if (running >= upper || k + 1 == valid_order.size()) return {node_value(node), false};
+    long long sum = node_value(node) + node_value(tally.nodes[valid_order[k + 1]]);
     return {sum / 2, sum % 2 != 0};
   }
   return {};
@@ -39,8 +39,8 @@ void print_value_rows(const value_tally& tally, const std::vector<std::uint32_t>
   float cumulative = 0;
   for (std::uint32_t index : order) {
     const value_node& node = tally.nodes[index];
-    std::string text = unpack_text(node.text);
-    std::string_view shown = std::string_view(text).substr(0, 4);
+    char buffer[8];
+    std::string_view shown = key_text(node.text, buffer).substr(0, 4);
     add_table_row(table_row_kind::value, trim_blanks(shown), {}, node_count(tally, node));
     put_text("       ");
     put_right(shown, 4);
@@ -74,7 +74,7 @@ int print_section(char report_kind, int element_number, const value_tally& tally
   float weighted_sum = 0;
   for (std::uint32_t index : order) {
     const value_node& node = tally.nodes[index];
-    weighted_sum = weighted_sum + static_cast<float>(node.value * node_count(tally, node));
+    weighted_sum = weighted_sum + static_cast<float>(node_value(node) * node_count(tally, node));
   }
   label_width = 0;
   print_element_heading(report_kind, element_number);

@@ -52,7 +52,7 @@ namespace {
 
 // A valid date: counted under its year (four digits, 1900 to run_year).
 void count_year(value_tally& tally, int year) {
-  if (tally.direct_counts.size() < date_year_slots) tally.direct_counts.resize(date_year_slots, 0);
+  if (tally.direct_counts.empty()) allocate_counts(tally.direct_counts, date_year_slots);
   count_year_slot(tally, static_cast<size_t>(year - 1900));
 }
 
@@ -84,7 +84,7 @@ void add_year_node(value_tally& tally, size_t slot) {
   int year = static_cast<int>(slot) + 1900;
   char text[4] = {static_cast<char>('0' + year / 1000), static_cast<char>('0' + year / 100 % 10),
                   static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10)};
-  add_direct_node(tally, slot, pack_text(std::string_view(text, 4)), year);
+  add_direct_node(tally, slot, pack_text(std::string_view(text, 4)));
 }
 
 void count_date_text(value_tally& tally, std::string_view text, int width) {

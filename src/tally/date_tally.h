@@ -69,7 +69,8 @@ inline void check_calendar() {
 // valid date of eight (YYYYMMDD), six (YYYYMM) or four (YYYY) digits adds
 // one to the tally's fast count of its year, a field of blanks to the fast
 // count at index `years`; fold_date_counts moves both into the tally when
-// the section ends. Everything else goes to count_date_text.
+// the section ends. Other digits are an invalid date; everything else goes
+// to count_date_text.
 
 // Weights of a date window: the first four-character lane of a date weighs
 // the century 12800 and the year of the century 128, so that its sum less
@@ -92,7 +93,8 @@ inline void count_window_date(value_tally& tally, const date_window& w, unsigned
     day = static_cast<unsigned>(w.sums[k + 1]) >> 8;
   }
   const unsigned years = cal.years;
-  bool in_range = ((w.digits >> lane) & mask) == mask && cell < years * calendar_row;
+  bool digits = ((w.digits >> lane) & mask) == mask;
+  bool in_range = digits && cell < years * calendar_row;
   unsigned at = in_range ? cell : 0;
   bool valid;
   if constexpr (Width == 8)
@@ -106,7 +108,12 @@ inline void count_window_date(value_tally& tally, const date_window& w, unsigned
     ++tally.fast_counts[valid ? cell / calendar_row : years];
     return;
   }
-  count_date_text(tally, std::string_view(p, Width), Width);
+  // Digits that the calendar does not take are not a date; anything else is
+  // checked in full.
+  if (digits)
+    count_invalid_value(tally, std::string_view(p, Width));
+  else
+    count_date_text(tally, std::string_view(p, Width), Width);
 }
 
 // Moves the fast counts of a date tally into its year nodes and its Not

@@ -26,10 +26,10 @@ void size_direct_counts(const catalogue_entry& entry) {
   switch (entry.kind) {
     case tally_kind::value:
       // One more slot for the walk's blank fields.
-      tallies.value_tallies[entry.tally_slot].direct_counts.assign(count_digit_slots(entry.field_width) + 1, 0);
+      allocate_counts(tallies.value_tallies[entry.tally_slot].direct_counts, count_digit_slots(entry.field_width) + 1);
       break;
     case tally_kind::date:
-      tallies.value_tallies[entry.tally_slot].direct_counts.assign(date_year_slots, 0);
+      allocate_counts(tallies.value_tallies[entry.tally_slot].direct_counts, date_year_slots);
       tallies.value_tallies[entry.tally_slot].fast_counts.assign(static_cast<size_t>(calendar.years) + 1, 0);
       break;
     default:

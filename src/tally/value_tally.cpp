@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "driver/layout.h"
 #include "tally/field.h"
@@ -23,44 +24,94 @@ std::string unpack_text(text_key key) {
   return text;
 }
 
-namespace {
-
-inline size_t slot_of(text_key key, size_t mask) {
-  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+void allocate_counts(count_array& counts, size_t length) {
+  counts = count_array{};
+  if (length == 0) return;
+  void* data = std::calloc(length, sizeof(std::uint64_t));
+  while (!data) {
+    // The new-handler either frees memory or ends the program.
+    std::new_handler handler = std::get_new_handler();
+    if (!handler) std::abort();
+    handler();
+    data = std::calloc(length, sizeof(std::uint64_t));
+  }
+  counts.data.reset(static_cast<std::uint64_t*>(data));
+  counts.length = length;
 }
 
+value_node& append_value_node(value_nodes& nodes, value_node node) {
+  if ((nodes.count & (value_nodes::chunk_size - 1)) == 0)
+    nodes.chunks.push_back(std::make_unique_for_overwrite<value_node[]>(value_nodes::chunk_size));
+  value_node& added = nodes[nodes.count++];
+  added = node;
+  return added;
+}
+
+long long node_value(const value_node& node) {
+  char text[8];
+  size_t n = 0;
+  for (text_key key = node.text; key != 0; key >>= 8) text[n++] = static_cast<char>(key & 0xff);
+  return text_value(std::string_view(text, n));
+}
+
+namespace {
+
+// The hash of a text: its slot is taken from the top slot_bits bits, its
+// tag from the 32 - slot_bits bits below them.
+inline std::uint64_t hash_text(text_key key) { return key * 0x9E3779B97F4A7C15ULL; }
+
+inline size_t first_slot(std::uint64_t hash, unsigned bits) { return static_cast<size_t>(hash >> (64 - bits)); }
+
+inline std::uint32_t slot_tag(std::uint64_t hash, unsigned bits) {
+  return static_cast<std::uint32_t>((hash >> 32) & ((std::uint64_t{1} << (32 - bits)) - 1));
+}
+
+inline std::uint32_t make_slot(std::uint32_t tag, unsigned bits, size_t index) {
+  return static_cast<std::uint32_t>((static_cast<std::uint64_t>(tag) << bits) | (index + 1));
+}
+
+// Makes the table twice as large (64 slots at first) and puts every hashed
+// node back into it.
 void grow_slots(value_tally& tally) {
-  size_t size = tally.slots.empty() ? 64 : tally.slots.size() * 2;
-  std::vector<std::uint32_t> slots(size, 0);
-  size_t mask = size - 1;
+  unsigned bits = tally.slots.empty() ? 6 : tally.slot_bits + 1;
+  std::vector<std::uint32_t>().swap(tally.slots);
+  std::vector<std::uint32_t> slots(size_t{1} << bits, 0);
+  size_t mask = slots.size() - 1;
   for (size_t i = 0; i < tally.nodes.size(); ++i) {
     const value_node& node = tally.nodes[i];
-    if (node.direct_slot >= 0) continue;
-    size_t s = slot_of(node.text, mask);
+    if (node.direct) continue;
+    std::uint64_t hash = hash_text(node.text);
+    size_t s = first_slot(hash, bits);
     while (slots[s] != 0) s = (s + 1) & mask;
-    slots[s] = static_cast<std::uint32_t>(i + 1);
+    slots[s] = make_slot(slot_tag(hash, bits), bits, i);
   }
   tally.slots.swap(slots);
+  tally.slot_bits = bits;
 }
 
 }  // namespace
 
-value_node& find_value_node(value_tally& tally, text_key key, bool valid, long long value) {
+value_node& find_value_node(value_tally& tally, text_key key, bool valid) {
   if (tally.slots.empty()) grow_slots(tally);
-  size_t mask = tally.slots.size() - 1;
-  size_t s = slot_of(key, mask);
-  while (std::uint32_t index = tally.slots[s]) {
-    value_node& node = tally.nodes[index - 1];
-    if (node.text == key) return node;
+  const unsigned bits = tally.slot_bits;
+  const size_t mask = tally.slots.size() - 1;
+  const std::uint32_t index_mask = static_cast<std::uint32_t>((std::uint64_t{1} << bits) - 1);
+  std::uint64_t hash = hash_text(key);
+  std::uint32_t tag = slot_tag(hash, bits);
+  size_t s = first_slot(hash, bits);
+  while (std::uint32_t slot = tally.slots[s]) {
+    if ((slot >> bits) == tag) {
+      value_node& node = tally.nodes[(slot & index_mask) - 1];
+      if (node.text == key) return node;
+    }
     s = (s + 1) & mask;
   }
-  tally.nodes.push_back(value_node{key, 0, value, valid, -1});
-  tally.slots[s] = static_cast<std::uint32_t>(tally.nodes.size());
+  size_t index = tally.nodes.size();
+  append_value_node(tally.nodes, value_node{key, 0, valid ? 1u : 0u, 0});
+  tally.slots[s] = make_slot(tag, bits, index);
   if (valid) ++tally.distinct_count;
-  if (tally.nodes.size() * 2 > tally.slots.size()) {
-    grow_slots(tally);
-  }
-  return tally.nodes.back();
+  if (tally.nodes.size() * 2 > tally.slots.size()) grow_slots(tally);
+  return tally.nodes[index];
 }
 
 std::uint64_t invalid_texts_counted = 0;
@@ -68,7 +119,7 @@ const value_tally* invalid_log[invalid_log_size];
 
 void count_invalid_value(value_tally& tally, std::string_view text) {
   invalid_log[invalid_texts_counted++ % invalid_log_size] = &tally;
-  ++find_value_node(tally, pack_text(text), false, 0).count;
+  ++find_value_node(tally, pack_text(text), false).count;
 }
 
 void tally_value_field(char report_kind, int element_number, value_tally& tally) {
@@ -93,9 +144,9 @@ bool count_digit_text(value_tally& tally, std::string_view text, int width) {
     if (!is_digit(c)) return false;
     value = value * 10 + (c - '0');
   }
-  if (tally.direct_counts.empty()) tally.direct_counts.assign(count_digit_slots(width), 0);
+  if (tally.direct_counts.empty()) allocate_counts(tally.direct_counts, count_digit_slots(width));
   size_t slot = static_cast<size_t>(value);
-  if (count_direct(tally, slot)) add_direct_node(tally, slot, pack_text(text), value);
+  if (count_direct(tally, slot)) add_direct_node(tally, slot, pack_text(text));
   return true;
 }
 }  // namespace
@@ -115,18 +166,19 @@ void count_other_value_text(value_tally& tally, std::string_view text, bool coun
     ++tally.head;
     return;
   }
-  text_key key = pack_text(text);
-  ++find_value_node(tally, key, true, text_value(text)).count;
+  ++find_value_node(tally, pack_text(text), true).count;
 }
 
 std::vector<std::uint32_t> order_valid_nodes(const value_tally& tally) {
-  std::vector<std::uint32_t> order;
-  order.reserve(static_cast<size_t>(tally.distinct_count));
+  // Sorted by value, then by index, which is the order of first appearance.
+  std::vector<std::pair<long long, std::uint32_t>> keyed;
+  keyed.reserve(static_cast<size_t>(tally.distinct_count));
   for (size_t i = 0; i < tally.nodes.size(); ++i)
-    if (tally.nodes[i].valid) order.push_back(static_cast<std::uint32_t>(i));
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return tally.nodes[a].value < tally.nodes[b].value;
-  });
+    if (tally.nodes[i].valid) keyed.push_back({node_value(tally.nodes[i]), static_cast<std::uint32_t>(i)});
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::uint32_t> order;
+  order.reserve(keyed.size());
+  for (const auto& k : keyed) order.push_back(k.second);
   return order;
 }
 
@@ -139,8 +191,9 @@ long long count_value_records(const value_tally& tally) {
 void clear_value_tally(value_tally& tally) {
   tally.head = 0;
   tally.distinct_count = 0;
-  std::vector<value_node>().swap(tally.nodes);
+  tally.nodes = value_nodes{};
   std::vector<std::uint32_t>().swap(tally.slots);
-  std::vector<std::uint64_t>().swap(tally.direct_counts);
+  tally.slot_bits = 0;
+  tally.direct_counts = count_array{};
   std::vector<std::uint64_t>().swap(tally.fast_counts);
 }

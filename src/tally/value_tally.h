@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,17 +17,73 @@
 using text_key = std::uint64_t;
 text_key pack_text(std::string_view text);
 std::string unpack_text(text_key key);
+// The text of a key, written to `buffer` (8 bytes).
+inline std::string_view key_text(text_key key, char* buffer) {
+  size_t n = 0;
+  for (; key != 0; key >>= 8) buffer[n++] = static_cast<char>(key & 0xff);
+  return std::string_view(buffer, n);
+}
 
-// One distinct text of a tally.
+// One distinct text of a tally, in 16 bytes. Its numeric value is worked
+// out from the text when the report is written.
 struct value_node {
-  text_key text = 0;
-  long long count = 0;
-  long long value = 0;  // numeric value of a valid node's text
-  bool valid = false;
-  // A node found through the tally's direct counts rather than the hash
-  // index keeps its count there, at this slot; -1 for a hashed node.
-  std::int32_t direct_slot = -1;
+  text_key text;
+  // Records counted in this node; for a node whose records are counted in
+  // the tally's direct counts, the index of its direct count.
+  std::uint64_t count : 62;
+  std::uint64_t valid : 1;
+  std::uint64_t direct : 1;
 };
+static_assert(sizeof(value_node) == 16, "a value node takes 16 bytes");
+
+// The nodes of a tally in order of first appearance, in chunks of a fixed
+// size: a node never moves, and the nodes never need room for two copies.
+struct value_nodes {
+  static constexpr size_t chunk_bits = 10;
+  static constexpr size_t chunk_size = size_t{1} << chunk_bits;
+  std::vector<std::unique_ptr<value_node[]>> chunks;
+  size_t count = 0;
+
+  size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  value_node& operator[](size_t i) { return chunks[i >> chunk_bits][i & (chunk_size - 1)]; }
+  const value_node& operator[](size_t i) const { return chunks[i >> chunk_bits][i & (chunk_size - 1)]; }
+
+  // Walks the nodes in order (for range-for loops).
+  struct iterator {
+    const value_nodes* nodes;
+    size_t i;
+    const value_node& operator*() const { return (*nodes)[i]; }
+    iterator& operator++() {
+      ++i;
+      return *this;
+    }
+    bool operator!=(const iterator& other) const { return i != other.i; }
+  };
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, count}; }
+};
+
+// Appends a node; returns it.
+value_node& append_value_node(value_nodes& nodes, value_node node);
+
+// Counts by index, all zero at first. They are taken zeroed from the C
+// library, so that counts never touched cost no memory: a large array
+// comes as zero pages of the system.
+struct free_counts {
+  void operator()(std::uint64_t* counts) const { std::free(counts); }
+};
+struct count_array {
+  std::unique_ptr<std::uint64_t[], free_counts> data;
+  size_t length = 0;
+
+  size_t size() const { return length; }
+  bool empty() const { return length == 0; }
+  std::uint64_t& operator[](size_t i) { return data[i]; }
+  const std::uint64_t& operator[](size_t i) const { return data[i]; }
+};
+// Makes `counts` hold `length` zero counts in place of what it held.
+void allocate_counts(count_array& counts, size_t length);
 
 // A value tally: the Not Reported count (`head`), and one node per distinct
 // text in order of first appearance. `distinct_count` counts the valid
@@ -34,13 +92,17 @@ struct value_node {
 struct value_tally {
   long long head = 0;
   int distinct_count = 0;
-  std::vector<value_node> nodes;
-  std::vector<std::uint32_t> slots;  // open addressing: node index + 1, 0 when free
+  value_nodes nodes;
+  // Open addressing over the hashed nodes. A slot holds 0 when free, or the
+  // node index + 1 in its low slot_bits bits and, above them, a tag of the
+  // text's hash, so that a probe rarely has to look at a node.
+  std::vector<std::uint32_t> slots;
+  unsigned slot_bits = 0;  // the table holds 2^slot_bits slots
   // Direct counts beside the hash: a value field's texts of its full width
   // and all digits, by their value; a date field's valid years, from 1900.
   // The per-record walk counts a value field of blanks in one more slot at
   // the end, folded into `head` when the section ends.
-  std::vector<std::uint64_t> direct_counts;
+  count_array direct_counts;
   // A date field's counts from the per-record walk: valid dates by year
   // from 1900, then blank fields; folded in when the section ends.
   std::vector<std::uint64_t> fast_counts;
@@ -48,15 +110,17 @@ struct value_tally {
 
 // The number of records a node counts.
 inline long long node_count(const value_tally& tally, const value_node& node) {
-  return node.direct_slot < 0 ? node.count
-                              : static_cast<long long>(tally.direct_counts[static_cast<size_t>(node.direct_slot)]);
+  return static_cast<long long>(node.direct ? tally.direct_counts[static_cast<size_t>(node.count)] : node.count);
 }
+
+// The numeric value of a node's text.
+long long node_value(const value_node& node);
 
 // Counts one record under a direct slot; true for the slot's first record,
 // when the caller must make its node with add_direct_node.
 inline bool count_direct(value_tally& tally, size_t slot) { return tally.direct_counts[slot]++ == 0; }
-inline void add_direct_node(value_tally& tally, size_t slot, text_key text, long long value) {
-  tally.nodes.push_back(value_node{text, 0, value, true, static_cast<std::int32_t>(slot)});
+inline void add_direct_node(value_tally& tally, size_t slot, text_key text) {
+  append_value_node(tally.nodes, value_node{text, slot, 1, 1});
   ++tally.distinct_count;
 }
 
@@ -69,7 +133,7 @@ void count_value_text(value_tally& tally, std::string_view text, int width, bool
 void count_other_value_text(value_tally& tally, std::string_view text, bool county);
 
 // The node that holds `key`, added with count 0 when there is none.
-value_node& find_value_node(value_tally& tally, text_key key, bool valid, long long value);
+value_node& find_value_node(value_tally& tally, text_key key, bool valid);
 
 // Counts one text that is not numeric (or, for dates, not a valid date).
 // Every invalid value or date text of every tally is counted here, and only
@@ -127,7 +191,7 @@ inline void count_value_field(value_tally& tally, const char* p, int width, bool
   if (digits || blank) {
     size_t slot = digits ? value : count_digit_slots(width);
     if (count_direct(tally, slot) && digits)
-      add_direct_node(tally, slot, pack_text(std::string_view(p, static_cast<size_t>(width))), value);
+      add_direct_node(tally, slot, pack_text(std::string_view(p, static_cast<size_t>(width))));
     return;
   }
   count_other_value_text(tally, std::string_view(p, static_cast<size_t>(width)), county);

@@ -67,7 +67,7 @@ TEST_F(sections, CodeSectionLabelsLongerThanTheColumnGetNoBlanks) {
 
 TEST_F(sections, ValueSectionWithMeanAndMedian) {
   value_tally t;
-  for (const char* text : {"01", "01", "04"}) ++find_value_node(t, pack_text(text), true, text_value(text)).count;
+  for (const char* text : {"01", "01", "04"}) ++find_value_node(t, pack_text(text), true).count;
   ++t.head;
   count_invalid_value(t, "AB");
   ASSERT_EQ(print_value_section('F', 19, t, t.distinct_count), 1);
@@ -96,7 +96,7 @@ TEST_F(sections, MedianTable) {
   for (const auto& c : cases) {
     value_tally t;
     for (auto [value, count] : c.values)
-      find_value_node(t, pack_text(std::to_string(value)), true, value).count = count;
+      find_value_node(t, pack_text(std::to_string(value)), true).count = count;
     median m = tally_median(t, order_valid_nodes(t));
     EXPECT_EQ(m.whole, c.whole);
     EXPECT_EQ(m.half, c.half);
@@ -123,7 +123,7 @@ TEST_F(sections, DateSectionByYear) {
 TEST_F(sections, AmountBandsWithBoundariesAndMedian) {
   value_tally t;
   for (const char* text : {"00000", "00100", "00101", "05001", "00450"})
-    ++find_value_node(t, pack_text(text), true, text_value(text)).count;
+    ++find_value_node(t, pack_text(text), true).count;
   ++t.head;
   count_invalid_value(t, "12X45");
   ASSERT_EQ(print_amount_bands('F', 66, t, t.distinct_count), 1);
@@ -149,7 +149,7 @@ TEST_F(sections, CountySectionWithNamesUnknownCodesAndInvalidTexts) {
   value_tally& t = tallies.value_tallies[find_catalogue('F')[0].tally_slot];
   clear_value_tally(t);
   for (const char* text : {"22003", "22001", "22003", "22999"})
-    ++find_value_node(t, pack_text(text), true, text_value(text)).count;
+    ++find_value_node(t, pack_text(text), true).count;
   ++t.head;
   count_invalid_value(t, "ab");
   ASSERT_EQ(print_county_section(), 1);

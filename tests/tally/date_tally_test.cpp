@@ -112,7 +112,7 @@ date_outcome read_outcome(const value_tally& tally) {
   o.blank = tally.head;
   for (const value_node& node : tally.nodes) {
     if (node.valid)
-      o.years[static_cast<int>(node.value)] += node_count(tally, node);
+      o.years[static_cast<int>(node_value(node))] += node_count(tally, node);
     else
       o.invalid.emplace_back(node.text, node_count(tally, node));
   }
