@@ -174,7 +174,7 @@ struct fixed_cache_entry {
 fixed_cache_entry fixed_cache[1024];
 }  // namespace
 
-void put_fixed(double v, int places, int width) {
+const std::string& find_fixed_text(double v, int places, int width) {
   std::uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
   fixed_cache_entry& entry = fixed_cache[((bits * 0x9E3779B97F4A7C15ULL) >> 54) ^ static_cast<unsigned>(places)];
@@ -184,8 +184,10 @@ void put_fixed(double v, int places, int width) {
     entry.width = width;
     entry.text = format_fixed(v, places, width);
   }
-  put_text(entry.text);
+  return entry.text;
 }
+
+void put_fixed(double v, int places, int width) { put_text(find_fixed_text(v, places, width)); }
 
 double percent_of(long long part, long long whole) {
   if (whole == 0) return 0.0;

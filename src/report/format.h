@@ -45,6 +45,8 @@ void put_blanks(int count);
 void put_right(std::string_view text, int width, char fill = ' ');
 void put_long(long long v, int width);
 void put_fixed(double v, int places, int width);
+// The text put_fixed writes, valid until the next number is formatted.
+const std::string& find_fixed_text(double v, int places, int width);
 
 // The text without the blanks at either end.
 std::string_view trim_blanks(std::string_view text);

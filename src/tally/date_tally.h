@@ -51,7 +51,8 @@ void build_date_calendar();
 constexpr size_t date_year_slots = 10000 - 1900;
 
 // Counts a valid year (its offset from 1900 in slot); the tally's direct
-// counts must hold date_year_slots entries.
+// counts must hold an entry for every valid year: date_year_slots, or the
+// calendar's years for the run date.
 void add_year_node(value_tally& tally, size_t slot);
 inline void count_year_slot(value_tally& tally, size_t slot) {
   if (count_direct(tally, slot)) add_year_node(tally, slot);

@@ -29,7 +29,8 @@ void size_direct_counts(const catalogue_entry& entry) {
       allocate_counts(tallies.value_tallies[entry.tally_slot].direct_counts, count_digit_slots(entry.field_width) + 1);
       break;
     case tally_kind::date:
-      allocate_counts(tallies.value_tallies[entry.tally_slot].direct_counts, date_year_slots);
+      // No date after the run date is valid: one count per year of the calendar.
+      allocate_counts(tallies.value_tallies[entry.tally_slot].direct_counts, calendar.years);
       tallies.value_tallies[entry.tally_slot].fast_counts.assign(static_cast<size_t>(calendar.years) + 1, 0);
       break;
     default:

@@ -48,10 +48,18 @@ value_node& append_value_node(value_nodes& nodes, value_node node) {
 }
 
 long long node_value(const value_node& node) {
-  char text[8];
-  size_t n = 0;
-  for (text_key key = node.text; key != 0; key >>= 8) text[n++] = static_cast<char>(key & 0xff);
-  return text_value(std::string_view(text, n));
+  // As text_value reads the text, a character at a time from the lowest byte.
+  text_key key = node.text;
+  auto next = [&key] { return static_cast<unsigned char>(key & 0xff); };
+  while (key != 0 && (next() == ' ' || (next() >= '\t' && next() <= '\r'))) key >>= 8;
+  bool negative = false;
+  if (key != 0 && (next() == '+' || next() == '-')) {
+    negative = next() == '-';
+    key >>= 8;
+  }
+  long long v = 0;
+  for (; key != 0 && next() >= '0' && next() <= '9'; key >>= 8) v = v * 10 + (next() - '0');
+  return negative ? -v : v;
 }
 
 namespace {
