@@ -179,14 +179,16 @@ void count_other_value_text(value_tally& tally, std::string_view text, bool coun
 
 std::vector<std::uint32_t> order_valid_nodes(const value_tally& tally) {
   // Sorted by value, then by index, which is the order of first appearance.
-  std::vector<std::pair<long long, std::uint32_t>> keyed;
-  keyed.reserve(static_cast<size_t>(tally.distinct_count));
+  // A valid text has at most 8 digits, so value and index share one key.
+  std::vector<std::uint64_t> keys;
+  keys.reserve(static_cast<size_t>(tally.distinct_count));
   for (size_t i = 0; i < tally.nodes.size(); ++i)
-    if (tally.nodes[i].valid) keyed.push_back({node_value(tally.nodes[i]), static_cast<std::uint32_t>(i)});
-  std::sort(keyed.begin(), keyed.end());
+    if (tally.nodes[i].valid)
+      keys.push_back(static_cast<std::uint64_t>(node_value(tally.nodes[i])) << 32 | static_cast<std::uint32_t>(i));
+  std::sort(keys.begin(), keys.end());
   std::vector<std::uint32_t> order;
-  order.reserve(keyed.size());
-  for (const auto& k : keyed) order.push_back(k.second);
+  order.reserve(keys.size());
+  for (std::uint64_t key : keys) order.push_back(static_cast<std::uint32_t>(key));
   return order;
 }
 

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -42,6 +49,54 @@ TEST(FormatFixed, WritesInfinitiesAndNotANumberAsTheCLibraryDoes) {
   EXPECT_EQ(format_fixed(-inf, 2, 3), "-inf");
   EXPECT_EQ(format_fixed(nan, 0, 3), "nan");
   EXPECT_EQ(format_fixed(-nan, 2, 5), " -nan");
+}
+
+// format_fixed against the rule worked on the 17 digits as text: laid out
+// as a decimal number, then rounded half up at the last place.
+std::string rounded_by_rule(double v, int places, int width) {
+  char sci[64];
+  *std::to_chars(sci, sci + sizeof sci - 1, std::fabs(v), std::chars_format::scientific, 16).ptr = '\0';
+  std::string digits = std::string(1, sci[0]) + std::string(sci + 2, 16);
+  int exponent = std::atoi(std::strchr(sci, 'e') + 1);
+  // The number as whole digits and decimals, with room on both sides.
+  std::string number = std::string(400, '0') + digits + std::string(400, '0');
+  size_t point = 400 + static_cast<size_t>(exponent + 1);
+  size_t last = point + static_cast<size_t>(places);  // first digit dropped
+  std::string kept = number.substr(0, last);
+  if (number[last] >= '5') {
+    size_t i = kept.size();
+    while (kept[--i] == '9') kept[i] = '0';
+    ++kept[i];
+  }
+  std::string whole = kept.substr(0, point), fraction = kept.substr(point);
+  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
+  std::string out = whole;
+  if (places > 0) {
+    out += '.';
+    out += fraction;
+  }
+  if (std::signbit(v) && out.find_first_not_of("0.") != std::string::npos) out.insert(out.begin(), '-');
+  if (static_cast<int>(out.size()) < width) out.insert(0, static_cast<size_t>(width) - out.size(), ' ');
+  return out;
+}
+
+TEST(FormatFixed, AgreesWithTheRuleOnRandomNumbers) {
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 20000; ++i) {
+    long long total = static_cast<long long>(random() % 3000000) + 1;
+    long long part = static_cast<long long>(random() % static_cast<unsigned long long>(total + 1));
+    double pct = percent_of(part, total);
+    // Besides percentages: numbers on or next to a half of the last place.
+    double near_half = static_cast<double>(random() % 2000000) / 200.0;
+    double values[] = {pct, static_cast<float>(pct), -pct, static_cast<double>(random() % 2000000) / 8.0,
+                       near_half, static_cast<float>(near_half), std::nextafter(near_half, 0.0),
+                       std::nextafter(near_half, 1e9), static_cast<double>(random() % 2000000) / 2.0,
+                       std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 80)),
+                       std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 40))};
+    for (double v : values)
+      for (int places : {0, 2})
+        ASSERT_EQ(format_fixed(v, places, 3), rounded_by_rule(v, places, 3)) << v << " places " << places;
+  }
 }
 
 TEST(FormatLong, RightAligns) {
