@@ -463,16 +463,23 @@ inline void count_race_fields(const char* line, std::index_sequence<G...>) {
   (..., (count_race_pattern(*groups[G], line + fields[G].offset) ? void() : count_race_field_apart<Kind, G>(line)));
 }
 
+// One window of date columns: read, then each of its dates counted.
+template <char Kind, size_t W, size_t... I>
+inline void count_date_window(const char* line, const date_limits limits, std::index_sequence<I...>) {
+  constexpr const date_walk_layout& layout = date_layout<Kind>;
+  const char* p = line + layout.windows[W].offset;
+  const date_window window = read_date_window(p, layout.windows[W].weights);
+  (..., [&] {
+    if constexpr (layout.columns[I].window == static_cast<int>(W))
+      count_window_date<layout.columns[I].width>(tallies.value_tallies[layout.columns[I].slot], window,
+                                                 layout.columns[I].lane, limits, p + layout.columns[I].lane);
+  }());
+}
+
 template <char Kind, size_t... W>
 inline void count_date_columns(const char* line, std::index_sequence<W...>) {
-  constexpr const date_walk_layout& layout = date_layout<Kind>;
-  const date_window windows[] = {read_date_window(line + layout.windows[W].offset, layout.windows[W].weights)...};
-  [&]<size_t... I>(std::index_sequence<I...>) {
-    (count_window_date<layout.columns[I].width>(
-         tallies.value_tallies[layout.columns[I].slot], windows[layout.columns[I].window], layout.columns[I].lane,
-         calendar, line + layout.windows[layout.columns[I].window].offset + layout.columns[I].lane),
-     ...);
-  }(std::make_index_sequence<count_columns<Kind, is_date_entry>()>());
+  const date_limits limits = find_date_limits(calendar);
+  (count_date_window<Kind, W>(line, limits, std::make_index_sequence<count_columns<Kind, is_date_entry>()>()), ...);
 }
 
 template <char Kind, size_t... I>

@@ -107,8 +107,9 @@ int open_input_file(const char* name) {
 namespace {
 
 // A line that runs across the end of a block, or ends the file without a
-// line feed: put together in carry.
-bool read_line_across_blocks() {
+// line feed: put together in carry. Kept out of read_next_line, whose
+// usual case then needs few registers.
+[[gnu::noinline]] bool read_line_across_blocks() {
   size_t kept = 0;       // characters of a line put together in carry
   size_t full = 0;       // full length of that line so far
   char last = 0;         // its last character so far

@@ -36,9 +36,10 @@ int print_amount_bands(char report_kind, int element_number, const value_tally& 
   label_width = 0;
   print_element_heading(report_kind, element_number);
 
-  std::vector<std::uint32_t> order = order_valid_nodes(tally);
+  std::vector<long long> values;
+  std::vector<std::uint32_t> order = order_valid_nodes(tally, &values);
   long long band_counts[amount_band_count] = {};
-  for (std::uint32_t index : order) band_counts[find_band(node_value(tally.nodes[index]))] += node_count(tally, tally.nodes[index]);
+  for (size_t k = 0; k < order.size(); ++k) band_counts[find_band(values[k])] += node_count(tally, tally.nodes[order[k]]);
 
   float cumulative = 0;
   long long band_sum = 0;

@@ -20,6 +20,35 @@ std::string format_fixed(double v, int places, int width) {
   }
   if (negative) v = -v;
 
+  // A number that lies well away from a half of its last place rounds to
+  // the same digits whether or not it is first rounded to 17 digits: the
+  // 17-digit rounding and the product below move it by less than 1e-10 of
+  // that place.
+  if (places <= 2 && v < 1e4) {
+    double t = v * (places == 2 ? 100.0 : places == 1 ? 10.0 : 1.0);
+    double whole = std::floor(t);
+    double fraction = t - whole;
+    if (std::fabs(fraction - 0.5) > 1e-9) {
+      long long n = static_cast<long long>(whole) + (fraction > 0.5 ? 1 : 0);
+      char text[32];
+      char* end = text + sizeof text;
+      char* p = end;
+      for (int i = 0; i < places; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
+      if (places > 0) *--p = '.';
+      do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+      } while (n != 0);
+      bool all_zero = true;
+      for (const char* c = p; c < end; ++c)
+        if (*c != '0' && *c != '.') all_zero = false;
+      if (negative && !all_zero) *--p = '-';
+      if (end - p < width) out.assign(static_cast<size_t>(width - (end - p)), ' ');
+      out.append(p, end);
+      return out;
+    }
+  }
+
   // 17 significant digits, correctly rounded: std::to_chars rounds the same
   // on every platform, which the C library's "%.16e" does not promise.
   char sci[64];

@@ -81,8 +81,19 @@ constexpr std::int16_t date_century_weight = 12800;
 constexpr std::int16_t date_year_weight = 128;
 constexpr std::int32_t date_cell_base = 1900 * 128;
 
+// What count_window_date reads of the calendar, taken once per record.
+struct date_limits {
+  unsigned years;
+  unsigned cells;  // years * calendar_row
+  const unsigned char* last_day;
+  const unsigned char* month_valid;
+};
+inline date_limits find_date_limits(const date_calendar& cal) {
+  return {cal.years, cal.years * calendar_row, cal.last_day.data(), cal.month_valid.data()};
+}
+
 template <int Width>
-inline void count_window_date(value_tally& tally, const date_window& w, unsigned lane, const date_calendar& cal,
+inline void count_window_date(value_tally& tally, const date_window& w, unsigned lane, const date_limits cal,
                               const char* p) {
   static_assert(Width == 4 || Width == 6 || Width == 8, "dates are 4, 6 or 8 characters wide");
   constexpr unsigned mask = (1u << Width) - 1;
@@ -95,13 +106,13 @@ inline void count_window_date(value_tally& tally, const date_window& w, unsigned
   }
   const unsigned years = cal.years;
   bool digits = ((w.digits >> lane) & mask) == mask;
-  bool in_range = digits && cell < years * calendar_row;
+  bool in_range = digits && cell < cal.cells;
   unsigned at = in_range ? cell : 0;
   bool valid;
   if constexpr (Width == 8)
-    valid = in_range & (day - 1 < cal.last_day.data()[at]);
+    valid = in_range & (day - 1 < cal.last_day[at]);
   else if constexpr (Width == 6)
-    valid = in_range & (cal.month_valid.data()[at] != 0);
+    valid = in_range & (cal.month_valid[at] != 0);
   else
     valid = in_range;
   bool blank = ((w.blanks >> lane) & mask) == mask;

@@ -177,7 +177,7 @@ void count_other_value_text(value_tally& tally, std::string_view text, bool coun
   ++find_value_node(tally, pack_text(text), true).count;
 }
 
-std::vector<std::uint32_t> order_valid_nodes(const value_tally& tally) {
+std::vector<std::uint32_t> order_valid_nodes(const value_tally& tally, std::vector<long long>* values) {
   // Sorted by value, then by index, which is the order of first appearance.
   // A valid text has at most 8 digits, so value and index share one key.
   std::vector<std::uint64_t> keys;
@@ -189,6 +189,11 @@ std::vector<std::uint32_t> order_valid_nodes(const value_tally& tally) {
   std::vector<std::uint32_t> order;
   order.reserve(keys.size());
   for (std::uint64_t key : keys) order.push_back(static_cast<std::uint32_t>(key));
+  if (values) {
+    values->clear();
+    values->reserve(keys.size());
+    for (std::uint64_t key : keys) values->push_back(static_cast<long long>(key >> 32));
+  }
   return order;
 }
 

@@ -150,7 +150,8 @@ inline bool is_invalid_value_text(std::string_view text) { return classify_field
 
 // Indices of the valid nodes in report order: ascending value, and among
 // nodes of equal value the order of first appearance.
-std::vector<std::uint32_t> order_valid_nodes(const value_tally& tally);
+// When `values` is given, it receives each node's value in the same order.
+std::vector<std::uint32_t> order_valid_nodes(const value_tally& tally, std::vector<long long>* values = nullptr);
 
 // Number of records the tally has counted.
 long long count_value_records(const value_tally& tally);
