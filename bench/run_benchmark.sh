@@ -6,14 +6,23 @@
 # Builds the project in Release (build-bench/), generates the data files into
 # bench/data/ when they are missing (they are kept between runs, and made anew
 # when tools/generate_data.cpp changes), then for every file runs the program
-# and `wc -l` RUNS times each (default 5) with the page cache warm, and prints
-# the median times, their ratio, records per second and the program's peak
-# resident memory, then the linearity time(1M) / time(100k).
+# and `wc -l` RUNS times each (default 5) with the page cache warm, one after
+# the other, and prints the median times, their ratio, records per second and
+# the program's peak resident memory; the ratio of every run on the realistic
+# 1M file; the linearity time(1M) / time(100k); the adversarial files against
+# the realistic one; and the program's instructions per record on the 100k
+# file, from `perf stat` where the machine counts instructions, from
+# valgrind's callgrind otherwise (total instructions of the run / records).
+#
+# Files: realistic 100k and 1M; (a) a distinct invalid date in every record;
+# (b) every amount distinct; (c) every date and value field of every record
+# an invalid text of its own (reported without a target).
 #
 # Environment:
 #   RUNS=n        runs of each command per file (default 5)
 #   SKIP_BUILD=1  use what build-bench/ holds, do not build
 #   NO_GNU_TIME=1 measure memory with bench/peak_rss.cpp even where /usr/bin/time exists
+#   NO_INSTRUCTIONS=1 skip counting instructions
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -58,6 +67,7 @@ files=(
     "realistic-1m 1000000"
     "adversarial-amounts-1m 1000000 --adversarial-amounts"
     "adversarial-dates-1m 1000000 --adversarial-dates"
+    "adversarial-fields-1m 1000000 --adversarial-fields"
 )
 
 mkdir -p "$data"
@@ -103,7 +113,7 @@ fi
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-declare -A prog_time wc_time rss records
+declare -A prog_time wc_time rss records run_ratios
 failed=0
 for entry in "${files[@]}"; do
     read -r name n _ <<< "$entry"
@@ -113,7 +123,7 @@ for entry in "${files[@]}"; do
     printf 'input.txt\nfc.txt\nad.txt\n' > "$scratch/answers"
     cat "$file" > /dev/null  # warm the page cache
     log "== $name: $runs runs of each"
-    pt=() wt=() peak=0
+    pt=() wt=() ratios=() peak=0
     for ((i = 0; i < runs; i++)); do
         if ((have_prog)); then
             rm -f "$scratch/fc.txt" "$scratch/ad.txt"
@@ -136,7 +146,11 @@ for entry in "${files[@]}"; do
         run_measured "$scratch/rss-wc" wc -l "$file" > /dev/null
         t1=$(now)
         wt+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')")
+        if ((have_prog)); then
+            ratios+=("$(awk -v p="${pt[-1]}" -v w="${wt[-1]}" 'BEGIN { printf "%.2f", p / w }')")
+        fi
     done
+    run_ratios[$name]="${ratios[*]:-}"
     wc_time[$name]=$(printf '%s\n' "${wt[@]}" | median)
     if ((have_prog)); then
         prog_time[$name]=$(printf '%s\n' "${pt[@]}" | median)
@@ -163,12 +177,38 @@ for entry in "${files[@]}"; do
 done
 echo
 if ((have_prog)); then
+    echo "ratio to wc -l of every run on realistic-1m: ${run_ratios[realistic-1m]}   (target <= 4)"
     awk -v a="${prog_time[realistic-100k]}" -v b="${prog_time[realistic-1m]}" \
-        -v c="${prog_time[adversarial-amounts-1m]}" -v d="${prog_time[adversarial-dates-1m]}" 'BEGIN {
-        printf "linearity time(1M) / time(100k):            %6.2f   (target <= 11)\n", b / a
-        printf "adversarial amounts / realistic 1M:         %6.2f   (target <= 4)\n", c / b
-        printf "adversarial dates / realistic 1M:           %6.2f   (target <= 4)\n", d / b }'
-    echo "targets on realistic-1m: ratio to wc -l <= 8, peak memory <= 16 MiB"
+        -v c="${prog_time[adversarial-amounts-1m]}" -v d="${prog_time[adversarial-dates-1m]}" \
+        -v e="${prog_time[adversarial-fields-1m]}" -v m="${rss[realistic-1m]}" -v ma="${rss[adversarial-amounts-1m]}" \
+        -v md="${rss[adversarial-dates-1m]}" -v mf="${rss[adversarial-fields-1m]}" 'BEGIN {
+        printf "peak memory on realistic-1m:                %6.2f MiB   (target <= 16)\n", m / 1024
+        printf "linearity time(1M) / time(100k):            %6.2f   (target <= 10.5)\n", b / a
+        printf "(b) adversarial amounts / realistic 1M:     %6.2f   (target <= 2.5), %6.2f MiB (target <= 32)\n", c / b, ma / 1024
+        printf "(a) adversarial dates / realistic 1M:       %6.2f   (target <= 2.5), %6.2f MiB (target <= 32)\n", d / b, md / 1024
+        printf "(c) adversarial fields / realistic 1M:      %6.2f   (no target),    %6.2f MiB\n", e / b, mf / 1024 }'
+    if [[ "${NO_INSTRUCTIONS:-0}" != 1 ]]; then
+        # Instructions of one whole run on the 100k file, divided by its records.
+        file="$data/realistic-100k.txt"
+        ln -sf "$file" "$scratch/input.txt"
+        rm -f "$scratch/fc.txt" "$scratch/ad.txt"
+        instructions="" how=""
+        if perf stat -x, -e instructions:u true 2> "$scratch/perf-probe" >/dev/null &&
+           ! grep -q "not supported\|not counted" "$scratch/perf-probe"; then
+            (cd "$scratch" && perf stat -x, -e instructions:u -o perf-out "$prog" < answers > /dev/null 2>&1) &&
+                instructions=$(awk -F, '/instructions/ { print $1 }' "$scratch/perf-out") && how="perf stat"
+        elif command -v valgrind > /dev/null; then
+            (cd "$scratch" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$prog" < answers \
+                > /dev/null 2> callgrind-err) &&
+                instructions=$(awk '/Collected :/ { print $4 }' "$scratch/callgrind-err") && how="callgrind"
+        fi
+        if [[ -n "$instructions" ]]; then
+            awk -v i="$instructions" -v r="${records[realistic-100k]}" -v h="$how" 'BEGIN {
+                printf "instructions per record on realistic-100k:  %6.0f   (target <= 1100; %d instructions by %s)\n", i / r, i, h }'
+        else
+            echo "instructions per record: not measured (no perf stat counting instructions, no valgrind)"
+        fi
+    fi
 fi
 awk -v a="${wc_time[realistic-100k]}" -v b="${wc_time[realistic-1m]}" 'BEGIN {
     printf "wc -l linearity time(1M) / time(100k):      %6.2f\n", b / a }'

@@ -3,7 +3,7 @@
 // typed from the column tables independently of the generator's own tables.
 //
 //   morvel-gen-check [--today YYYYMMDD] [--adversarial-amounts]
-//                    [--adversarial-dates] N FILE
+//                    [--adversarial-dates] [--adversarial-fields] N FILE
 //
 // Exit status 0 when every check holds; otherwise each failed check is
 // printed and the status is 1.
@@ -139,7 +139,7 @@ struct SectionCheck {
 };
 
 void check_record(SectionCheck& sc, std::string_view line, std::uint64_t index, const Today& t,
-                  bool adv_amounts, bool adv_dates, bool foster_care,
+                  bool adv_amounts, bool adv_dates, bool adv_fields, bool foster_care,
                   std::set<std::string>& adv_texts) {
     auto where = [&] { return std::string(sc.name) + " record " + std::to_string(index + 1); };
     if (line.substr(0, 8) != "22202409") fail(where() + ": columns 1-8 are not 22202409");
@@ -171,6 +171,17 @@ void check_record(SectionCheck& sc, std::string_view line, std::uint64_t index, 
             continue;
         }
         Rates& rt = sc.rates[r++];
+        if (adv_fields && (c.kind == Kind::date || c.kind == Kind::count || c.kind == Kind::amount ||
+                           c.kind == Kind::county)) {
+            // Invalid for every reader: its first character is no digit and no blank.
+            if (f[0] == ' ' || (f[0] >= '0' && f[0] <= '9') || f.find('\n') != std::string_view::npos)
+                fail(label() + ": not an invalid text");
+            // Distinct in its column while the width allows it (7896 texts of two characters).
+            std::string key = std::to_string(c.element) + (foster_care ? "F" : "A") + std::string(f);
+            if ((c.width > 2 || index < 7896) && !adv_texts.insert(key).second) fail(label() + ": repeated");
+            ++rt.invalid;
+            continue;
+        }
         if (foster_care && c.element == 5 && adv_dates) {
             if (!bad_date(f) || f[0] != '9') fail(label() + ": not an impossible date");
             if (!adv_texts.insert(std::string(f)).second) fail(label() + ": repeated");
@@ -216,7 +227,7 @@ void check_record(SectionCheck& sc, std::string_view line, std::uint64_t index, 
     ++sc.records;
 }
 
-void check_rates(const SectionCheck& sc, bool adv_amounts, bool adv_dates, bool foster_care) {
+void check_rates(const SectionCheck& sc, bool adv_amounts, bool adv_dates, bool adv_fields, bool foster_care) {
     if (sc.records < 4000) return;  // too few records for rates to mean anything
     std::size_t r = 0;
     std::size_t group = 0;
@@ -224,7 +235,9 @@ void check_rates(const SectionCheck& sc, bool adv_amounts, bool adv_dates, bool 
         const int positions = c.kind == Kind::flags ? 6 : 1;
         for (int p = 0; p < positions; ++p, ++r) {
             if ((c.kind == Kind::amount && adv_amounts) ||
-                (foster_care && c.element == 5 && adv_dates))
+                (foster_care && c.element == 5 && adv_dates) ||
+                (adv_fields && (c.kind == Kind::date || c.kind == Kind::count || c.kind == Kind::amount ||
+                                c.kind == Kind::county)))
                 continue;
             const Rates& rt = sc.rates[r];
             const double n = static_cast<double>(sc.records);
@@ -245,7 +258,7 @@ void check_rates(const SectionCheck& sc, bool adv_amounts, bool adv_dates, bool 
                      ": two-or-more-races rate " + std::to_string(two));
         }
     }
-    if (foster_care && (sc.counties.size() < 50 || sc.counties.size() > 70))
+    if (foster_care && !adv_fields && (sc.counties.size() < 50 || sc.counties.size() > 70))
         fail("foster care: " + std::to_string(sc.counties.size()) + " distinct counties");
 }
 
@@ -263,7 +276,7 @@ SectionCheck make_check(const std::vector<Column>& cols, const char* name) {
 
 int main(int argc, char** argv) {
     Today t{2025, 3, 7};
-    bool adv_amounts = false, adv_dates = false;
+    bool adv_amounts = false, adv_dates = false, adv_fields = false;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -271,6 +284,8 @@ int main(int argc, char** argv) {
             adv_amounts = true;
         else if (a == "--adversarial-dates")
             adv_dates = true;
+        else if (a == "--adversarial-fields")
+            adv_fields = true;
         else if (a == "--today" && i + 1 < argc) {
             const long v = std::strtol(argv[++i], nullptr, 10);
             t = {static_cast<int>(v / 10000), static_cast<int>(v / 100 % 100),
@@ -280,7 +295,7 @@ int main(int argc, char** argv) {
     }
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: morvel-gen-check [--today YYYYMMDD] [--adversarial-amounts]"
-                             " [--adversarial-dates] N FILE\n");
+                             " [--adversarial-dates] [--adversarial-fields] N FILE\n");
         return 2;
     }
     const std::uint64_t n = std::strtoull(args[0].c_str(), nullptr, 10);
@@ -309,7 +324,7 @@ int main(int argc, char** argv) {
                  std::to_string(line.size()) + " characters");
             continue;
         }
-        check_record(fc, line, i, t, adv_amounts, adv_dates, true, adv_texts);
+        check_record(fc, line, i, t, adv_amounts, adv_dates, adv_fields, true, adv_texts);
     }
     if (!next(line) || line.empty() || line[0] != '$') fail("no adoption marker after N records");
     if (!next(line)) fail("no line after the adoption marker");
@@ -323,13 +338,13 @@ int main(int argc, char** argv) {
                  std::to_string(line.size()) + " characters");
             continue;
         }
-        check_record(ad, line, i, t, adv_amounts, false, false, adv_texts);
+        check_record(ad, line, i, t, adv_amounts, false, adv_fields, false, adv_texts);
     }
     if (!next(line) || line.empty() || line[0] != '#') fail("no closing # line after N/4 records");
     if (next(line)) fail("lines after the closing line");
 
-    check_rates(fc, adv_amounts, adv_dates, true);
-    check_rates(ad, adv_amounts, false, false);
+    check_rates(fc, adv_amounts, adv_dates, adv_fields, true);
+    check_rates(ad, adv_amounts, false, adv_fields, false);
 
     if (failures > 0) {
         std::fprintf(stderr, "%d check(s) failed\n", failures);

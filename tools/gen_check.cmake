@@ -51,4 +51,8 @@ check(--adversarial-amounts 100010 "${DIR}/b.txt")
 generate("${DIR}/b.txt" --adversarial-dates 20000)
 check(--adversarial-dates 20000 "${DIR}/b.txt")
 
+# An invalid text of its own in every date and value field of every record.
+generate("${DIR}/b.txt" --adversarial-fields 9000)
+check(--adversarial-fields 9000 "${DIR}/b.txt")
+
 file(REMOVE "${DIR}/a.txt" "${DIR}/b.txt")

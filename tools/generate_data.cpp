@@ -2,7 +2,7 @@
 // adoption section) to standard output.
 //
 //   morvel-gen [--seed S] [--today YYYYMMDD] [--adversarial-amounts]
-//              [--adversarial-dates] N > file
+//              [--adversarial-dates] [--adversarial-fields] N > file
 //
 // The file holds N foster care records and N/4 adoption records, every record
 // a full-length line. The output depends only on the arguments: the same seed
@@ -15,6 +15,13 @@
 //   --adversarial-dates    foster care element 5 holds "9" and a running
 //                          7-digit counter: a different impossible date in
 //                          every record.
+//   --adversarial-fields   every date, count, amount and county field of
+//                          every record holds an invalid text of its own: a
+//                          character that is neither digit nor blank, then
+//                          the record's number in printable characters. A
+//                          2-character field has 7896 such texts, repeated
+//                          in turn; every wider field is distinct in every
+//                          record.
 
 #include <array>
 #include <cstdint>
@@ -284,11 +291,30 @@ void put_digits(char* p, int width, std::uint64_t v) {
 
 constexpr std::string_view kJunk = "ABOXYZ*-.?";
 
+// The invalid text of a field `width` wide for record `index`: a printable
+// character that is neither a digit nor a blank, then printable characters;
+// distinct for every index below 84 * 94^(width - 1).
+void put_invalid_text(char* p, int width, std::uint64_t index) {
+    static const std::string first = [] {
+        std::string s;
+        for (char c = '!'; c <= '~'; ++c)
+            if (c < '0' || c > '9') s += c;
+        return s;
+    }();
+    p[0] = first[index % first.size()];
+    index /= first.size();
+    for (int i = 1; i < width; ++i) {
+        p[i] = static_cast<char>('!' + index % 94);
+        index /= 94;
+    }
+}
+
 struct Options {
     std::uint64_t seed = 1;
     int today = kDefaultToday;
     bool adversarial_amounts = false;
     bool adversarial_dates = false;
+    bool adversarial_fields = false;
     std::uint64_t records = 0;
 };
 
@@ -314,6 +340,12 @@ public:
             const Field& f = layout[n];
             char* p = line + f.start;
             const int w = f.element.width;
+            if (opt_.adversarial_fields &&
+                (f.element.kind == Kind::date || f.element.kind == Kind::count ||
+                 f.element.kind == Kind::amount || f.element.kind == Kind::county)) {
+                put_invalid_text(p, w, index);
+                continue;
+            }
             if (foster_care && n == 4 && opt_.adversarial_dates) {
                 p[0] = '9';
                 put_digits(p + 1, 7, index % 10000000);
@@ -543,7 +575,7 @@ private:
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: morvel-gen [--seed S] [--today YYYYMMDD] [--adversarial-amounts]"
-                 " [--adversarial-dates] N > file\n");
+                 " [--adversarial-dates] [--adversarial-fields] N > file\n");
     std::exit(2);
 }
 
@@ -575,6 +607,8 @@ Options parse_options(int argc, char** argv) {
             o.adversarial_amounts = true;
         } else if (a == "--adversarial-dates") {
             o.adversarial_dates = true;
+        } else if (a == "--adversarial-fields") {
+            o.adversarial_fields = true;
         } else if (!have_n && parse_number(argv[i], v)) {
             o.records = v;
             have_n = true;
