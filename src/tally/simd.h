@@ -39,13 +39,31 @@ inline unsigned find_bad_bytes16(const unsigned char* p, const unsigned char* lo
 #endif
 }
 
+// The eight bytes at p, the first in the lowest byte.
+inline std::uint64_t load_bytes8(const char* p) {
+  std::uint64_t x = 0;
+  for (unsigned i = 0; i < 8; ++i) x |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  return x;
+}
+
+// Bit i set when the top bit of byte i of x is set.
+inline unsigned gather_top_bits8(std::uint64_t x) {
+  return static_cast<unsigned>((((x >> 7) & 0x0101010101010101ULL) * 0x0102040810204080ULL) >> 56);
+}
+
 // Bit i set when byte i of p is a digit; bit 16 + i when it is a blank.
 inline unsigned find_digit_and_blank_bytes_scalar(const char* p) {
+  const std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL, top = 0x8080808080808080ULL;
   unsigned bits = 0;
-  for (unsigned i = 0; i < 16; ++i) {
-    unsigned char c = static_cast<unsigned char>(p[i]);
-    bits |= static_cast<unsigned>(c >= '0' && c <= '9') << i;
-    bits |= static_cast<unsigned>(c == ' ') << (16 + i);
+  for (unsigned half = 0; half < 2; ++half) {
+    std::uint64_t x = load_bytes8(p + 8 * half);
+    std::uint64_t y = x & low7;  // no carry between bytes below
+    // The top bit of each byte: at least '0', at least ':', blank.
+    std::uint64_t digits = (y + 0x5050505050505050ULL) & ~(y + 0x4646464646464646ULL) & ~x & top;
+    std::uint64_t other = x ^ 0x2020202020202020ULL;
+    std::uint64_t blanks = ~(((other & low7) + low7) | other) & top;
+    bits |= gather_top_bits8(digits) << (8 * half);
+    bits |= gather_top_bits8(blanks) << (16 + 8 * half);
   }
   return bits;
 }
