@@ -65,7 +65,7 @@ int print_amount_bands(char report_kind, int element_number, const value_tally& 
   put_text("\n");
   add_table_row(table_row_kind::not_reported, {}, {}, tally.head);
 
-  long long invalid_sum = print_invalid_rows(amount_invalid_rows, find_invalid_values(tally), total);
+  long long invalid_sum = print_invalid_values(amount_invalid_rows, tally, total);
 
   long long records = band_sum + tally.head + invalid_sum;
   float reported = static_cast<float>(records - tally.head);

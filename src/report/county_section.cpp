@@ -55,7 +55,7 @@ int print_county_section() {
   put_text("\n");
   add_table_row(table_row_kind::not_reported, {}, {}, tally.head);
 
-  running_sum += print_invalid_rows(county_invalid_rows, find_invalid_values(tally), 0);
+  running_sum += print_invalid_values(county_invalid_rows, tally, 0);
 
   float reported = static_cast<float>(running_sum + tally.head) - static_cast<float>(tally.head);
   add_table_row(table_row_kind::reported, {}, {}, running_sum);

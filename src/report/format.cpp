@@ -153,7 +153,7 @@ void put_text_flushing(std::string_view text) {
   pending_report_length = text.size();
 }
 
-void put_blanks(int count) {
+void put_blanks_flushing(int count) {
   static const char blanks[] = "                                                                ";
   while (count > 0) {
     int n = count < 64 ? count : 64;

@@ -40,7 +40,16 @@ inline void put_text(std::string_view text) {
   }
   put_text_flushing(text);
 }
-void put_blanks(int count);
+void put_blanks_flushing(int count);
+inline void put_blanks(int count) {
+  if (count <= 0) return;
+  if (static_cast<size_t>(count) <= report_buffer_size - pending_report_length) {
+    std::memset(pending_report_text + pending_report_length, ' ', static_cast<size_t>(count));
+    pending_report_length += static_cast<size_t>(count);
+    return;
+  }
+  put_blanks_flushing(count);
+}
 // "%Ns": text right-aligned in `width` columns, filled with `fill`.
 void put_right(std::string_view text, int width, char fill = ' ');
 void put_long(long long v, int width);

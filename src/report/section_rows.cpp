@@ -1,38 +1,66 @@
 #include "report/section_rows.h"
 
+#include <string>
+#include <string_view>
+
 #include "report/format.h"
 #include "report/tables.h"
 
-long long print_invalid_rows(const invalid_rows_layout& layout, const std::vector<invalid_value>& rows,
-                             long long total) {
-  if (rows.empty()) return 0;
-  put_text(layout.heading);
+namespace {
+
+// Writes invalid rows one at a time. Rows of equal counts end alike (the
+// count, and its percentage), and most invalid texts are counted once, so
+// the end of the last row is kept for the next.
+struct invalid_row_writer {
+  const invalid_rows_layout& layout;
+  long long total;
   long long sum = 0;
-  for (const invalid_value& row : rows) {
-    add_table_row(table_row_kind::invalid, row.text, {}, row.count);
+  bool heading_written = false;
+  long long tail_count = -1;
+  std::string tail;
+
+  void write(std::string_view text, long long count) {
+    if (!heading_written) put_text(layout.heading);
+    heading_written = true;
+    add_table_row(table_row_kind::invalid, text, {}, count);
+    if (count != tail_count) {
+      tail_count = count;
+      tail.assign(static_cast<size_t>(layout.blanks), ' ');
+      tail += format_long(count, 10);
+      if (layout.percent) {
+        tail += "    ";
+        tail += find_fixed_text(percent_of(count, total), 2, 3);
+      }
+      tail += '\n';
+    }
     put_text("       ");
     if (layout.zero_fill > 0)
-      put_right(row.text, layout.zero_fill, '0');
+      put_right(text, layout.zero_fill, '0');
     else
-      put_text(row.text);
-    put_blanks(layout.pad_to - static_cast<int>(row.text.size()));
-    put_blanks(layout.blanks);
-    put_long(row.count, 10);
-    if (layout.percent) {
-      put_text("    ");
-      put_fixed(percent_of(row.count, total), 2, 3);
-    }
-    put_text("\n");
-    sum += row.count;
+      put_text(text);
+    put_blanks(layout.pad_to - static_cast<int>(text.size()));
+    put_text(tail);
+    sum += count;
   }
-  return sum;
+};
+
+}  // namespace
+
+long long print_invalid_rows(const invalid_rows_layout& layout, const std::vector<invalid_value>& rows,
+                             long long total) {
+  invalid_row_writer writer{layout, total, 0, false, -1, {}};
+  for (const invalid_value& row : rows) writer.write(row.text, row.count);
+  return writer.sum;
 }
 
-std::vector<invalid_value> find_invalid_values(const value_tally& tally) {
-  std::vector<invalid_value> rows;
-  for (const value_node& node : tally.nodes)
-    if (!node.valid) rows.push_back({unpack_text(node.text), node_count(tally, node)});
-  return rows;
+long long print_invalid_values(const invalid_rows_layout& layout, const value_tally& tally, long long total) {
+  invalid_row_writer writer{layout, total, 0, false, -1, {}};
+  for (const value_node& node : tally.nodes) {
+    if (node.valid) continue;
+    char buffer[8];
+    writer.write(key_text(node.text, buffer), node_count(tally, node));
+  }
+  return writer.sum;
 }
 
 void print_reported_row(int blanks, double reported, int gap, double reported_pct) {

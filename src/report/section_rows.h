@@ -25,8 +25,10 @@ struct invalid_rows_layout {
 long long print_invalid_rows(const invalid_rows_layout& layout, const std::vector<invalid_value>& rows,
                              long long total);
 
-// The invalid texts of a value or date tally, in the order first met.
-std::vector<invalid_value> find_invalid_values(const value_tally& tally);
+// The same for the invalid texts of a value or date tally, in the order
+// first met, written straight from its nodes.
+long long print_invalid_values(const invalid_rows_layout& layout, const value_tally& tally, long long total);
+
 
 // "       Reported", `blanks` blanks, the reported count with no decimals in
 // at least three columns, `gap` blanks and its percentage; no line break.

@@ -64,7 +64,7 @@ void print_value_rows(const value_tally& tally, const std::vector<std::uint32_t>
   put_text("\n");
   add_table_row(table_row_kind::not_reported, {}, {}, tally.head);
 
-  *invalid_sum += print_invalid_rows(value_invalid_rows, find_invalid_values(tally), total);
+  *invalid_sum += print_invalid_values(value_invalid_rows, tally, total);
 }
 
 int print_section(char report_kind, int element_number, const value_tally& tally, bool date) {

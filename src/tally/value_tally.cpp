@@ -177,6 +177,29 @@ void count_other_value_text(value_tally& tally, std::string_view text, bool coun
   ++find_value_node(tally, pack_text(text), true).count;
 }
 
+namespace {
+
+// Sorts keys of value << 32 | index. Many keys (an amount field's values)
+// are sorted by value with a stable radix sort, 9 bits of the value at a
+// time, which keeps the keys of one value in index order; the values of
+// valid texts are below 10^8 < 2^27.
+void sort_value_keys(std::vector<std::uint64_t>& keys) {
+  if (keys.size() < 256) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
+  std::vector<std::uint64_t> spare(keys.size());
+  for (unsigned shift = 32; shift < 32 + 27; shift += 9) {
+    size_t starts[513] = {};
+    for (std::uint64_t key : keys) ++starts[((key >> shift) & 511) + 1];
+    for (size_t d = 1; d < 513; ++d) starts[d] += starts[d - 1];
+    for (std::uint64_t key : keys) spare[starts[(key >> shift) & 511]++] = key;
+    keys.swap(spare);
+  }
+}
+
+}  // namespace
+
 std::vector<std::uint32_t> order_valid_nodes(const value_tally& tally, std::vector<long long>* values) {
   // Sorted by value, then by index, which is the order of first appearance.
   // A valid text has at most 8 digits, so value and index share one key.
@@ -185,7 +208,7 @@ std::vector<std::uint32_t> order_valid_nodes(const value_tally& tally, std::vect
   for (size_t i = 0; i < tally.nodes.size(); ++i)
     if (tally.nodes[i].valid)
       keys.push_back(static_cast<std::uint64_t>(node_value(tally.nodes[i])) << 32 | static_cast<std::uint32_t>(i));
-  std::sort(keys.begin(), keys.end());
+  sort_value_keys(keys);
   std::vector<std::uint32_t> order;
   order.reserve(keys.size());
   for (std::uint64_t key : keys) order.push_back(static_cast<std::uint32_t>(key));
