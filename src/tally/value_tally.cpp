@@ -1,6 +1,7 @@
 #include "tally/value_tally.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -48,8 +49,20 @@ value_node& append_value_node(value_nodes& nodes, value_node node) {
 }
 
 long long node_value(const value_node& node) {
-  // As text_value reads the text, a character at a time from the lowest byte.
   text_key key = node.text;
+  // A text of digits only (most valid texts): moved to the top of a word of
+  // '0's and converted a pair, a quad and an octet of digits at a time.
+  if (key != 0) {
+    unsigned length = (71 - static_cast<unsigned>(std::countl_zero(key))) / 8;
+    std::uint64_t digits = length == 8 ? key : key << (8 * (8 - length)) | 0x3030303030303030ULL >> (8 * length);
+    if (all_digits8(digits)) {
+      std::uint64_t d = digits - 0x3030303030303030ULL;
+      std::uint64_t pairs = (d * 10 + (d >> 8)) & 0x00FF00FF00FF00FFULL;
+      std::uint64_t quads = (pairs * 100 + (pairs >> 16)) & 0x0000FFFF0000FFFFULL;
+      return static_cast<long long>((quads * 10000 + (quads >> 32)) & 0xFFFFFFFFULL);
+    }
+  }
+  // As text_value reads the text, a character at a time from the lowest byte.
   auto next = [&key] { return static_cast<unsigned char>(key & 0xff); };
   while (key != 0 && (next() == ' ' || (next() >= '\t' && next() <= '\r'))) key >>= 8;
   bool negative = false;

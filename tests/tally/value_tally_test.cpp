@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "support/run_support.h"
@@ -79,6 +80,19 @@ TEST(ValueTally, ManyDistinctTextsStayFindable) {
   }
   EXPECT_EQ(t.nodes.size(), 20000u);
   for (const value_node& n : t.nodes) ASSERT_EQ(n.count, 2);
+}
+
+// A node's value is worked out from its packed text; it must be what
+// text_value reads from the text itself.
+TEST(ValueTally, NodeValueReadsTheTextAsTextValueDoes) {
+  std::mt19937 random(3);
+  const char chars[] = "0123456789012345678901234567890123456789  +-\tA.";
+  for (int i = 0; i < 100000; ++i) {
+    std::string text(1 + random() % 8, ' ');
+    for (char& c : text) c = chars[random() % (sizeof chars - 1)];
+    value_node node{pack_text(text), 0, 1, 0};
+    ASSERT_EQ(node_value(node), text_value(text)) << '"' << text << '"';
+  }
 }
 
 }  // namespace
