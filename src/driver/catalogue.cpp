@@ -434,6 +434,7 @@ template <char Kind>
     code_tally& tally = tallies.code_tallies[windows[w].slots[lane]];
     unsigned char c = static_cast<unsigned char>(line[windows[w].offset + lane]);
     if (tally.counts[c] == 1) tally.seen_order[tally.seen_distinct++] = c;
+    note_unlisted_code(windows[w].offset + lane);
   }
 }
 
@@ -451,8 +452,11 @@ inline void note_code_columns(const char* line, std::index_sequence<W...>) {
 template <char Kind, size_t G>
 [[gnu::noinline]] void count_race_field_apart(const char* line) {
   constexpr race_field field = race_fields<Kind>[G];
-  for (int i = 0; i < 6; ++i)
-    count_code_character(tallies.code_tallies[field.slots[i]], static_cast<unsigned char>(line[field.offset + i]));
+  for (int i = 0; i < 6; ++i) {
+    unsigned char c = static_cast<unsigned char>(line[field.offset + i]);
+    count_code_character(tallies.code_tallies[field.slots[i]], c);
+    if (!is_listed_code(c, 0, 1)) note_unlisted_code(field.offset + i);  // race flags are codes 0 and 1
+  }
   count_race_flags(race_groups_of<Kind>()[G]->counts, line + field.offset);
 }
 

@@ -18,7 +18,6 @@
 #include "tally/code_tally.h"
 #include "tally/date_tally.h"
 #include "tally/field.h"
-#include "tally/simd.h"
 #include "tally/store.h"
 #include "tally/value_tally.h"
 
@@ -51,7 +50,7 @@ int reason_of(date_fault fault) {
 }
 
 // A one-character code column: its offset and entry (index in the
-// listing's entries).
+// listing's entries), for the careful check of a short line.
 struct code_check {
   int offset;
   int entry;
@@ -78,15 +77,10 @@ struct invalid_list {
   std::vector<listed_entry> entries;
   std::vector<code_check> code_checks;
   std::vector<int> entry_of_slot;  // value tally slot -> entry, -1 none
-  // Each code column's allowed characters besides the blank, by offset:
-  // low to low + span; other offsets allow every character. The code
-  // columns lie in [0, code_end), swept 16 bytes at a time from each
-  // chunk start.
-  std::vector<unsigned char> low, span;
-  std::vector<int> entry_at;  // offset -> entry of its code column
-  std::vector<int> chunk_starts;
+  std::vector<int> entry_at;  // offset -> entry of its code column, -1 none
   int record_end = 0;  // a shorter line takes the careful check
   std::uint64_t invalid_texts_seen = 0;
+  std::uint64_t unlisted_codes_seen = 0;
 };
 
 invalid_list listing;
@@ -182,6 +176,7 @@ void drop_listing() {
   discard_output_file(listing.file);
   listing = invalid_list{};
   invalid_list_open = false;
+  unlisted_codes_wanted = false;
 }
 
 int fail_listing(const char* what) {
@@ -225,20 +220,8 @@ int start_invalid_list_pass(char report_kind) {
       listing.entry_of_slot[static_cast<size_t>(e.tally_slot)] = index;
     listing.record_end = std::max(listing.record_end, e.field_start + e.field_width);
   }
-  int code_end = 16;
-  for (const code_check& c : listing.code_checks) code_end = std::max(code_end, c.offset + 1);
-  listing.low.assign(static_cast<size_t>(code_end), 0);
-  listing.span.assign(static_cast<size_t>(code_end), 255);
-  listing.entry_at.assign(static_cast<size_t>(code_end), -1);
-  for (const code_check& c : listing.code_checks) {
-    const catalogue_entry& e = *listing.entries[static_cast<size_t>(c.entry)].entry;
-    listing.low[static_cast<size_t>(c.offset)] = static_cast<unsigned char>('0' + e.first_code);
-    listing.span[static_cast<size_t>(c.offset)] = static_cast<unsigned char>(e.last_code - e.first_code);
-    listing.entry_at[static_cast<size_t>(c.offset)] = c.entry;
-  }
-  listing.chunk_starts.clear();
-  for (int start = 0; start + 16 <= code_end; start += 16) listing.chunk_starts.push_back(start);
-  if (code_end % 16) listing.chunk_starts.push_back(code_end - 16);
+  listing.entry_at.assign(static_cast<size_t>(listing.record_end), -1);
+  for (const code_check& c : listing.code_checks) listing.entry_at[static_cast<size_t>(c.offset)] = c.entry;
 
   std::vector<std::string> titles;
   if (!read_element_titles(report_kind, numbers, &titles)) return 0;
@@ -250,6 +233,8 @@ int start_invalid_list_pass(char report_kind) {
     middle.push_back(',');
   }
   listing.invalid_texts_seen = invalid_texts_counted;
+  listing.unlisted_codes_seen = unlisted_codes_counted;
+  unlisted_codes_wanted = true;
   return 1;
 }
 
@@ -258,20 +243,14 @@ void list_invalid_values() {
   int count = 0;
   const unsigned char* line = reinterpret_cast<const unsigned char*>(record_line.data);
   if (record_line.length >= listing.record_end) {
-    // Every code column in a few 16-byte sweeps; an overlapping last chunk
-    // may find a column twice.
-    int last_offset = -1;
-    for (int start : listing.chunk_starts) {
-      unsigned bad = find_bad_bytes16(line + start, listing.low.data() + start, listing.span.data() + start);
-      while (bad) {
-        int offset = start + std::countr_zero(bad);
-        bad &= bad - 1;
-        if (offset <= last_offset) continue;
-        last_offset = offset;
-        fields[count++] = {listing.entry_at[static_cast<size_t>(offset)], offset, 1, not_allowed_code};
-      }
+    // The walk noted the offset of every invalid code it met.
+    for (; listing.unlisted_codes_seen < unlisted_codes_counted; ++listing.unlisted_codes_seen) {
+      int offset = unlisted_log[listing.unlisted_codes_seen % unlisted_log_size];
+      int entry = listing.entry_at[static_cast<size_t>(offset)];
+      if (entry >= 0) fields[count++] = {entry, offset, 1, not_allowed_code};
     }
   } else {
+    listing.unlisted_codes_seen = unlisted_codes_counted;
     // A short line: a column past its end holds nothing.
     for (const code_check& c : listing.code_checks) {
       const catalogue_entry& e = *listing.entries[static_cast<size_t>(c.entry)].entry;
@@ -308,5 +287,6 @@ int finish_invalid_list(bool run_succeeded) {
   if (!commit_output_file(listing.file)) return fail_listing("write");
   listing = invalid_list{};
   invalid_list_open = false;
+  unlisted_codes_wanted = false;
   return 1;
 }

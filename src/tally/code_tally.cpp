@@ -1,5 +1,9 @@
 #include "tally/code_tally.h"
 
+bool unlisted_codes_wanted = false;
+std::uint64_t unlisted_codes_counted = 0;
+std::uint16_t unlisted_log[unlisted_log_size];
+
 #include "tally/field.h"
 
 void tally_code_field(char report_kind, int element_number, code_tally& tally, int, int) {

@@ -23,6 +23,21 @@ void tally_code_field(char report_kind, int element_number, code_tally& tally, i
 void tally_code_position(char report_kind, int position_number, code_tally& tally,
                          int first_code, int last_code);
 
+// While unlisted_codes_wanted is set, the walk of a record that lies
+// wholly in its line notes the offset of every one-character field it finds
+// holding an invalid character (neither blank nor a code of the range):
+// unlisted_codes_counted counts them, and the last unlisted_log_size
+// offsets are kept in unlisted_log (entry n % size), so that the invalid
+// codes of a record can be found.
+constexpr std::uint64_t unlisted_log_size = 128;  // more than a record has code fields
+extern bool unlisted_codes_wanted;
+extern std::uint64_t unlisted_codes_counted;
+extern std::uint16_t unlisted_log[unlisted_log_size];
+inline void note_unlisted_code(int offset) {
+  if (unlisted_codes_wanted)
+    unlisted_log[unlisted_codes_counted++ % unlisted_log_size] = static_cast<std::uint16_t>(offset);
+}
+
 inline void count_code_character(code_tally& tally, unsigned char c) {
   if (tally.counts[c]++ == 0) tally.seen_order[tally.seen_distinct++] = c;
 }
