@@ -17,41 +17,6 @@ namespace {
 
 using csv_rows = std::vector<std::vector<std::string>>;
 
-// Splits a CSV text into rows of fields (quoted fields may hold line ends).
-csv_rows parse_csv(const std::string& text) {
-  csv_rows rows;
-  std::vector<std::string> row;
-  std::string field;
-  bool in_quotes = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_quotes) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        in_quotes = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"' && field.empty()) {
-      in_quotes = true;
-    } else if (c == ',') {
-      row.push_back(field);
-      field.clear();
-    } else if (c == '\n') {
-      row.push_back(field);
-      rows.push_back(row);
-      row.clear();
-      field.clear();
-    } else {
-      field += c;
-    }
-  }
-  EXPECT_TRUE(field.empty() && row.empty()) << "the last row has no line end";
-  return rows;
-}
-
 std::string trim(const std::string& s) {
   size_t a = s.find_first_not_of(" \t");
   if (a == std::string::npos) return "";

@@ -1,5 +1,7 @@
 #include "support/run_support.h"
 
+#include <gtest/gtest.h>
+
 #include "tally/field.h"
 
 #include <dirent.h>
@@ -85,6 +87,42 @@ program_result run_program_args(const std::string& dir, const std::vector<std::s
     quoted += "'";
   }
   return run_program(dir, input, "", quoted);
+}
+
+std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> row;
+  std::string field;
+  bool quoted = false, in_quotes = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_quotes) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        in_quotes = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"' && field.empty() && !quoted) {
+      in_quotes = quoted = true;
+    } else if (c == ',') {
+      row.push_back(field);
+      field.clear();
+      quoted = false;
+    } else if (c == '\n') {
+      row.push_back(field);
+      rows.push_back(row);
+      row.clear();
+      field.clear();
+      quoted = false;
+    } else {
+      field += c;
+    }
+  }
+  EXPECT_TRUE(field.empty() && row.empty()) << "the last row has no line end";
+  return rows;
 }
 
 bool faketime_usable() {

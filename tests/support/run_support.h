@@ -30,6 +30,10 @@ program_result run_program(const std::string& dir, const std::string& input,
 program_result run_program_args(const std::string& dir, const std::vector<std::string>& args,
                                 const std::string& input = "");
 
+// Splits a CSV text into rows of fields (quoted fields may hold line ends);
+// a last row without its line end is a test failure.
+std::vector<std::vector<std::string>> parse_csv(const std::string& text);
+
 void write_file(const std::string& path, const std::string& content);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
