@@ -247,11 +247,6 @@ TEST(InvalidList, AFailedRunLeavesNoListingAndAnOldOneUnchanged) {
             "report,line,element,title,text,reason\nFoster Care,3,07,Title of F 07,9,not an allowed code\n");
 }
 
-skip_reason find_dev_full_skip_reason() {
-  if (!file_exists("/dev/full")) return {"SkippedNoDevFull", "no /dev/full on this system"};
-  return {"Runs", ""};
-}
-
 class InvalidListWriteFailure : public ::testing::TestWithParam<skip_reason> {};
 
 TEST_P(InvalidListWriteFailure, EndsTheRunWithItsMessage) {

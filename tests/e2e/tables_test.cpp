@@ -376,11 +376,6 @@ TEST(TablesAndOverview, AnOpenFailureEndsTheRunBeforeAnyReport) {
   }
 }
 
-skip_reason find_dev_full_skip_reason() {
-  if (!file_exists("/dev/full")) return {"SkippedNoDevFull", "no /dev/full on this system"};
-  return {"Runs", ""};
-}
-
 class TablesAndOverviewWriteFailure : public ::testing::TestWithParam<skip_reason> {};
 
 // Each file on a full disk ends the run with its message; a listing on a

@@ -125,6 +125,11 @@ std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
   return rows;
 }
 
+skip_reason find_dev_full_skip_reason() {
+  if (!file_exists("/dev/full")) return {"SkippedNoDevFull", "no /dev/full on this system"};
+  return {"Runs", ""};
+}
+
 bool faketime_usable() {
   if (MORVEL_WITH_ASAN) return false;
   return std::system("command -v faketime >/dev/null 2>&1") == 0;

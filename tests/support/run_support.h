@@ -61,6 +61,9 @@ struct skip_reason_name {
     return info.param.name;
   }
 };
+// Tests that write to /dev/full skip where there is none.
+skip_reason find_dev_full_skip_reason();
+
 // The clock prefix of the worked cases.
 extern const char case_clock[];
 
