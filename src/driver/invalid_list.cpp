@@ -14,6 +14,7 @@
 #include "driver/pass.h"
 #include "reference/reference_files.h"
 #include "report/csv.h"
+#include "report/header.h"
 #include "report/output_file.h"
 #include "tally/code_tally.h"
 #include "tally/date_tally.h"
@@ -95,13 +96,9 @@ bool has_invalid_values(const catalogue_entry& e) {
 
 bool is_code_entry(const catalogue_entry& e) { return e.kind == tally_kind::code || e.kind == tally_kind::position; }
 
+// The county section's heading shows its number as it is ("3").
 std::string heading_label(const catalogue_entry& e) {
-  if (e.section == section_kind::county) return std::to_string(e.number);
-  int element = e.kind == tally_kind::position ? e.number / 10 : e.number;
-  std::string label = std::to_string(element);
-  if (label.size() < 2) label.insert(label.begin(), '0');
-  if (e.kind == tally_kind::position) label += static_cast<char>('a' + e.number % 10);
-  return label;
+  return e.section == section_kind::county ? std::to_string(e.number) : format_element_label(e.number);
 }
 
 // Rows are gathered here and handed to the file in large pieces.

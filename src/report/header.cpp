@@ -56,15 +56,19 @@ void print_report_header(char report_kind) {
   start_table_report(report_kind, state, report_period);
 }
 
-void print_element_heading(char report_kind, int element_number) {
+std::string format_element_label(int element_number) {
   static const char position_letters[] = "abcdef";
-  // The label: two digits, and a position's letter ("07", "08a").
   std::string label = std::to_string(element_number <= 66 ? element_number : element_number / 10);
   if (label.size() < 2) label.insert(label.begin(), '0');
   if (element_number > 66) {
     int position = element_number % 10;
     label += position <= 5 ? position_letters[position] : '?';
   }
+  return label;
+}
+
+void print_element_heading(char report_kind, int element_number) {
+  const std::string label = format_element_label(element_number);
   put_text("\n\n");
   put_text(report_kind == 'F' ? "Foster Care Element #" : "Adoption Element #");
   put_text(label);

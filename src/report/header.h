@@ -18,4 +18,7 @@ extern const state_name state_names[52];
 const char* find_state_name(int code);
 
 void print_report_header(char report_kind);
+// The label an element heading shows after "#": two digits, and a race
+// position's letter ("07", "08a").
+std::string format_element_label(int element_number);
 void print_element_heading(char report_kind, int element_number);
