@@ -11,7 +11,6 @@
 
 namespace {
 
-const std::string progress = "\n\n\n      Processing File...............";
 const std::string try_help = "Try 'morvel-freq --help'.\n";
 
 std::string one_record_input() {
@@ -34,14 +33,14 @@ struct argument_case {
 TEST(CommandLine, EachFormPrintsReturnsAndCreatesWhatItShould) {
   const std::string version = std::string(version_text()) + "\n";
   const argument_case cases[] = {
-      {"three names", {"in put.txt", "fc.txt", "ad.txt"}, 0, progress, false, "", {"ad.txt", "fc.txt"}},
-      {"names after --", {"--", "in put.txt", "-fc.txt", "ad.txt"}, 0, progress, false, "", {"-fc.txt", "ad.txt"}},
-      {"option between names", {"in put.txt", "--invalid-list", "l.csv", "fc.txt", "ad.txt"}, 0, progress, false, "",
+      {"three names", {"in put.txt", "fc.txt", "ad.txt"}, 0, progress_line, false, "", {"ad.txt", "fc.txt"}},
+      {"names after --", {"--", "in put.txt", "-fc.txt", "ad.txt"}, 0, progress_line, false, "", {"-fc.txt", "ad.txt"}},
+      {"option between names", {"in put.txt", "--invalid-list", "l.csv", "fc.txt", "ad.txt"}, 0, progress_line, false, "",
        {"ad.txt", "fc.txt", "l.csv"}},
-      {"option with =", {"--invalid-list=l.csv", "in put.txt", "fc.txt", "ad.txt"}, 0, progress, false, "",
+      {"option with =", {"--invalid-list=l.csv", "in put.txt", "fc.txt", "ad.txt"}, 0, progress_line, false, "",
        {"ad.txt", "fc.txt", "l.csv"}},
       {"tables and overview", {"--tables", "t.csv", "in put.txt", "--overview=o.html", "fc.txt", "ad.txt"}, 0,
-       progress, false, "", {"ad.txt", "fc.txt", "o.html", "t.csv"}},
+       progress_line, false, "", {"ad.txt", "fc.txt", "o.html", "t.csv"}},
       {"help", {"--help"}, 0, "Usage: morvel-freq ", true, "", {}},
       {"help beside names", {"in put.txt", "--help", "fc.txt", "ad.txt"}, 0, "Usage: morvel-freq ", true, "", {}},
       {"version", {"--version"}, 0, version, false, "", {}},
@@ -113,9 +112,9 @@ TEST(CommandLine, NamesGivenRunAsTheSameAnswersWould) {
     program_result g = run_program_args(given.path, c.names);
     EXPECT_EQ(g.status, a.status);
     EXPECT_EQ(g.err, a.err);
-    // The console run writes its three prompts before the progress line.
+    // The console run writes its three prompts before the progress_line line.
     ASSERT_GE(a.out.size(), g.out.size());
-    EXPECT_EQ(g.out, a.out.substr(a.out.find(progress)));
+    EXPECT_EQ(g.out, a.out.substr(a.out.find(progress_line)));
     EXPECT_EQ(list_dir(given.path), list_dir(asked.path));
     for (const std::string& f : list_dir(asked.path)) {
       std::string x = read_file(asked.file(f)), y = read_file(given.file(f));

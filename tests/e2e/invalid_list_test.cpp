@@ -184,15 +184,6 @@ TEST(InvalidList, TitlesAndReasonsOfHandMadeRecords) {
   check_listing_against_reports(dir.path);
 }
 
-const std::string progress = "\n\n\n      Processing File...............";
-
-std::string small_input() {
-  std::string f = blank_record('F');
-  put_at(f, 1, "22202409");
-  put_at(f, 42, "9");
-  return "@FC\ndropped\n" + f + "\n#END\n";
-}
-
 TEST(InvalidList, NeverWrittenOverAFileTheRunNeedsOrWrites) {
   struct name_case {
     const char* name;
@@ -213,7 +204,7 @@ TEST(InvalidList, NeverWrittenOverAFileTheRunNeedsOrWrites) {
     SCOPED_TRACE(c.name);
     scratch_dir dir;
     write_reference_files(dir.path);
-    write_file(dir.file("input.txt"), small_input());
+    write_file(dir.file("input.txt"), one_record_input_with_invalid_code());
     ASSERT_EQ(link(dir.file("input.txt").c_str(), dir.file("hard-link.txt").c_str()), 0);
     ASSERT_EQ(symlink("fc.txt", dir.file("link-to-fc").c_str()), 0);
     ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
@@ -221,17 +212,17 @@ TEST(InvalidList, NeverWrittenOverAFileTheRunNeedsOrWrites) {
     program_result r =
         run_program_args(dir.path, {"--invalid-list", c.name, "input.txt", c.reports[0], c.reports[1]});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, progress);
+    EXPECT_EQ(r.out, progress_line);
     EXPECT_EQ(r.err, std::string("\nUnable to open invalid-value list ") + c.name + ".\nTerminating program.\n");
     EXPECT_EQ(list_dir(dir.path), before) << "no file is created";
-    EXPECT_EQ(read_file(dir.file("input.txt")), small_input());
+    EXPECT_EQ(read_file(dir.file("input.txt")), one_record_input_with_invalid_code());
   }
 }
 
 TEST(InvalidList, AFailedRunLeavesNoListingAndAnOldOneUnchanged) {
   scratch_dir dir;
   write_reference_files(dir.path);
-  write_file(dir.file("input.txt"), small_input());
+  write_file(dir.file("input.txt"), one_record_input_with_invalid_code());
   write_file(dir.file("list.csv"), "kept\n");
   unlink(dir.file("county_names").c_str());
   program_result r = run_program_args(dir.path, {"--invalid-list", "list.csv", "input.txt", "fc.txt", "ad.txt"});
@@ -254,7 +245,7 @@ TEST_P(InvalidListWriteFailure, EndsTheRunWithItsMessage) {
   if (!skip.message.empty()) GTEST_SKIP() << skip.message;
   scratch_dir dir;
   write_reference_files(dir.path);
-  write_file(dir.file("input.txt"), small_input());
+  write_file(dir.file("input.txt"), one_record_input_with_invalid_code());
   program_result r = run_program_args(dir.path, {"--invalid-list", "/dev/full", "input.txt", "fc.txt", "ad.txt"});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, "\nUnable to write invalid-value list /dev/full.\nTerminating program.\n");

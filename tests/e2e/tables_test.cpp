@@ -254,15 +254,6 @@ TEST(Tables, FieldsWithCommasQuotesAndLineEndsAreQuoted) {
   check_tables_against_reports(dir.path, false);
 }
 
-const std::string progress = "\n\n\n      Processing File...............";
-
-std::string small_input() {
-  std::string f = blank_record('F');
-  put_at(f, 1, "22202409");
-  put_at(f, 42, "9");
-  return "@FC\ndropped\n" + f + "\n#END\n";
-}
-
 // The options and the names their messages give them.
 struct output_option {
   const char* option;
@@ -295,7 +286,7 @@ TEST(TablesAndOverview, NeverWrittenOverAFileTheRunNeedsOrWrites) {
       SCOPED_TRACE(std::string(o.option) + " " + c.name);
       scratch_dir dir;
       write_reference_files(dir.path);
-      write_file(dir.file("input.txt"), small_input());
+      write_file(dir.file("input.txt"), one_record_input_with_invalid_code());
       ASSERT_EQ(link(dir.file("input.txt").c_str(), dir.file("hard-link.txt").c_str()), 0);
       ASSERT_EQ(symlink("fc.txt", dir.file("link-to-fc").c_str()), 0);
       ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
@@ -304,20 +295,20 @@ TEST(TablesAndOverview, NeverWrittenOverAFileTheRunNeedsOrWrites) {
       args.insert(args.end(), c.more.begin(), c.more.end());
       program_result r = run_program_args(dir.path, args);
       EXPECT_EQ(r.status, 255);
-      EXPECT_EQ(r.out, progress);
+      EXPECT_EQ(r.out, progress_line);
       // The listing is checked first: where it takes this output's name, it
       // is the one refused.
       std::string what = c.more.empty() ? o.what : "invalid-value list";
       std::string name = c.more.empty() ? c.name : c.more[1];
       EXPECT_EQ(r.err, "\nUnable to open " + what + " " + name + ".\nTerminating program.\n");
       EXPECT_EQ(list_dir(dir.path), before) << "no file is created";
-      EXPECT_EQ(read_file(dir.file("input.txt")), small_input());
+      EXPECT_EQ(read_file(dir.file("input.txt")), one_record_input_with_invalid_code());
     }
   }
   // The two outputs may not share a name either.
   scratch_dir dir;
   write_reference_files(dir.path);
-  write_file(dir.file("input.txt"), small_input());
+  write_file(dir.file("input.txt"), one_record_input_with_invalid_code());
   program_result r = run_program_args(dir.path, {"--tables", "x", "--overview", "./x", "input.txt", "fc.txt", "ad.txt"});
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, "\nUnable to open frequency tables x.\nTerminating program.\n");
@@ -327,7 +318,7 @@ TEST(TablesAndOverview, NeverWrittenOverAFileTheRunNeedsOrWrites) {
 TEST(TablesAndOverview, AFailedRunLeavesNeitherAndOldOnesUnchanged) {
   scratch_dir dir;
   write_reference_files(dir.path);
-  write_file(dir.file("input.txt"), small_input());
+  write_file(dir.file("input.txt"), one_record_input_with_invalid_code());
   write_file(dir.file("tables.csv"), "kept\n");
   write_file(dir.file("page.html"), "kept\n");
   ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
@@ -367,10 +358,10 @@ TEST(TablesAndOverview, AnOpenFailureEndsTheRunBeforeAnyReport) {
     SCOPED_TRACE(o.option);
     scratch_dir dir;
     write_reference_files(dir.path);
-    write_file(dir.file("input.txt"), small_input());
+    write_file(dir.file("input.txt"), one_record_input_with_invalid_code());
     program_result r = run_program_args(dir.path, {o.option, "no-such-folder/x", "input.txt", "fc.txt", "ad.txt"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, progress);
+    EXPECT_EQ(r.out, progress_line);
     EXPECT_EQ(r.err, std::string("\nUnable to open ") + o.what + " no-such-folder/x.\nTerminating program.\n");
     EXPECT_FALSE(file_exists(dir.file("fc.txt")));
   }
@@ -387,10 +378,10 @@ TEST_P(TablesAndOverviewWriteFailure, EndsTheRunWithItsMessage) {
     SCOPED_TRACE(o.option);
     scratch_dir dir;
     write_reference_files(dir.path);
-    write_file(dir.file("input.txt"), small_input());
+    write_file(dir.file("input.txt"), one_record_input_with_invalid_code());
     program_result r = run_program_args(dir.path, {o.option, "/dev/full", "input.txt", "fc.txt", "ad.txt"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, progress);
+    EXPECT_EQ(r.out, progress_line);
     EXPECT_EQ(r.err, std::string("\nUnable to write ") + o.what + " /dev/full.\nTerminating program.\n");
 
     r = run_program_args(dir.path, {o.option, "out", "--invalid-list", "/dev/full", "input.txt", "fc.txt", "ad.txt"});

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 const char case_clock[] = "faketime '2025-03-07 14:05:00'";
+const char progress_line[] = "\n\n\n      Processing File...............";
 
 scratch_dir::scratch_dir() {
   char tmpl[] = "/tmp/morvel-test-XXXXXX";
@@ -154,6 +155,13 @@ void write_reference_files(const std::string& dir) {
 
 std::string blank_record(char report_kind) {
   return std::string(report_kind == 'F' ? 197 : 111, ' ');
+}
+
+std::string one_record_input_with_invalid_code() {
+  std::string f = blank_record('F');
+  put_at(f, 1, "22202409");
+  put_at(f, 42, "9");
+  return "@FC\ndropped\n" + f + "\n#END\n";
 }
 
 void put_at(std::string& record, int column, const std::string& text) {

@@ -26,6 +26,9 @@ struct program_result {
 program_result run_program(const std::string& dir, const std::string& input,
                            const std::string& prefix = "", const std::string& suffix = "");
 
+// The progress line every run writes after its names are known.
+extern const char progress_line[];
+
 // Runs the built program in `dir` with the given command-line arguments.
 program_result run_program_args(const std::string& dir, const std::vector<std::string>& args,
                                 const std::string& input = "");
@@ -76,5 +79,8 @@ void set_test_line(const std::string& text);
 
 // A record of the given kind with every field blank, `length` characters.
 std::string blank_record(char report_kind);
+// A foster care section of one record whose element 07 holds the invalid
+// code 9.
+std::string one_record_input_with_invalid_code();
 // Puts text into a record at a 1-based column.
 void put_at(std::string& record, int column, const std::string& text);
