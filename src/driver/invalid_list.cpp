@@ -1,7 +1,6 @@
 #include "driver/invalid_list.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cstring>
 #include <cstdio>
@@ -26,16 +25,12 @@ bool invalid_list_open = false;
 
 namespace {
 
+// The reasons of the listing's last column, in the order of reason_index.
 enum reason_index { not_allowed_code, not_a_number, not_a_date, not_calendar_date, before_1900, after_run_date };
-
-}  // namespace
-
 const char* const invalid_reasons[] = {
     "not an allowed code", "not a number", "not a date", "not a calendar date", "before 1900", "after the run date",
 };
-const int invalid_reason_count = sizeof invalid_reasons / sizeof invalid_reasons[0];
-
-namespace {
+constexpr int invalid_reason_count = sizeof invalid_reasons / sizeof invalid_reasons[0];
 
 int reason_of(date_fault fault) {
   switch (fault) {
@@ -87,7 +82,7 @@ struct invalid_list {
 invalid_list listing;
 
 // ",reason\n" of each reason.
-std::string reason_tails[sizeof invalid_reasons / sizeof invalid_reasons[0]];
+std::string reason_tails[invalid_reason_count];
 
 bool has_invalid_values(const catalogue_entry& e) {
   return e.kind == tally_kind::code || e.kind == tally_kind::position || e.kind == tally_kind::value ||

@@ -29,7 +29,3 @@ int ready_invalid_list();
 // name; otherwise it is dropped and a file of that name is left as it was.
 // Returns 0 after writing the failure messages when it cannot be written.
 int finish_invalid_list(bool run_succeeded);
-
-// The reason phrases of the listing's last column.
-extern const char* const invalid_reasons[];
-extern const int invalid_reason_count;

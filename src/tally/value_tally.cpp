@@ -178,7 +178,7 @@ void count_value_text(value_tally& tally, std::string_view text, int width, bool
 
 void count_other_value_text(value_tally& tally, std::string_view text, bool county) {
   int field_class = classify_field(text);
-  if (field_class == field_not_numeric) {  // is_invalid_value_text
+  if (field_class == field_not_numeric) {
     count_invalid_value(tally, text);
     return;
   }

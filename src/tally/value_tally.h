@@ -145,9 +145,6 @@ extern std::uint64_t invalid_texts_counted;
 constexpr std::uint64_t invalid_log_size = 32;  // more than a record has value fields
 extern const value_tally* invalid_log[invalid_log_size];
 
-// Whether a value field's text is counted among its invalid values.
-inline bool is_invalid_value_text(std::string_view text) { return classify_field(text) == field_not_numeric; }
-
 // Indices of the valid nodes in report order: ascending value, and among
 // nodes of equal value the order of first appearance.
 // When `values` is given, it receives each node's value in the same order.
