@@ -91,10 +91,14 @@ inline std::uint32_t make_slot(std::uint32_t tag, unsigned bits, size_t index) {
   return static_cast<std::uint32_t>((static_cast<std::uint64_t>(tag) << bits) | (index + 1));
 }
 
-// Makes the table twice as large (64 slots at first) and puts every hashed
-// node back into it.
+// Makes the table large enough (64 slots at least) that it is at most half
+// full with one more node, and that the index of any node of the tally,
+// direct ones included, fits below the tag; puts every hashed node back.
+// Direct nodes are appended without the table, so the table's size follows
+// the count of all nodes, not only of the hashed ones.
 void grow_slots(value_tally& tally) {
   unsigned bits = tally.slots.empty() ? 6 : tally.slot_bits + 1;
+  while ((tally.nodes.size() + 1) * 2 > (size_t{1} << bits)) ++bits;
   std::vector<std::uint32_t>().swap(tally.slots);
   std::vector<std::uint32_t> slots(size_t{1} << bits, 0);
   size_t mask = slots.size() - 1;
@@ -113,7 +117,9 @@ void grow_slots(value_tally& tally) {
 }  // namespace
 
 value_node& find_value_node(value_tally& tally, text_key key, bool valid) {
-  if (tally.slots.empty()) grow_slots(tally);
+  // The node this call may add takes index nodes.size(): the table must
+  // have room for it before the probe.
+  if ((tally.nodes.size() + 1) * 2 > tally.slots.size()) grow_slots(tally);
   const unsigned bits = tally.slot_bits;
   const size_t mask = tally.slots.size() - 1;
   const std::uint32_t index_mask = static_cast<std::uint32_t>((std::uint64_t{1} << bits) - 1);
@@ -131,7 +137,6 @@ value_node& find_value_node(value_tally& tally, text_key key, bool valid) {
   append_value_node(tally.nodes, value_node{key, 0, valid ? 1u : 0u, 0});
   tally.slots[s] = make_slot(tag, bits, index);
   if (valid) ++tally.distinct_count;
-  if (tally.nodes.size() * 2 > tally.slots.size()) grow_slots(tally);
   return tally.nodes[index];
 }
 

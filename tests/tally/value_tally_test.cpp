@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 
@@ -92,6 +94,44 @@ TEST(ValueTally, NodeValueReadsTheTextAsTextValueDoes) {
     for (char& c : text) c = chars[random() % (sizeof chars - 1)];
     value_node node{pack_text(text), 0, 1, 0};
     ASSERT_EQ(node_value(node), text_value(text)) << '"' << text << '"';
+  }
+}
+
+// Many distinct full-width values are counted in the direct counts, beside
+// the hash index; texts counted through the index after them (invalid
+// texts, short valid ones) must each stay one node with its whole count,
+// however many direct nodes came first. The direct values are cut off at
+// points around every doubling of the index and every chunk of nodes.
+TEST(ValueTally, TextsHashedAfterManyDirectValuesKeepOneNodeEach) {
+  std::vector<size_t> cuts;
+  for (size_t p = 16; p <= 65536; p *= 2)
+    for (long d : {-2L, -1L, 0L, 1L, 2L}) cuts.push_back(static_cast<size_t>(static_cast<long>(p) + d));
+  const std::vector<std::string> hashed = {"-1234", "2", "AB", "9 9", "-1234", "2", "\t1", "AB"};
+  for (size_t cut : cuts) {
+    value_tally t;
+    std::map<std::string, long long> expected;
+    for (size_t v = 0; v < cut; ++v) {
+      char text[8];
+      std::snprintf(text, sizeof text, "%05zu", (v * 7919) % 100000);
+      count_value_text(t, text, 5, false);
+      ++expected[text];
+      // Some hashed texts arrive in between, and again at the end.
+      if (v % 4099 == 7) {
+        count_value_text(t, "XYZ", 5, false);
+        ++expected["XYZ"];
+      }
+    }
+    for (int round = 0; round < 3; ++round)
+      for (const std::string& text : hashed) {
+        count_value_text(t, text, 5, false);
+        ++expected[text];
+      }
+    std::map<std::string, long long> counted;
+    for (const value_node& n : t.nodes) {
+      auto [it, added] = counted.emplace(unpack_text(n.text), node_count(t, n));
+      ASSERT_TRUE(added) << "cut " << cut << ": two nodes of '" << it->first << "'";
+    }
+    ASSERT_EQ(counted, expected) << "cut " << cut;
   }
 }
 
