@@ -124,9 +124,11 @@ void check_listing_against_reports(const std::string& dir) {
     if (e->section == section_kind::county && text.size() < 5) text.insert(0, 5 - text.size(), '0');
     ++listed[{row[0], row[2], trim_right(text)}];
   }
-  invalid_counts reported = read_report_invalids(read_file(dir + "/fc.txt"), "Foster Care");
-  for (const auto& [key, count] : read_report_invalids(read_file(dir + "/ad.txt"), "Adoption"))
-    reported[key] += count;
+  // A file with one section gets one report.
+  invalid_counts reported;
+  for (const auto& [name, report] : {std::pair{"/fc.txt", "Foster Care"}, std::pair{"/ad.txt", "Adoption"}})
+    if (file_exists(dir + name))
+      for (const auto& [key, count] : read_report_invalids(read_file(dir + name), report)) reported[key] += count;
   EXPECT_EQ(listed, reported);
 }
 
@@ -142,7 +144,7 @@ TEST(InvalidList, RowsMatchTheReportsAndTheInputLines) {
     for (const char* f : {"input.txt", "elements_race", "county_names"})
       write_file(dir.file(f), read_file(src + "/" + f));
     program_result r = run_program_args(dir.path, {"--invalid-list", "list.csv", "input.txt", "fc.txt", "ad.txt"});
-    if (r.status != 0 || !file_exists(dir.file("fc.txt")) || !file_exists(dir.file("ad.txt"))) {
+    if (r.status != 0) {
       // A case made to fail leaves no listing.
       EXPECT_FALSE(file_exists(dir.file("list.csv")));
       continue;
