@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run.h"
+#include "run/run.h"
 #include "run_model.h"
 
 namespace {

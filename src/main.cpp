@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "driver/command_line.h"
-#include "driver/console.h"
+#include "run/command_line.h"
+#include "run/console.h"
 
 int main(int argc, char** argv) {
   prepare_console();

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "driver/catalogue.h"
-#include "driver/layout.h"
+#include "format/catalogue.h"
+#include "format/layout.h"
 
 namespace {
 

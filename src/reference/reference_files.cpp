@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "driver/console.h"
-#include "driver/input.h"
+#include "run/console.h"
+#include "run/input.h"
 #include "platform/platform.h"
 #include "tally/field.h"
 

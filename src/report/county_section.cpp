@@ -1,11 +1,11 @@
 #include "report/county_section.h"
 
-#include "driver/catalogue.h"
+#include "format/catalogue.h"
 #include "reference/labels.h"
 #include "reference/reference_files.h"
 #include "report/format.h"
 #include "report/section_rows.h"
-#include "report/tables.h"
+#include "output/tables.h"
 #include "tally/field.h"
 #include "tally/store.h"
 

@@ -1,9 +1,9 @@
 #include "report/header.h"
 
-#include "driver/input.h"
+#include "run/input.h"
 #include "reference/reference_files.h"
 #include "report/format.h"
-#include "report/tables.h"
+#include "output/tables.h"
 #include "tally/field.h"
 
 std::string run_timestamp;

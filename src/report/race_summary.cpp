@@ -3,7 +3,7 @@
 #include <string>
 
 #include "report/format.h"
-#include "report/tables.h"
+#include "output/tables.h"
 #include "tally/race.h"
 
 namespace {

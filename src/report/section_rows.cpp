@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "report/format.h"
-#include "report/tables.h"
+#include "output/tables.h"
 
 namespace {
 

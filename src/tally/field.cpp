@@ -1,6 +1,6 @@
 #include "tally/field.h"
 
-#include "driver/layout.h"
+#include "format/layout.h"
 
 line_text record_line;
 

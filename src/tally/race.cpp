@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/layout.h"
+#include "format/layout.h"
 #include "tally/code_tally.h"
 #include "tally/field.h"
 

@@ -1,6 +1,6 @@
 #include "tally/store.h"
 
-#include "driver/catalogue.h"
+#include "format/catalogue.h"
 #include "tally/date_tally.h"
 
 tally_store tallies;

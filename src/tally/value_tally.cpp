@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "driver/layout.h"
+#include "format/layout.h"
 #include "tally/field.h"
 
 text_key pack_text(std::string_view text) {

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "driver/catalogue.h"
+#include "format/catalogue.h"
 #include "support/run_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/catalogue.h"
+#include "format/catalogue.h"
 #include "support/run_support.h"
 
 namespace {

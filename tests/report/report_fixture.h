@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/input.h"
+#include "run/input.h"
 #include "reference/reference_files.h"
 #include "report/format.h"
 #include "support/run_support.h"

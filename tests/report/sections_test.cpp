@@ -8,7 +8,7 @@
 #include "report/race_summary.h"
 #include "report/report_fixture.h"
 #include "report/value_section.h"
-#include "driver/catalogue.h"
+#include "format/catalogue.h"
 #include "tally/date_tally.h"
 #include "tally/field.h"
 #include "tally/race.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/catalogue.h"
-#include "driver/layout.h"
+#include "format/catalogue.h"
+#include "format/layout.h"
 #include "tally/race.h"
 #include "tally/store.h"
 

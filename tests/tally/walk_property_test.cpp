@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/catalogue.h"
-#include "driver/input.h"
+#include "format/catalogue.h"
+#include "run/input.h"
 #include "support/run_support.h"
 #include "tally/code_tally.h"
 #include "tally/date_tally.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/tables.h"
+#include "output/tables.h"
 
 // What the page shows besides the section summaries.
 struct overview_facts {

@@ -1,4 +1,4 @@
-#include "driver/invalid_list.h"
+#include "output/invalid_list.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/catalogue.h"
-#include "driver/console.h"
-#include "driver/input.h"
-#include "driver/pass.h"
+#include "format/catalogue.h"
+#include "run/console.h"
+#include "run/input.h"
+#include "run/pass.h"
 #include "reference/reference_files.h"
-#include "report/csv.h"
+#include "output/csv.h"
 #include "report/header.h"
-#include "report/output_file.h"
+#include "output/output_file.h"
 #include "tally/code_tally.h"
 #include "tally/date_tally.h"
 #include "tally/field.h"

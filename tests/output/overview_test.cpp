@@ -1,13 +1,13 @@
 // The overview page's pieces: percentages in integers, user text as HTML,
 // the bars, the sections of the highest invalid share, and the page's size.
-#include "report/overview.h"
+#include "output/overview.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "driver/catalogue.h"
+#include "format/catalogue.h"
 
 namespace {
 

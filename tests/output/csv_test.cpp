@@ -1,4 +1,4 @@
-#include "report/csv.h"
+#include "output/csv.h"
 
 #include <gtest/gtest.h>
 

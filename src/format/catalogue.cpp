@@ -1,4 +1,4 @@
-#include "driver/catalogue.h"
+#include "format/catalogue.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "driver/layout.h"
+#include "format/layout.h"
 #include "report/amount_bands.h"
 #include "report/code_section.h"
 #include "report/county_section.h"

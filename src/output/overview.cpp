@@ -1,10 +1,10 @@
-#include "report/overview.h"
+#include "output/overview.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "report/output_file.h"
+#include "output/output_file.h"
 
 namespace {
 

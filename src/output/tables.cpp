@@ -1,11 +1,11 @@
-#include "report/tables.h"
+#include "output/tables.h"
 
 #include <charconv>
 #include <cstdio>
 #include <utility>
 
-#include "report/csv.h"
-#include "report/output_file.h"
+#include "output/csv.h"
+#include "output/output_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "driver/input.h"
+#include "run/input.h"
 
 #include <cstring>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "driver/console.h"
+#include "run/console.h"
 
 #include <new>
 
 #include "platform/platform.h"
-#include "report/output_file.h"
+#include "output/output_file.h"
 
 std::FILE* console_in = stdin;
 std::FILE* console_out = stdout;

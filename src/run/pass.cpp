@@ -1,17 +1,17 @@
-#include "driver/pass.h"
+#include "run/pass.h"
 
 #include <cstdio>
 #include <string>
 
-#include "driver/catalogue.h"
-#include "driver/console.h"
-#include "driver/invalid_list.h"
-#include "driver/input.h"
-#include "driver/layout.h"
+#include "format/catalogue.h"
+#include "run/console.h"
+#include "output/invalid_list.h"
+#include "run/input.h"
+#include "format/layout.h"
 #include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "report/format.h"
-#include "report/output_file.h"
+#include "output/output_file.h"
 #include "tally/field.h"
 #include "tally/store.h"
 

@@ -1,10 +1,10 @@
-#include "driver/command_line.h"
+#include "run/command_line.h"
 
 #include <string_view>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/run.h"
+#include "run/console.h"
+#include "run/run.h"
 
 #ifndef MORVEL_VERSION
 #define MORVEL_VERSION "unknown"

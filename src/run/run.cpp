@@ -1,19 +1,19 @@
-#include "driver/run.h"
+#include "run/run.h"
 
 #include <ctime>
 #include <string>
 #include <vector>
 
-#include "driver/command_line.h"
-#include "driver/console.h"
-#include "driver/invalid_list.h"
-#include "driver/input.h"
-#include "driver/pass.h"
+#include "run/command_line.h"
+#include "run/console.h"
+#include "output/invalid_list.h"
+#include "run/input.h"
+#include "run/pass.h"
 #include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "report/header.h"
-#include "report/overview.h"
-#include "report/tables.h"
+#include "output/overview.h"
+#include "output/tables.h"
 #include "tally/date_tally.h"
 #include "tally/field.h"
 #include "tally/race.h"

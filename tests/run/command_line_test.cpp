@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/command_line.h"
+#include "run/command_line.h"
 #include "support/run_support.h"
 
 namespace {
