@@ -4,6 +4,8 @@
 #include <string>
 
 #include "format/catalogue.h"
+#include "report/report.h"
+#include "tally/walk.h"
 #include "run/console.h"
 #include "output/invalid_list.h"
 #include "run/input.h"

@@ -2,11 +2,13 @@
 // catalogues marked as shared use one tally object.
 #pragma once
 
+#include "format/catalogue.h"
 #include "tally/code_tally.h"
 #include "tally/value_tally.h"
 
-constexpr int code_tally_count = 76;
-constexpr int value_tally_count = 19;  // value and date tallies
+// One tally per slot of the catalogues.
+constexpr int code_tally_count = code_tally_slots;
+constexpr int value_tally_count = value_tally_slots;  // value and date tallies
 
 struct tally_store {
   code_tally code_tallies[code_tally_count];

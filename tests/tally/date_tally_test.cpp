@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "format/catalogue.h"
+#include "tally/walk.h"
 #include "format/layout.h"
 #include "tally/race.h"
 #include "tally/store.h"

@@ -21,6 +21,7 @@
 #include "tally/race.h"
 #include "tally/store.h"
 #include "tally/value_tally.h"
+#include "tally/walk.h"
 
 namespace {
 

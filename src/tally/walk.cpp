@@ -1,0 +1,376 @@
+#include "tally/walk.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <utility>
+
+#include "format/catalogue.h"
+#include "format/layout.h"
+#include "tally/date_tally.h"
+#include "tally/field.h"
+#include "tally/race.h"
+#include "tally/simd.h"
+#include "tally/store.h"
+
+namespace {
+
+using tk = tally_kind;
+using sk = section_kind;
+// The catalogue's tally entries of one kind, laid out for the per-record
+// walk, which is unrolled over them: each entry's offset and tally are
+// constants of the code.
+struct column {
+  int offset;
+  int width;
+  int slot;
+  bool county;
+  int first_code;
+  int last_code;
+};
+
+template <char Kind, bool (*Keep)(const catalogue_entry&)>
+constexpr size_t count_columns() {
+  size_t n = 0;
+  for (const catalogue_entry& e : catalogue_of<Kind>()) n += Keep(e) ? 1 : 0;
+  return n;
+}
+
+template <char Kind, bool (*Keep)(const catalogue_entry&)>
+constexpr auto make_columns() {
+  std::array<column, count_columns<Kind, Keep>()> columns{};
+  size_t k = 0;
+  for (const catalogue_entry& e : catalogue_of<Kind>())
+    if (Keep(e))
+      columns[k++] = {e.field_start, e.field_width, e.tally_slot, e.section == sk::county, e.first_code, e.last_code};
+  return columns;
+}
+
+constexpr bool is_code_entry(const catalogue_entry& e) { return e.kind == tk::code; }
+constexpr bool is_date_entry(const catalogue_entry& e) { return e.kind == tk::date; }
+constexpr bool is_value_entry(const catalogue_entry& e) { return e.kind == tk::value; }
+// Each race field has a summary entry; the walk counts the field's
+// combinations with its positions.
+constexpr bool is_race_entry(const catalogue_entry& e) { return e.kind == tk::race_summary; }
+
+template <char Kind>
+constexpr int record_end_of() {
+  int end = 0;
+  for (const catalogue_entry& e : catalogue_of<Kind>())
+    if (has_code_tally(e) || has_value_tally(e)) end = std::max(end, e.field_start + e.field_width);
+  return end;
+}
+
+// The one-character code columns, sixteen characters at a time, for
+// finding characters that are neither blank nor a code of their column's
+// range. Windows lie wholly within the record.
+struct code_window {
+  int offset;
+  unsigned columns;  // bits of the characters that are code columns
+  unsigned char low[16];  // their allowed characters besides the blank:
+  unsigned char span[16];  // low to low + span; 255 allows every one
+  int slots[16];     // the code tally of each such character
+};
+
+template <char Kind>
+constexpr size_t count_code_windows() {
+  constexpr auto columns = make_columns<Kind, is_code_entry>();
+  size_t n = 0;
+  int covered = -1;  // columns before this offset are in a window
+  for (const column& col : columns)
+    if (col.offset >= covered) {
+      ++n;
+      covered = std::min(col.offset, record_end_of<Kind>() - 16) + 16;
+    }
+  return n;
+}
+
+template <char Kind>
+constexpr auto make_code_windows() {
+  constexpr auto columns = make_columns<Kind, is_code_entry>();
+  std::array<code_window, count_code_windows<Kind>()> windows{};
+  size_t k = 0;
+  int covered = -1;
+  for (const column& col : columns) {
+    if (col.offset >= covered) {
+      code_window& w = windows[k++];
+      w.offset = std::min(col.offset, record_end_of<Kind>() - 16);
+      for (int i = 0; i < 16; ++i) {
+        w.low[i] = 0;
+        w.span[i] = 255;
+      }
+      covered = w.offset + 16;
+    }
+    code_window& w = windows[k - 1];
+    int lane = col.offset - w.offset;
+    w.columns |= 1u << lane;
+    w.low[lane] = static_cast<unsigned char>('0' + col.first_code);
+    w.span[lane] = static_cast<unsigned char>(col.last_code - col.first_code);
+    w.slots[lane] = col.slot;
+  }
+  return windows;
+}
+
+// A six-flag race field: its offset and the code tallies of its positions.
+struct race_field {
+  int element;
+  int offset;
+  int slots[6];
+};
+
+template <char Kind>
+constexpr auto make_race_fields() {
+  std::array<race_field, count_columns<Kind, is_race_entry>()> fields{};
+  size_t k = 0;
+  for (const catalogue_entry& e : catalogue_of<Kind>()) {
+    if (!is_race_entry(e)) continue;
+    race_field& f = fields[k++];
+    f.element = e.number;
+    f.offset = find_field(Kind, e.number).start;
+    for (const catalogue_entry& p : catalogue_of<Kind>())
+      if (p.kind == tk::position && p.number / 10 == e.number) f.slots[p.number % 10] = p.tally_slot;
+  }
+  return fields;
+}
+
+// The date columns, in windows of sixteen characters read at once. Each
+// date starts at a multiple of four in its window and no two dates share
+// four characters; windows lie wholly within the record.
+struct date_window_layout {
+  int offset;
+  std::int16_t weights[8];
+};
+struct date_column {
+  int window;  // index of its window
+  unsigned lane;  // offset in the window
+  int width;
+  int slot;
+};
+
+template <char Kind>
+constexpr size_t count_date_windows() {
+  size_t n = 0;
+  int start = 0, used = 0;
+  for (const column& col : make_columns<Kind, is_date_entry>()) {
+    int lane = col.offset - start;
+    if (n == 0 || lane < used || lane % 4 != 0 || lane + col.width > 16) {
+      ++n;
+      start = col.offset;
+      lane = 0;
+    }
+    used = lane + (col.width + 3) / 4 * 4;
+  }
+  return n;
+}
+
+struct date_walk_layout {
+  std::array<date_window_layout, 8> windows;
+  std::array<date_column, 16> columns;
+};
+
+template <char Kind>
+constexpr date_walk_layout make_date_layout() {
+  date_walk_layout layout{};
+  int n = 0, start = 0, used = 0;
+  size_t k = 0;
+  for (const column& col : make_columns<Kind, is_date_entry>()) {
+    int lane = col.offset - start;
+    if (n == 0 || lane < used || lane % 4 != 0 || lane + col.width > 16) {
+      start = col.offset;
+      lane = 0;
+      layout.windows[static_cast<size_t>(n++)].offset = start;
+    }
+    used = lane + (col.width + 3) / 4 * 4;
+    date_window_layout& w = layout.windows[static_cast<size_t>(n - 1)];
+    size_t pair = static_cast<size_t>(lane / 2);
+    w.weights[pair] = date_century_weight;
+    w.weights[pair + 1] = date_year_weight;
+    if (col.width > 4) {
+      w.weights[pair + 2] = 1;
+      w.weights[pair + 3] = 256;
+    }
+    layout.columns[k++] = {n - 1, static_cast<unsigned>(lane), col.width, col.slot};
+  }
+  return layout;
+}
+
+template <char Kind>
+constexpr date_walk_layout date_layout = make_date_layout<Kind>();
+
+template <char Kind>
+constexpr bool date_windows_fit() {
+  if (count_date_windows<Kind>() > date_layout<Kind>.windows.size() ||
+      count_columns<Kind, is_date_entry>() > date_layout<Kind>.columns.size())
+    return false;
+  for (size_t w = 0; w < count_date_windows<Kind>(); ++w)
+    if (date_layout<Kind>.windows[w].offset + 16 > record_end_of<Kind>()) return false;
+  return true;
+}
+static_assert(date_windows_fit<'F'>() && date_windows_fit<'A'>(), "date windows lie within the record");
+
+template <char Kind>
+constexpr auto code_windows = make_code_windows<Kind>();
+template <char Kind>
+constexpr auto race_fields = make_race_fields<Kind>();
+
+// The race groups of the fields of make_race_fields, found when a section
+// starts.
+race_group* walk_race_groups[2][race_groups_per_report];
+
+template <char Kind>
+race_group** race_groups_of() {
+  return walk_race_groups[Kind == 'F' ? 0 : 1];
+}
+
+template <char Kind, size_t... I>
+inline void count_code_columns(const char* line, std::index_sequence<I...>) {
+  constexpr auto columns = make_columns<Kind, is_code_entry>();
+  (++tallies.code_tallies[columns[I].slot].counts[static_cast<unsigned char>(line[columns[I].offset])], ...);
+}
+
+// Notes the first appearance of each character of `unlisted` (bits of the
+// window's characters), which count_code_columns has counted already.
+template <char Kind>
+[[gnu::noinline]] void note_unlisted_codes(const char* line, size_t w, unsigned unlisted) {
+  const auto& windows = code_windows<Kind>;
+  while (unlisted) {
+    int lane = std::countr_zero(unlisted);
+    unlisted &= unlisted - 1;
+    code_tally& tally = tallies.code_tallies[windows[w].slots[lane]];
+    unsigned char c = static_cast<unsigned char>(line[windows[w].offset + lane]);
+    if (tally.counts[c] == 1) tally.seen_order[tally.seen_distinct++] = c;
+    note_unlisted_code(windows[w].offset + lane);
+  }
+}
+
+template <char Kind, size_t... W>
+inline void note_code_columns(const char* line, std::index_sequence<W...>) {
+  const auto& windows = code_windows<Kind>;
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(line);
+  unsigned unlisted[] = {find_bad_bytes16(text + windows[W].offset, windows[W].low, windows[W].span) &
+                         windows[W].columns...};
+  if ((unlisted[W] | ...)) (..., (unlisted[W] ? note_unlisted_codes<Kind>(line, W, unlisted[W]) : void()));
+}
+
+// A race field that is not six flags of 0 or 1 nor six blanks: each position
+// and the combination counted on their own.
+template <char Kind, size_t G>
+[[gnu::noinline]] void count_race_field_apart(const char* line) {
+  constexpr race_field field = race_fields<Kind>[G];
+  for (int i = 0; i < 6; ++i) {
+    unsigned char c = static_cast<unsigned char>(line[field.offset + i]);
+    count_code_character(tallies.code_tallies[field.slots[i]], c);
+    if (!is_listed_code(c, 0, 1)) note_unlisted_code(field.offset + i);  // race flags are codes 0 and 1
+  }
+  count_race_flags(race_groups_of<Kind>()[G]->counts, line + field.offset);
+}
+
+template <char Kind, size_t... G>
+inline void count_race_fields(const char* line, std::index_sequence<G...>) {
+  const auto& fields = race_fields<Kind>;
+  race_group** groups = race_groups_of<Kind>();
+  (..., (count_race_pattern(*groups[G], line + fields[G].offset) ? void() : count_race_field_apart<Kind, G>(line)));
+}
+
+// One window of date columns: read, then each of its dates counted.
+template <char Kind, size_t W, size_t... I>
+inline void count_date_window(const char* line, const date_limits limits, std::index_sequence<I...>) {
+  constexpr const date_walk_layout& layout = date_layout<Kind>;
+  const char* p = line + layout.windows[W].offset;
+  const date_window window = read_date_window(p, layout.windows[W].weights);
+  (..., [&] {
+    if constexpr (layout.columns[I].window == static_cast<int>(W))
+      count_window_date<layout.columns[I].width>(tallies.value_tallies[layout.columns[I].slot], window,
+                                                 layout.columns[I].lane, limits, p + layout.columns[I].lane);
+  }());
+}
+
+template <char Kind, size_t... W>
+inline void count_date_columns(const char* line, std::index_sequence<W...>) {
+  const date_limits limits = find_date_limits(calendar);
+  (count_date_window<Kind, W>(line, limits, std::make_index_sequence<count_columns<Kind, is_date_entry>()>()), ...);
+}
+
+template <char Kind, size_t... I>
+inline void count_value_columns(const char* line, std::index_sequence<I...>) {
+  constexpr auto columns = make_columns<Kind, is_value_entry>();
+  (count_value_field(tallies.value_tallies[columns[I].slot], line + columns[I].offset, columns[I].width,
+                     columns[I].county),
+   ...);
+}
+
+// A line too short to hold every field: each field is cut to what is there.
+template <char Kind>
+void walk_short_record() {
+  const char* line = record_line.data;
+  const int length = record_line.length;
+  for (const column& col : make_columns<Kind, has_code_tally>())
+    count_code_character(tallies.code_tallies[col.slot],
+                         col.offset < length ? static_cast<unsigned char>(line[col.offset]) : 0);
+  for (const column& col : make_columns<Kind, is_date_entry>())
+    count_date_text(tallies.value_tallies[col.slot], cut_span(col.offset, col.width), col.width);
+  for (const column& col : make_columns<Kind, is_value_entry>())
+    count_value_text(tallies.value_tallies[col.slot], cut_span(col.offset, col.width), col.width, col.county);
+  count_race_combinations(Kind);
+}
+
+// Counts the current record into every tally of the report. The entries are
+// independent of each other, so counting them kind by kind counts the same
+// as counting them in catalogue order.
+template <char Kind>
+void walk_record_of() {
+  if (record_line.length >= record_end_of<Kind>()) {
+    const char* line = record_line.data;
+    count_code_columns<Kind>(line, std::make_index_sequence<count_columns<Kind, is_code_entry>()>());
+    note_code_columns<Kind>(line, std::make_index_sequence<count_code_windows<Kind>()>());
+    count_race_fields<Kind>(line, std::make_index_sequence<count_columns<Kind, is_race_entry>()>());
+    count_date_columns<Kind>(line, std::make_index_sequence<count_date_windows<Kind>()>());
+    count_value_columns<Kind>(line, std::make_index_sequence<count_columns<Kind, is_value_entry>()>());
+  } else {
+    walk_short_record<Kind>();
+  }
+}
+
+template <char Kind>
+void start_record_walk_of() {
+  constexpr auto fields = make_race_fields<Kind>();
+  static_assert(fields.size() == race_groups_per_report, "each report has three race fields");
+  for (size_t g = 0; g < fields.size(); ++g) race_groups_of<Kind>()[g] = find_race_group(Kind, fields[g].element);
+}
+
+template <char Kind>
+void finish_record_walk_of() {
+  for (const column& col : make_columns<Kind, is_date_entry>()) fold_date_counts(tallies.value_tallies[col.slot]);
+  for (const column& col : make_columns<Kind, is_value_entry>())
+    fold_value_counts(tallies.value_tallies[col.slot], col.width);
+  constexpr auto fields = make_race_fields<Kind>();
+  for (size_t g = 0; g < fields.size(); ++g) {
+    code_tally* positions[6];
+    for (int i = 0; i < 6; ++i) positions[i] = &tallies.code_tallies[fields[g].slots[i]];
+    fold_race_patterns(*race_groups_of<Kind>()[g], positions);
+  }
+}
+
+}  // namespace
+
+void start_record_walk(char report_kind) {
+  if (report_kind == 'F')
+    start_record_walk_of<'F'>();
+  else
+    start_record_walk_of<'A'>();
+}
+
+void walk_record(char report_kind) {
+  if (report_kind == 'F')
+    walk_record_of<'F'>();
+  else
+    walk_record_of<'A'>();
+}
+
+void finish_record_walk(char report_kind) {
+  if (report_kind == 'F')
+    finish_record_walk_of<'F'>();
+  else
+    finish_record_walk_of<'A'>();
+}
