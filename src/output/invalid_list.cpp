@@ -8,9 +8,6 @@
 #include <vector>
 
 #include "format/catalogue.h"
-#include "run/console.h"
-#include "run/input.h"
-#include "run/pass.h"
 #include "reference/reference_files.h"
 #include "output/csv.h"
 #include "report/header.h"
@@ -125,14 +122,14 @@ int find_value_reason(const catalogue_entry& e, std::string_view text) {
 }
 
 // Writes the rows of the current record's invalid fields, in report order.
-void add_rows(invalid_field* fields, int count) {
+void add_rows(invalid_field* fields, int count, long long line_number) {
   if (count > 1)
     std::sort(fields, fields + count, [](const invalid_field& a, const invalid_field& b) { return a.entry < b.entry; });
   // "Foster Care,<line>" once for the record's rows.
   char start[64];
   size_t start_length = listing.report_prefix.size();
   std::memcpy(start, listing.report_prefix.data(), start_length);
-  start_length = static_cast<size_t>(std::to_chars(start + start_length, start + sizeof start, input_line_number).ptr - start);
+  start_length = static_cast<size_t>(std::to_chars(start + start_length, start + sizeof start, line_number).ptr - start);
   std::string quoted;
   for (int i = 0; i < count; ++i) {
     const std::string& middle = listing.entries[static_cast<size_t>(fields[i].entry)].middle;
@@ -171,8 +168,7 @@ void drop_listing() {
   unlisted_codes_wanted = false;
 }
 
-int fail_listing(const char* what) {
-  write_failure(console_err, std::string("\nUnable to ") + what + " invalid-value list ", listing.name, ".");
+int fail_listing() {
   drop_listing();
   return 0;
 }
@@ -182,7 +178,7 @@ int fail_listing(const char* what) {
 int open_invalid_list(const std::string& name) {
   listing = invalid_list{};
   listing.name = name;
-  if (!open_output_file(listing.file, name)) return fail_listing("open");
+  if (!open_output_file(listing.file, name)) return fail_listing();
   std::string header;
   append_csv_row(&header, {"report", "line", "element", "title", "text", "reason"});
   put_text(header);
@@ -230,7 +226,7 @@ int start_invalid_list_pass(char report_kind) {
   return 1;
 }
 
-void list_invalid_values() {
+void list_invalid_values(long long line_number) {
   invalid_field fields[invalid_log_size + code_tally_count];
   int count = 0;
   const unsigned char* line = reinterpret_cast<const unsigned char*>(record_line.data);
@@ -259,13 +255,13 @@ void list_invalid_values() {
     std::string_view text = cut_span(e.field_start, e.field_width);
     fields[count++] = {entry, e.field_start, static_cast<int>(text.size()), find_value_reason(e, text)};
   }
-  if (count) add_rows(fields, count);
+  if (count) add_rows(fields, count, line_number);
 }
 
 int ready_invalid_list() {
   if (!invalid_list_open) return 1;
   write_pending();
-  if (std::fflush(listing.file.stream) != 0 || std::ferror(listing.file.stream)) return fail_listing("write");
+  if (std::fflush(listing.file.stream) != 0 || std::ferror(listing.file.stream)) return fail_listing();
   return 1;
 }
 
@@ -276,7 +272,7 @@ int finish_invalid_list(bool run_succeeded) {
     return 1;
   }
   write_pending();
-  if (!commit_output_file(listing.file)) return fail_listing("write");
+  if (!commit_output_file(listing.file)) return fail_listing();
   listing = invalid_list{};
   invalid_list_open = false;
   unlisted_codes_wanted = false;

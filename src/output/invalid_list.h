@@ -10,22 +10,24 @@ extern bool invalid_list_open;
 
 // Opens the listing under `name` (after the input file is open; the caller
 // has checked that the name leads to no file the run reads or writes) and
-// writes its header row. Returns 0 after writing the failure messages.
+// writes its header row. Returns 0 when it cannot be opened.
 int open_invalid_list(const std::string& name);
 
 // Readies the listing for a pass of the report kind: reads the titles of its
-// elements. Returns 0 (the messages written) when elements_race cannot be read.
+// elements. Returns 0 when elements_race cannot be read (failed_reference_file
+// names it).
 int start_invalid_list_pass(char report_kind);
 
-// Lists the invalid values of the current record of the pass under way.
-void list_invalid_values();
+// Lists the invalid values of the current record (line `line_number` of the
+// input file) of the pass under way.
+void list_invalid_values(long long line_number);
 
 // Hands every row to the file before the run's outputs are put in place.
-// Returns 0 after writing the failure messages when that fails; 1 when no
-// listing is open.
+// Returns 0 when that fails (the listing is then dropped); 1 when no listing
+// is open.
 int ready_invalid_list();
 
 // Ends the listing: when the run succeeded it is put in place under its
 // name; otherwise it is dropped and a file of that name is left as it was.
-// Returns 0 after writing the failure messages when it cannot be written.
+// Returns 0 when it cannot be written.
 int finish_invalid_list(bool run_succeeded);

@@ -4,10 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
-#include "run/console.h"
-#include "run/input.h"
 #include "platform/platform.h"
 #include "tally/field.h"
 
@@ -17,11 +16,20 @@ std::string current_text;
 county_entry county_table[county_table_size];
 int county_count = 0;
 bool county_table_loaded = false;
+std::string county_state_code;
+const char* failed_reference_name = nullptr;
 
 const char elements_file_name[] = "elements_race";
 const char counties_file_name[] = "county_names";
 
 namespace {
+
+// Runs out of memory as operator new would: the run's memory handler, which
+// ends the run.
+[[noreturn]] void stop_for_memory() {
+  if (std::new_handler handler = std::get_new_handler()) handler();
+  throw std::bad_alloc();
+}
 
 // A reference file read line by line, whole lines, line ends removed.
 struct reference_reader {
@@ -44,7 +52,7 @@ bool read_reference_line(reference_reader& r, std::string_view* line) {
   errno = 0;
   long long n = read_whole_line(r.file, &r.buffer, &r.capacity);
   if (n < 0) {
-    if (errno == ENOMEM) stop_out_of_memory();
+    if (errno == ENOMEM) stop_for_memory();
     if (std::ferror(r.file)) r.failed = true;
     return false;
   }
@@ -65,7 +73,7 @@ void close_reference(reference_reader& r) {
 
 int fail_reference(reference_reader& r, const char* name) {
   close_reference(r);
-  write_failure(console_out, "\nUnable to open Input file ", name, ".");
+  failed_reference_name = name;
   return 0;
 }
 
@@ -79,7 +87,7 @@ const char* const race_categories[6] = {
     "Native Hawaiian/Pac. Islander",    "White", "Unable to determine"};
 
 void load_county_table(reference_reader& r) {
-  long long state = text_value(state_code);
+  long long state = text_value(county_state_code);
   std::string_view line;
   while (county_count < county_table_size && read_reference_line(r, &line)) {
     long long code = text_value(line_part(line, 0, 5));
@@ -166,7 +174,13 @@ int read_element_titles(char report_kind, const std::vector<int>& numbers, std::
   return 1;
 }
 
+void set_county_state(std::string_view state_code) { county_state_code = state_code; }
+
+const char* failed_reference_file() { return failed_reference_name; }
+
 void reset_reference_state() {
+  county_state_code.clear();
+  failed_reference_name = nullptr;
   current_report_kind = 0;
   current_element_number = 0;
   current_text.clear();

@@ -1,6 +1,5 @@
 #include "report/header.h"
 
-#include "run/input.h"
 #include "reference/reference_files.h"
 #include "report/format.h"
 #include "output/tables.h"
@@ -31,16 +30,16 @@ const char* find_state_name(int code) {
   return nullptr;
 }
 
-void print_report_header(char report_kind) {
-  long long code = text_value(state_code);
+void print_report_header(char report_kind, const report_facts& facts) {
+  long long code = text_value(facts.state_code);
   const char* name = code >= 0 && code <= 1000 ? find_state_name(static_cast<int>(code)) : nullptr;
   put_text("Date: ");
   put_text(run_timestamp);
   put_text("\nFile: ");
-  put_text(input_file_name);
+  put_text(facts.input_name);
   put_text("\n\nState: ");
   // A code the table does not hold shows as the record held it.
-  std::string_view state = name ? std::string_view(name) : std::string_view(state_code);
+  std::string_view state = name ? std::string_view(name) : facts.state_code;
   put_text(state);
   put_text("\n\n\n\n");
   put_blanks(18);
@@ -49,11 +48,11 @@ void print_report_header(char report_kind) {
   put_text("\n\n");
   put_blanks(11);
   put_text("Report Period Ending Date: ");
-  put_text(report_period);
+  put_text(facts.report_period);
   put_text("\n\n\n");
   put_blanks(18);
   put_text("FREQUENCIES REPORT\n\n\n");
-  start_table_report(report_kind, state, report_period);
+  start_table_report(report_kind, state, facts.report_period);
 }
 
 std::string format_element_label(int element_number) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Local date and time at the start of the run, "%m/%d/%Y %I:%M%p".
 extern std::string run_timestamp;
@@ -17,7 +18,16 @@ extern const state_name state_names[52];
 // The name of a state code, or null when the table has none.
 const char* find_state_name(int code);
 
-void print_report_header(char report_kind);
+// What a report's header shows besides the run's date: the input file's
+// name as given, and the state code and report period of the section's
+// first record.
+struct report_facts {
+  std::string_view input_name;
+  std::string_view state_code;
+  std::string_view report_period;
+};
+
+void print_report_header(char report_kind, const report_facts& facts);
 // The label an element heading shows after "#": two digits, and a race
 // position's letter ("07", "08a").
 std::string format_element_label(int element_number);

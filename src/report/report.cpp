@@ -24,8 +24,8 @@ int print_value_tally_section(char report_kind, const catalogue_entry& e) {
 
 }  // namespace
 
-int write_report(char report_kind) {
-  print_report_header(report_kind);
+int write_report(char report_kind, const report_facts& facts) {
+  print_report_header(report_kind, facts);
   for (const catalogue_entry& e : find_catalogue(report_kind)) {
     int ok = 1;
     switch (e.section) {

@@ -2,7 +2,9 @@
 // order of its catalogue.
 #pragma once
 
+#include "report/header.h"
+
 // Writes the report of the report kind ('F', any other character adoption)
-// to report_file. Returns 0 when a reference file could not be read (the
-// run must end).
-int write_report(char report_kind);
+// to report_file. Returns 0 when a reference file could not be read
+// (failed_reference_file names it; the run must end).
+int write_report(char report_kind, const report_facts& facts);

@@ -54,6 +54,12 @@ bool names_same_file(std::string a, std::string b) {
          same_file(identity_of_name(folder_a.c_str()), identity_of_name(folder_b.c_str()));
 }
 
+// A reference file could not be read: its message, on the console output.
+int fail_reference_file() {
+  write_failure(console_out, "\nUnable to open Input file ", failed_reference_file(), ".");
+  return 0;
+}
+
 }  // namespace
 
 // Only regular files and folders have an identity: writing a report to a
@@ -88,7 +94,7 @@ int run_report_pass(char report_kind) {
   create_tallies(report_kind);
   start_record_walk(report_kind);
   int ok = 1;
-  if (invalid_list_open && !start_invalid_list_pass(report_kind)) ok = 0;  // its message is written
+  if (invalid_list_open && !start_invalid_list_pass(report_kind)) ok = fail_reference_file();
 
   // The line after the marker is dropped unread; a file that ends there
   // leaves a section without records.
@@ -102,10 +108,11 @@ int run_report_pass(char report_kind) {
         // first record.
         state_code = std::string(cut_field(report_kind, state_code_element));
         report_period = std::string(cut_field(report_kind, report_period_element));
+        set_county_state(state_code);
         first_record = false;
       }
       walk_record(report_kind);
-      if (invalid_list_open) list_invalid_values();
+      if (invalid_list_open) list_invalid_values(input_line_number);
     }
   }
   finish_record_walk(report_kind);
@@ -117,8 +124,8 @@ int run_report_pass(char report_kind) {
   } else if (input_read_failed()) {
     write_failure(console_err, "\nUnable to open Input file ", input_file_name, ".");
     ok = 0;
-  } else if (!write_report(report_kind)) {
-    ok = 0;  // a reference file is missing; its message is written
+  } else if (!write_report(report_kind, {input_file_name, state_code, report_period})) {
+    ok = fail_reference_file();
   }
   release_tallies(report_kind);
 

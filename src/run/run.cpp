@@ -117,7 +117,8 @@ int open_extra_outputs(const run_options& options) {
       if (&other != &output) others.push_back(other.name);
     if (is_protected_output_name(output.name, others)) return fail_output("open", output.what, output.name);
   }
-  if (!options.invalid_list_name.empty() && !open_invalid_list(options.invalid_list_name)) return -1;
+  if (!options.invalid_list_name.empty() && !open_invalid_list(options.invalid_list_name))
+    return fail_output("open", invalid_list_what, options.invalid_list_name);
   if (!options.tables_name.empty() && !open_tables_file(options.tables_name))
     return fail_output("open", tables_what, options.tables_name);
   if (!options.overview_name.empty()) {
@@ -131,7 +132,7 @@ int open_extra_outputs(const run_options& options) {
 // was written, puts every one in place; after a failure each is dropped and
 // a file of its name is left as it was. Returns the run's final status.
 int finish_extra_outputs(const run_options& options, int status) {
-  if (status == 0 && !ready_invalid_list()) status = -1;
+  if (status == 0 && !ready_invalid_list()) status = fail_output("write", invalid_list_what, options.invalid_list_name);
   if (status == 0 && !ready_tables_file()) status = fail_output("write", tables_what, options.tables_name);
   if (status == 0 && overview_page_open()) {
     overview_facts facts;
@@ -145,7 +146,7 @@ int finish_extra_outputs(const run_options& options, int status) {
     facts.reports[1] = &find_report_summary('A');
     if (!write_overview_page(facts)) status = fail_output("write", overview_what, options.overview_name);
   }
-  if (!finish_invalid_list(status == 0)) status = -1;
+  if (!finish_invalid_list(status == 0)) status = fail_output("write", invalid_list_what, options.invalid_list_name);
   if (!finish_tables_file(status == 0)) status = fail_output("write", tables_what, options.tables_name);
   if (!finish_overview_page(status == 0)) status = fail_output("write", overview_what, options.overview_name);
   return status;

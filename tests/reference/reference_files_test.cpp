@@ -52,7 +52,7 @@ TEST_F(reference_files, RaceTitlesAreBuiltWhenTheFileIsEmpty) {
 }
 
 TEST_F(reference_files, CountyTableHoldsTheReportingStateLoadedOnce) {
-  state_code = "06";
+  set_county_state("06");
   write_file(dir.file("county_names"),
              "06001 First county   \n"
              "22001 Another state\n"
@@ -73,7 +73,7 @@ TEST_F(reference_files, CountyTableHoldsTheReportingStateLoadedOnce) {
   }
   // Loaded at the first call only: a changed file makes no difference.
   write_file(dir.file("county_names"), "06001 Changed\n");
-  state_code = "22";
+  set_county_state("22");
   ASSERT_EQ(load_element_title('F', 3), 1);
   find_value_label(6001);
   EXPECT_EQ(current_text, "First county");

@@ -10,22 +10,18 @@ using header = report_fixture;
 
 TEST_F(header, ReportHeaderBlock) {
   run_timestamp = "03/07/2025 02:05PM";
-  input_file_name = "data.txt";
-  report_period = "202409";
   struct {
     const char* state;
     const char* shown;
   } cases[] = {{"06", "California"}, {"6 ", "California"}, {" 6", "California"}, {"72", "Puerto Rico"},
                {"11", "Dist. of Columbia"}, {"03", "03"}, {"99", "99"}, {"", ""}, {"X", "X"}};
   for (const auto& c : cases) {
-    state_code = c.state;
-    print_report_header('A');
+    print_report_header('A', {"data.txt", c.state, "202409"});
     EXPECT_EQ(written(), std::string("Date: 03/07/2025 02:05PM\nFile: data.txt\n\nState: ") + c.shown +
                              "\n\n\n\n" + blanks(18) + "MORVEL Adoption\n\n" + blanks(11) +
                              "Report Period Ending Date: 202409\n\n\n" + blanks(18) + "FREQUENCIES REPORT\n\n\n")
         << c.state;
   }
-  input_file_name.clear();
   run_timestamp.clear();
 }
 

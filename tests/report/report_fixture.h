@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#include "run/input.h"
 #include "reference/reference_files.h"
 #include "report/format.h"
 #include "support/run_support.h"
@@ -22,7 +21,7 @@ class report_fixture : public ::testing::Test {
     write_reference_files(dir.path);
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
     reset_reference_state();
-    state_code = "22";
+    set_county_state("22");
     report_file = std::tmpfile();
   }
   void TearDown() override {
@@ -30,8 +29,6 @@ class report_fixture : public ::testing::Test {
     if (report_file) std::fclose(report_file);
     report_file = nullptr;
     reset_reference_state();
-    state_code.clear();
-    report_period.clear();
     if (chdir(old_dir.c_str()) != 0) ADD_FAILURE() << "cannot return to " << old_dir;
   }
   // Everything written to the report so far; the capture starts afresh.
