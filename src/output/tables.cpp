@@ -26,9 +26,6 @@ tables_state tables;
 // Rows are handed to the file in pieces of about this size.
 constexpr size_t pending_limit = 64 * 1024;
 
-const char* const row_names[] = {"value",   "band",  "summary", "not reported", "invalid",
-                                 "reported", "total", "mean",    "median"};
-
 report_summary& summary_of(char report_kind) { return tables.reports[report_kind == 'F' ? 0 : 1]; }
 
 void write_pending() {
@@ -77,11 +74,23 @@ void add_to_summary(table_row_kind kind, long long frequency) {
   }
 }
 
-}  // namespace
+// Hands the report's rows to the tables file and the summaries.
+class tables_sink : public row_sink {
+ public:
+  void start_report(char report_kind, std::string_view state, std::string_view report_period) override;
+  void start_section(char report_kind, std::string_view label, std::string_view title, bool race_summary) override;
+  void add_row(table_row_kind kind, std::string_view value, std::string_view label, long long frequency) override;
+  void add_number(table_row_kind kind, std::string_view value) override;
+};
 
-std::string_view table_row_name(table_row_kind kind) { return row_names[static_cast<int>(kind)]; }
+tables_sink sink;
 
-void start_table_report(char report_kind, std::string_view state, std::string_view report_period) {
+void want_rows() {
+  tables.rows_wanted = true;
+  attach_row_sink(&sink);
+}
+
+void tables_sink::start_report(char report_kind, std::string_view state, std::string_view report_period) {
   if (!tables.rows_wanted) return;
   tables.report = &summary_of(report_kind);
   *tables.report = report_summary{};
@@ -91,7 +100,7 @@ void start_table_report(char report_kind, std::string_view state, std::string_vi
   tables.in_section = false;
 }
 
-void start_table_section(char report_kind, std::string_view label, std::string_view title, bool race_summary) {
+void tables_sink::start_section(char report_kind, std::string_view label, std::string_view title, bool race_summary) {
   if (!tables.rows_wanted) return;
   if (tables.file_open) {
     tables.row_start = report_kind == 'F' ? "Foster Care," : "Adoption,";
@@ -111,28 +120,30 @@ void start_table_section(char report_kind, std::string_view label, std::string_v
   tables.in_section = true;
 }
 
-void add_table_row(table_row_kind kind, std::string_view value, std::string_view label, long long frequency) {
+void tables_sink::add_row(table_row_kind kind, std::string_view value, std::string_view label, long long frequency) {
   if (!tables.rows_wanted) return;
   if (tables.file_open) write_row(kind, value, label, &frequency);
   add_to_summary(kind, frequency);
 }
 
-void add_table_number(table_row_kind kind, std::string_view value) {
+void tables_sink::add_number(table_row_kind kind, std::string_view value) {
   if (!tables.rows_wanted) return;
   if (tables.file_open) write_row(kind, value, {}, nullptr);
 }
 
+}  // namespace
+
 int open_tables_file(const std::string& name) {
   if (!open_output_file(tables.file, name)) return 0;
   tables.file_open = true;
-  tables.rows_wanted = true;
+  want_rows();
   append_csv_row(&tables.pending, {"report", "element", "title", "row", "value", "label", "frequency"});
   return 1;
 }
 
 void keep_section_summaries() {
   tables.keep_summaries = true;
-  tables.rows_wanted = true;
+  want_rows();
 }
 
 const report_summary& find_report_summary(char report_kind) { return summary_of(report_kind); }
@@ -160,4 +171,5 @@ int finish_tables_file(bool run_succeeded) {
 void reset_tables() {
   if (tables.file_open) discard_output_file(tables.file);
   tables = tables_state{};
+  detach_row_sinks();
 }

@@ -1,35 +1,14 @@
-// The frequency tables: every row of every section, as the section printers
-// write it, handed on for the run's extra outputs. With --tables the rows
-// go to a CSV file as they come; with --overview each section's sums are
-// kept (a few numbers per section) for the overview page.
-//
-// The printers call the routines below unconditionally; they do nothing
-// unless rows are wanted, so the reports are written as before.
+// The frequency tables: every row of every section, taken from the stream
+// of report rows. With --tables the rows go to a CSV file as they come;
+// with --overview each section's sums are kept (a few numbers per section)
+// for the overview page.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-// What a row of a section is (the tables' `row` column).
-enum class table_row_kind { value, band, summary, not_reported, invalid, reported, total, mean, median };
-
-// The `row` column's text of a kind: "value", "not reported", ...
-std::string_view table_row_name(table_row_kind kind);
-
-// A report's opening facts (as its header shows them), before its sections.
-void start_table_report(char report_kind, std::string_view state, std::string_view report_period);
-
-// A section of the report under way: its heading label ("3", "05", "08a")
-// and title, and whether it is a race summary.
-void start_table_section(char report_kind, std::string_view label, std::string_view title, bool race_summary);
-
-// One row of the section under way: the value (or band, or summary row
-// text) as the report shows it, the label or county name (or nothing), and
-// the count. A mean or median row gives its number, as the report prints
-// it, as `value` and has no count (add_table_number).
-void add_table_row(table_row_kind kind, std::string_view value, std::string_view label, long long frequency);
-void add_table_number(table_row_kind kind, std::string_view value);
+#include "report/rows.h"
 
 // The sums of one section as its rows gave them.
 struct section_summary {

@@ -6,7 +6,7 @@
 #include "report/format.h"
 #include "report/header.h"
 #include "report/section_rows.h"
-#include "output/tables.h"
+#include "report/rows.h"
 #include "report/value_section.h"
 
 const amount_band amount_bands[amount_band_count] = {

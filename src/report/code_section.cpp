@@ -7,7 +7,7 @@
 #include "report/format.h"
 #include "report/header.h"
 #include "report/section_rows.h"
-#include "output/tables.h"
+#include "report/rows.h"
 
 namespace {
 

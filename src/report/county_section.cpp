@@ -5,7 +5,7 @@
 #include "reference/reference_files.h"
 #include "report/format.h"
 #include "report/section_rows.h"
-#include "output/tables.h"
+#include "report/rows.h"
 #include "tally/field.h"
 #include "tally/store.h"
 

@@ -2,7 +2,7 @@
 
 #include "reference/reference_files.h"
 #include "report/format.h"
-#include "output/tables.h"
+#include "report/rows.h"
 #include "tally/field.h"
 
 std::string run_timestamp;

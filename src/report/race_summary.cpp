@@ -3,7 +3,7 @@
 #include <string>
 
 #include "report/format.h"
-#include "output/tables.h"
+#include "report/rows.h"
 #include "tally/race.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "report/format.h"
-#include "output/tables.h"
+#include "report/rows.h"
 
 namespace {
 

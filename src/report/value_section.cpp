@@ -6,7 +6,7 @@
 #include "report/format.h"
 #include "report/header.h"
 #include "report/section_rows.h"
-#include "output/tables.h"
+#include "report/rows.h"
 
 median tally_median(const value_tally& tally, const std::vector<std::uint32_t>& valid_order) {
   long long n = 0;

@@ -1,0 +1,43 @@
+// The stream of report rows: every section printer hands each row it writes
+// to the report here, and the stream hands it on to every other output
+// attached to it (the frequency tables, the overview page's sums). With
+// nothing attached the calls do nothing.
+#pragma once
+
+#include <string_view>
+
+// What a row of a section is (the tables' `row` column).
+enum class table_row_kind { value, band, summary, not_reported, invalid, reported, total, mean, median };
+
+// The `row` column's text of a kind: "value", "not reported", ...
+std::string_view table_row_name(table_row_kind kind);
+
+// An output that takes the report's rows.
+class row_sink {
+ public:
+  virtual ~row_sink() = default;
+  // A report's opening facts (as its header shows them), before its sections.
+  virtual void start_report(char report_kind, std::string_view state, std::string_view report_period) = 0;
+  // A section: its heading label ("3", "05", "08a") and title, and whether
+  // it is a race summary.
+  virtual void start_section(char report_kind, std::string_view label, std::string_view title,
+                             bool race_summary) = 0;
+  // One row of the section under way: the value (or band, or summary row
+  // text) as the report shows it, the label or county name (or nothing),
+  // and the count.
+  virtual void add_row(table_row_kind kind, std::string_view value, std::string_view label,
+                       long long frequency) = 0;
+  // A mean or median row: its number as the report prints it, no count.
+  virtual void add_number(table_row_kind kind, std::string_view value) = 0;
+};
+
+// Attaches a sink (once; attaching it again does nothing), or detaches
+// every sink.
+void attach_row_sink(row_sink* sink);
+void detach_row_sinks();
+
+// What the printers call: each hands the row on to every attached sink.
+void start_table_report(char report_kind, std::string_view state, std::string_view report_period);
+void start_table_section(char report_kind, std::string_view label, std::string_view title, bool race_summary);
+void add_table_row(table_row_kind kind, std::string_view value, std::string_view label, long long frequency);
+void add_table_number(table_row_kind kind, std::string_view value);
