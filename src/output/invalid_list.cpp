@@ -58,7 +58,7 @@ struct listed_entry {
 // An invalid field of the current record: its entry, text and reason.
 struct invalid_field {
   int entry;
-  int start;  // the text is record_line's [start, start + length)
+  int start;  // the text is the record line's [start, start + length)
   int length;
   int reason;
 };
@@ -115,14 +115,14 @@ void put_text(std::string_view text) {
 }
 
 // The reason a value or date field's text is invalid.
-int find_value_reason(const catalogue_entry& e, std::string_view text) {
+int find_value_reason(const catalogue_entry& e, std::string_view text, run_date today) {
   if (e.kind == tally_kind::value) return not_a_number;
   int year = 0;
-  return reason_of(find_date_fault(text, e.field_width, &year));
+  return reason_of(find_date_fault(text, e.field_width, today, &year));
 }
 
 // Writes the rows of the current record's invalid fields, in report order.
-void add_rows(invalid_field* fields, int count, long long line_number) {
+void add_rows(line_text line, invalid_field* fields, int count, long long line_number) {
   if (count > 1)
     std::sort(fields, fields + count, [](const invalid_field& a, const invalid_field& b) { return a.entry < b.entry; });
   // "Foster Care,<line>" once for the record's rows.
@@ -133,7 +133,7 @@ void add_rows(invalid_field* fields, int count, long long line_number) {
   std::string quoted;
   for (int i = 0; i < count; ++i) {
     const std::string& middle = listing.entries[static_cast<size_t>(fields[i].entry)].middle;
-    std::string_view text(record_line.data + fields[i].start, static_cast<size_t>(fields[i].length));
+    std::string_view text(line.data + fields[i].start, static_cast<size_t>(fields[i].length));
     if (text.find_first_of(",\"\r\n") != std::string_view::npos) {
       quoted.clear();
       append_csv_field(&quoted, text);
@@ -165,7 +165,6 @@ void drop_listing() {
   discard_output_file(listing.file);
   listing = invalid_list{};
   invalid_list_open = false;
-  unlisted_codes_wanted = false;
 }
 
 int fail_listing() {
@@ -186,7 +185,7 @@ int open_invalid_list(const std::string& name) {
   return 1;
 }
 
-int start_invalid_list_pass(char report_kind) {
+int start_invalid_list_pass(char report_kind, tally_store& store) {
   listing.report_prefix = report_kind == 'F' ? "Foster Care," : "Adoption,";
   listing.entries.clear();
   listing.code_checks.clear();
@@ -220,42 +219,42 @@ int start_invalid_list_pass(char report_kind) {
     append_csv_field(&middle, titles[i]);
     middle.push_back(',');
   }
-  listing.invalid_texts_seen = invalid_texts_counted;
-  listing.unlisted_codes_seen = unlisted_codes_counted;
-  unlisted_codes_wanted = true;
+  listing.invalid_texts_seen = store.invalid_texts.counted;
+  listing.unlisted_codes_seen = store.unlisted_codes.counted;
+  store.unlisted_codes.wanted = true;
   return 1;
 }
 
-void list_invalid_values(long long line_number) {
+void list_invalid_values(const tally_store& store, line_text record, long long line_number) {
   invalid_field fields[invalid_log_size + code_tally_count];
   int count = 0;
-  const unsigned char* line = reinterpret_cast<const unsigned char*>(record_line.data);
-  if (record_line.length >= listing.record_end) {
+  const unsigned char* line = reinterpret_cast<const unsigned char*>(record.data);
+  if (record.length >= listing.record_end) {
     // The walk noted the offset of every invalid code it met.
-    for (; listing.unlisted_codes_seen < unlisted_codes_counted; ++listing.unlisted_codes_seen) {
-      int offset = unlisted_log[listing.unlisted_codes_seen % unlisted_log_size];
+    for (; listing.unlisted_codes_seen < store.unlisted_codes.counted; ++listing.unlisted_codes_seen) {
+      int offset = store.unlisted_codes.offsets[listing.unlisted_codes_seen % unlisted_log_size];
       int entry = listing.entry_at[static_cast<size_t>(offset)];
       if (entry >= 0) fields[count++] = {entry, offset, 1, not_allowed_code};
     }
   } else {
-    listing.unlisted_codes_seen = unlisted_codes_counted;
+    listing.unlisted_codes_seen = store.unlisted_codes.counted;
     // A short line: a column past its end holds nothing.
     for (const code_check& c : listing.code_checks) {
       const catalogue_entry& e = *listing.entries[static_cast<size_t>(c.entry)].entry;
-      unsigned char ch = c.offset < record_line.length ? line[c.offset] : 0;
+      unsigned char ch = c.offset < record.length ? line[c.offset] : 0;
       if (!is_listed_code(ch, e.first_code, e.last_code)) fields[count++] = {c.entry, c.offset, 1, not_allowed_code};
     }
   }
   // An invalid value or date shows in the tallies' own log.
-  for (; listing.invalid_texts_seen < invalid_texts_counted; ++listing.invalid_texts_seen) {
-    const value_tally* tally = invalid_log[listing.invalid_texts_seen % invalid_log_size];
-    int entry = listing.entry_of_slot[static_cast<size_t>(tally - tallies.value_tallies)];
+  for (; listing.invalid_texts_seen < store.invalid_texts.counted; ++listing.invalid_texts_seen) {
+    const value_tally* tally = store.invalid_texts.tallies[listing.invalid_texts_seen % invalid_log_size];
+    int entry = listing.entry_of_slot[static_cast<size_t>(tally - store.value_tallies)];
     if (entry < 0) continue;  // not a tally of this report
     const catalogue_entry& e = *listing.entries[static_cast<size_t>(entry)].entry;
-    std::string_view text = cut_span(e.field_start, e.field_width);
-    fields[count++] = {entry, e.field_start, static_cast<int>(text.size()), find_value_reason(e, text)};
+    std::string_view text = cut_span(record, e.field_start, e.field_width);
+    fields[count++] = {entry, e.field_start, static_cast<int>(text.size()), find_value_reason(e, text, store.calendar.today)};
   }
-  if (count) add_rows(fields, count, line_number);
+  if (count) add_rows(record, fields, count, line_number);
 }
 
 int ready_invalid_list() {
@@ -275,6 +274,5 @@ int finish_invalid_list(bool run_succeeded) {
   if (!commit_output_file(listing.file)) return fail_listing();
   listing = invalid_list{};
   invalid_list_open = false;
-  unlisted_codes_wanted = false;
   return 1;
 }

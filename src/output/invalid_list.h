@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "tally/field.h"
+#include "tally/store.h"
+
 // True while a listing is being written: the passes then hand every record
 // to list_invalid_values.
 extern bool invalid_list_open;
@@ -13,14 +16,15 @@ extern bool invalid_list_open;
 // writes its header row. Returns 0 when it cannot be opened.
 int open_invalid_list(const std::string& name);
 
-// Readies the listing for a pass of the report kind: reads the titles of its
+// Readies the listing for a pass of the report kind whose tallies are in
+// `store` (which then logs the invalid codes it meets): reads the titles of its
 // elements. Returns 0 when elements_race cannot be read (failed_reference_file
 // names it).
-int start_invalid_list_pass(char report_kind);
+int start_invalid_list_pass(char report_kind, tally_store& store);
 
-// Lists the invalid values of the current record (line `line_number` of the
-// input file) of the pass under way.
-void list_invalid_values(long long line_number);
+// Lists the invalid values of a record just walked into `store` (line
+// `line_number` of the input file) of the pass under way.
+void list_invalid_values(const tally_store& store, line_text record, long long line_number);
 
 // Hands every row to the file before the run's outputs are put in place.
 // Returns 0 when that fails (the listing is then dropped); 1 when no listing

@@ -1,29 +1,19 @@
 #include "report/county_section.h"
 
-#include "format/catalogue.h"
 #include "reference/labels.h"
 #include "reference/reference_files.h"
 #include "report/format.h"
 #include "report/section_rows.h"
 #include "report/rows.h"
 #include "tally/field.h"
-#include "tally/store.h"
 
 namespace {
 // Invalid county codes are zero-filled like the valid ones; no percentages.
 constexpr invalid_rows_layout county_invalid_rows = {
     .heading = "\n       Invalid Data\n\n", .zero_fill = 5, .pad_to = 0, .blanks = 26, .percent = false};
-
-const value_tally& find_county_tally() {
-  for (const catalogue_entry& e : find_catalogue('F'))
-    if (e.section == section_kind::county) return tallies.value_tallies[e.tally_slot];
-  static const value_tally none;
-  return none;
-}
 }  // namespace
 
-int print_county_section() {
-  const value_tally& tally = find_county_tally();
+int print_county_section(const value_tally& tally) {
   if (!load_element_title('F', 3)) return 0;
   put_text("Foster Care Element #3: ");
   put_text(current_text);

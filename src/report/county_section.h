@@ -1,5 +1,7 @@
 #pragma once
 
-// Writes the county section of foster care element 3. Returns 0 when a
-// reference file could not be read.
-int print_county_section();
+#include "tally/value_tally.h"
+
+// Writes the county section of foster care element 3 from its tally.
+// Returns 0 when a reference file could not be read.
+int print_county_section(const value_tally& tally);

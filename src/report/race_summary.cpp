@@ -110,11 +110,10 @@ void print_race_summary_heading(int element_number) {
   put_text("\n\n       Value                            Frequency\tPercentage\tCumulative Pct\n");
 }
 
-void print_race_summary(char report_kind, int element_number) {
-  const race_group* group = find_race_group(report_kind, element_number);
-  const race_summary_layout* layout = find_layout(element_number);
-  if (!group || !layout || layout->report_kind != (report_kind == 'F' ? 'F' : 'A')) return;
-  const race_combination& c = group->counts;
+void print_race_summary(char report_kind, const race_group& group) {
+  const race_summary_layout* layout = find_layout(group.element_number);
+  if (!layout || layout->report_kind != (report_kind == 'F' ? 'F' : 'A')) return;
+  const race_combination& c = group.counts;
   long long total = c.two_or_more + c.one_race + c.no_race + c.unable_plus_race;
   if (total == 0) return;
   float pct_two = percent_single(c.two_or_more, total);
@@ -125,7 +124,7 @@ void print_race_summary(char report_kind, int element_number) {
   float cum_two = pct_two;
   float cum_unable = pct_two + pct_unable;
 
-  print_race_summary_heading(element_number);
+  print_race_summary_heading(group.element_number);
   // The label and title of the section, as its title line shows them.
   std::string_view title_line = layout->title;
   size_t label_start = title_line.find('#') + 1, label_end = title_line.find(':');

@@ -1,6 +1,8 @@
 #pragma once
 
-// Writes the two-or-more-races summary of one race field (foster care 8, 52,
-// 54; adoption 7, 25, 27); any other element writes nothing.
-void print_race_summary(char report_kind, int element_number);
+#include "tally/race.h"
+
+// Writes the two-or-more-races summary of one race field's group (foster
+// care 8, 52, 54; adoption 7, 25, 27); any other element writes nothing.
+void print_race_summary(char report_kind, const race_group& group);
 void print_race_summary_heading(int element_number);

@@ -6,6 +6,8 @@
 #include "platform/platform.h"
 #include "tally/field.h"
 
+line_text record_line;
+run_date run_today;
 std::string input_file_name;
 std::string foster_care_report_name;
 std::string adoption_report_name;

@@ -4,8 +4,14 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "tally/date_tally.h"
+#include "tally/field.h"
 
 extern std::string input_file_name;
+// The run date, from the local clock at the start of the run.
+extern run_date run_today;
+// The line last read.
+extern line_text record_line;
 extern std::string foster_care_report_name;
 extern std::string adoption_report_name;
 

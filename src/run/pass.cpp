@@ -1,6 +1,7 @@
 #include "run/pass.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "format/catalogue.h"
@@ -91,10 +92,11 @@ int run_report_pass(char report_kind) {
     return 0;
   }
   report_file = report.stream;
-  create_tallies(report_kind);
-  start_record_walk(report_kind);
+  // The pass's tallies: large, and pointed into, so made where they stay.
+  auto tallies = std::make_unique<tally_store>();
+  create_tallies(*tallies, report_kind, run_today);
   int ok = 1;
-  if (invalid_list_open && !start_invalid_list_pass(report_kind)) ok = fail_reference_file();
+  if (invalid_list_open && !start_invalid_list_pass(report_kind, *tallies)) ok = fail_reference_file();
 
   // The line after the marker is dropped unread; a file that ends there
   // leaves a section without records.
@@ -106,16 +108,16 @@ int run_report_pass(char report_kind) {
       if (first_record) {
         // Both passes take the state and the report period of their own
         // first record.
-        state_code = std::string(cut_field(report_kind, state_code_element));
-        report_period = std::string(cut_field(report_kind, report_period_element));
+        state_code = std::string(cut_field(record_line, report_kind, state_code_element));
+        report_period = std::string(cut_field(record_line, report_kind, report_period_element));
         set_county_state(state_code);
         first_record = false;
       }
-      walk_record(report_kind);
-      if (invalid_list_open) list_invalid_values(input_line_number);
+      walk_record(*tallies, record_line);
+      if (invalid_list_open) list_invalid_values(*tallies, record_line, input_line_number);
     }
   }
-  finish_record_walk(report_kind);
+  finish_record_walk(*tallies);
 
   // The report is put under its name only when it is whole; after any
   // failure a file that had the name is left as it was.
@@ -124,10 +126,10 @@ int run_report_pass(char report_kind) {
   } else if (input_read_failed()) {
     write_failure(console_err, "\nUnable to open Input file ", input_file_name, ".");
     ok = 0;
-  } else if (!write_report(report_kind, {input_file_name, state_code, report_period})) {
+  } else if (!write_report(report_kind, {input_file_name, state_code, report_period}, *tallies)) {
     ok = fail_reference_file();
   }
-  release_tallies(report_kind);
+  tallies.reset();
 
   if (ok) {
     flush_report();

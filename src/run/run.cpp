@@ -27,9 +27,9 @@ void read_run_clock() {
   size_t n = std::strftime(text, sizeof text, "%m/%d/%Y %I:%M%p", &local);
   run_timestamp.assign(text, n);
   std::string_view t = run_timestamp;
-  run_year = static_cast<int>(text_value(t.substr(6, 4)));
-  run_month = static_cast<int>(text_value(t.substr(0, 2)));
-  run_day = static_cast<int>(text_value(t.substr(3, 2)));
+  run_today.year = static_cast<int>(text_value(t.substr(6, 4)));
+  run_today.month = static_cast<int>(text_value(t.substr(0, 2)));
+  run_today.day = static_cast<int>(text_value(t.substr(3, 2)));
 }
 
 int find_next_section() {
@@ -46,9 +46,6 @@ void reset_run_state() {
   reset_input_state();
   reset_pass_state();
   reset_reference_state();
-  reset_race_groups();
-  release_tallies('F');
-  release_tallies('A');
   reset_tables();
   reset_overview_page();
   run_timestamp.clear();

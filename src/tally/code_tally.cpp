@@ -1,19 +1,15 @@
 #include "tally/code_tally.h"
 
-bool unlisted_codes_wanted = false;
-std::uint64_t unlisted_codes_counted = 0;
-std::uint16_t unlisted_log[unlisted_log_size];
-
 #include "tally/field.h"
 
-void tally_code_field(char report_kind, int element_number, code_tally& tally, int, int) {
-  std::string_view text = cut_field(report_kind, element_number);
+void tally_code_field(line_text line, char report_kind, int element_number, code_tally& tally) {
+  std::string_view text = cut_field(line, report_kind, element_number);
   // Coded fields are one character wide; a missing character counts as blank.
   count_code_character(tally, text.empty() ? 0 : static_cast<unsigned char>(text[0]));
 }
 
-void tally_code_position(char report_kind, int position_number, code_tally& tally, int, int) {
-  std::string_view text = cut_field(report_kind, position_number / 10);
+void tally_code_position(line_text line, char report_kind, int position_number, code_tally& tally) {
+  std::string_view text = cut_field(line, report_kind, position_number / 10);
   size_t position = static_cast<size_t>(position_number % 10);
   count_code_character(tally, position < text.size() ? static_cast<unsigned char>(text[position]) : 0);
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tally/field.h"
+
 // A code tally counts every record under the character its field held (NUL
 // when the field lies past the end of the line), and notes each character
 // the first time it appears. What the report shows follows from these
@@ -17,25 +19,23 @@ struct code_tally {
 };
 
 // Counts one record's one-character field of element_number.
-void tally_code_field(char report_kind, int element_number, code_tally& tally, int first_code,
-                      int last_code);
+void tally_code_field(line_text line, char report_kind, int element_number, code_tally& tally);
 // Counts one record's flag at position_number (element x 10 + position).
-void tally_code_position(char report_kind, int position_number, code_tally& tally,
-                         int first_code, int last_code);
+void tally_code_position(line_text line, char report_kind, int position_number, code_tally& tally);
 
-// While unlisted_codes_wanted is set, the walk of a record that lies
-// wholly in its line notes the offset of every one-character field it finds
-// holding an invalid character (neither blank nor a code of the range):
-// unlisted_codes_counted counts them, and the last unlisted_log_size
-// offsets are kept in unlisted_log (entry n % size), so that the invalid
-// codes of a record can be found.
+// While `wanted` is set, the walk of a record that lies wholly in its line
+// notes the offset of every one-character field it finds holding an invalid
+// character (neither blank nor a code of the range): `counted` counts them,
+// and the last unlisted_log_size offsets are kept in `offsets` (entry
+// n % size), so that the invalid codes of a record can be found.
 constexpr std::uint64_t unlisted_log_size = 128;  // more than a record has code fields
-extern bool unlisted_codes_wanted;
-extern std::uint64_t unlisted_codes_counted;
-extern std::uint16_t unlisted_log[unlisted_log_size];
-inline void note_unlisted_code(int offset) {
-  if (unlisted_codes_wanted)
-    unlisted_log[unlisted_codes_counted++ % unlisted_log_size] = static_cast<std::uint16_t>(offset);
+struct unlisted_code_log {
+  bool wanted = false;
+  std::uint64_t counted = 0;
+  std::uint16_t offsets[unlisted_log_size] = {};
+};
+inline void note_unlisted_code(unlisted_code_log& log, int offset) {
+  if (log.wanted) log.offsets[log.counted++ % unlisted_log_size] = static_cast<std::uint16_t>(offset);
 }
 
 inline void count_code_character(code_tally& tally, unsigned char c) {

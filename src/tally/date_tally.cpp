@@ -2,10 +2,6 @@
 
 #include "tally/field.h"
 
-int run_year = 0;
-int run_month = 0;
-int run_day = 0;
-
 namespace {
 const int days_in_month[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
@@ -21,19 +17,19 @@ int is_leap_year(int year) {
   return ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0) ? 1 : 0;
 }
 
-date_fault find_date_fault(std::string_view text, int width, int* year_out) {
+date_fault find_date_fault(std::string_view text, int width, run_date today, int* year_out) {
   std::string_view year_text = date_part(text, 0, 4);
   if (classify_field(year_text) != field_all_digits) return date_fault::not_a_date;
   long long year = text_value(year_text);
   if (year < 1900) return date_fault::before_1900;
-  if (year > run_year) return date_fault::after_run_date;
+  if (year > today.year) return date_fault::after_run_date;
   if (width > 4) {
     std::string_view month_text = date_part(text, 4, 2);
     int month_class = classify_field(month_text);
     if (month_class == field_blank || month_class == field_not_numeric) return date_fault::not_a_date;
     long long month = text_value(month_text);
     if (month < 1 || month > 12) return date_fault::not_calendar;
-    if (year == run_year && month > run_month) return date_fault::after_run_date;
+    if (year == today.year && month > today.month) return date_fault::after_run_date;
     if (width > 6) {
       std::string_view day_text = date_part(text, 6, 2);
       int day_class = classify_field(day_text);
@@ -41,7 +37,7 @@ date_fault find_date_fault(std::string_view text, int width, int* year_out) {
       long long day = text_value(day_text);
       int last_day = days_in_month[month - 1] + (month == 2 && is_leap_year(static_cast<int>(year)));
       if (day < 1 || day > last_day) return date_fault::not_calendar;
-      if (year == run_year && month == run_month && day > run_day) return date_fault::after_run_date;
+      if (year == today.year && month == today.month && day > today.day) return date_fault::after_run_date;
     }
   }
   *year_out = static_cast<int>(year);
@@ -58,10 +54,9 @@ void count_year(value_tally& tally, int year) {
 
 }  // namespace
 
-date_calendar calendar;
-
-void build_date_calendar() {
-  calendar.built_for = static_cast<long long>(run_year) * 10000 + run_month * 100 + run_day;
+void build_date_calendar(date_calendar& calendar, run_date today) {
+  const int run_year = today.year, run_month = today.month, run_day = today.day;
+  calendar.today = today;
   calendar.years = run_year < 1900 ? 0 : run_year > 9999 ? static_cast<unsigned>(date_year_slots)
                                                          : static_cast<unsigned>(run_year - 1900 + 1);
   size_t rows = calendar.years > 0 ? calendar.years : 1;
@@ -93,7 +88,7 @@ void count_date_text(value_tally& tally, std::string_view text, int width) {
     return;
   }
   int year = 0;
-  if (!check_date(text, width, &year)) {
+  if (!check_date(text, width, tally.calendar->today, &year)) {
     count_invalid_value(tally, text);
     return;
   }

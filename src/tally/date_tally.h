@@ -11,9 +11,11 @@
 #include "tally/value_tally.h"
 
 // The run date: no date after it is valid.
-extern int run_year;
-extern int run_month;
-extern int run_day;
+struct run_date {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
 
 int is_leap_year(int year);
 
@@ -21,31 +23,32 @@ int is_leap_year(int year);
 enum class date_fault { none, not_a_date, before_1900, not_calendar, after_run_date };
 
 // The fault of a date field text of the given field width (8 YYYYMMDD,
-// 6 YYYYMM, 4 YYYY); none for a valid date, whose year is stored in *year.
-date_fault find_date_fault(std::string_view text, int width, int* year);
+// 6 YYYYMM, 4 YYYY) for a run on `today`; none for a valid date, whose year
+// is stored in *year.
+date_fault find_date_fault(std::string_view text, int width, run_date today, int* year);
 
 // Whether a date field text is a valid date; its year is stored in *year
 // when it is.
-inline bool check_date(std::string_view text, int width, int* year) {
-  return find_date_fault(text, width, year) == date_fault::none;
+inline bool check_date(std::string_view text, int width, run_date today, int* year) {
+  return find_date_fault(text, width, today, year) == date_fault::none;
 }
 
-// Counts one record's date field text; `width` is the field's width.
+// Counts one record's date field text; `width` is the field's width. The
+// tally's calendar gives the run date.
 void count_date_text(value_tally& tally, std::string_view text, int width);
 
-// The calendar up to the run date: for each year from 1900 to run_year and
-// each two-digit month text 00 to 99 (a row of 128), the last valid day (0
-// for no valid day) and whether a date of year and month alone is valid.
-// Rebuilt whenever the run date changes; both tables hold at least one row.
+// The calendar up to the run date: for each year from 1900 to the run's
+// year and each two-digit month text 00 to 99 (a row of 128), the last valid
+// day (0 for no valid day) and whether a date of year and month alone is
+// valid. Both tables hold at least one row.
 struct date_calendar {
-  long long built_for = -1;  // the run date it was built for, as yyyymmdd
+  run_date today;  // the run date it was built for
   unsigned years = 0;
   std::vector<unsigned char> last_day;
   std::vector<unsigned char> month_valid;
 };
 constexpr unsigned calendar_row = 128;
-extern date_calendar calendar;
-void build_date_calendar();
+void build_date_calendar(date_calendar& calendar, run_date today);
 
 // Direct counts of a date tally: one per four-digit year from 1900.
 constexpr size_t date_year_slots = 10000 - 1900;
@@ -56,11 +59,6 @@ constexpr size_t date_year_slots = 10000 - 1900;
 void add_year_node(value_tally& tally, size_t slot);
 inline void count_year_slot(value_tally& tally, size_t slot) {
   if (count_direct(tally, slot)) add_year_node(tally, slot);
-}
-
-inline void check_calendar() {
-  long long run_date = static_cast<long long>(run_year) * 10000 + run_month * 100 + run_day;
-  if (calendar.built_for != run_date) build_date_calendar();
 }
 
 // Fast path of the per-record walk for a date field that lies wholly in the

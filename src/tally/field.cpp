@@ -2,11 +2,9 @@
 
 #include "format/layout.h"
 
-line_text record_line;
-
-std::string_view cut_field(char report_kind, int element_number) {
+std::string_view cut_field(line_text line, char report_kind, int element_number) {
   field_span span = find_field(report_kind, element_number);
-  return cut_span(span.start, span.end - span.start);
+  return cut_span(line, span.start, span.end - span.start);
 }
 
 int classify_field(std::string_view text) {

@@ -10,23 +10,22 @@ constexpr int field_padded_digits = 1;  // one run of digits with blanks around 
 constexpr int field_all_digits = 2;     // digits only
 constexpr int field_not_numeric = -1;   // anything else
 
-// The current input line's text: the characters before its line end and
-// before its first NUL byte. Points into the reader's buffer; valid until
-// the next line is read.
+// A record line's text: the characters before its line end and before its
+// first NUL byte. Points into the reader's buffer; valid until the next line
+// is read.
 struct line_text {
   const char* data = nullptr;
   int length = 0;
 };
-extern line_text record_line;
 
-// The text of one field as cut from record_line: at most the field's width,
-// fewer when the line ends inside the field, empty when it ends before it.
-std::string_view cut_field(char report_kind, int element_number);
+// The text of one field as cut from a line: at most the field's width, fewer
+// when the line ends inside the field, empty when it ends before it.
+std::string_view cut_field(line_text line, char report_kind, int element_number);
 // The same for an explicit start and width.
-inline std::string_view cut_span(int start, int width) {
-  int avail = record_line.length - start;
+inline std::string_view cut_span(line_text line, int start, int width) {
+  int avail = line.length - start;
   if (avail <= 0) return {};
-  return {record_line.data + start, static_cast<size_t>(avail < width ? avail : width)};
+  return {line.data + start, static_cast<size_t>(avail < width ? avail : width)};
 }
 
 int classify_field(std::string_view text);

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "format/layout.h"
+#include "tally/field.h"
+
 struct race_combination {
   long long two_or_more = 0;       // two or more flags, the sixth not among them
   long long unable_plus_race = 0;  // two or more flags, the sixth among them
@@ -29,12 +32,24 @@ struct race_group {
 };
 
 constexpr int race_groups_per_report = 3;
-// The three groups of a report kind ('F', anything else adoption).
-race_group* find_race_groups(char report_kind);
+// The three groups of a report, in report order.
+struct race_groups {
+  race_group groups[race_groups_per_report];
+};
+// The empty groups of a report kind ('F', anything else adoption).
+constexpr race_groups make_race_groups(char report_kind) {
+  auto group = [report_kind](int element_number) {
+    return race_group{report_kind, element_number, find_field(report_kind, element_number).start, {}, {}};
+  };
+  if (report_kind == 'F') return {{group(8), group(52), group(54)}};
+  return {{group(7), group(25), group(27)}};
+}
 // The group of one race element, or null.
-race_group* find_race_group(char report_kind, int element_number);
+race_group* find_race_group(race_groups& races, int element_number);
+const race_group* find_race_group(const race_groups& races, int element_number);
 
-void count_race_combinations(char report_kind);
+// Counts one record's race fields for combinations.
+void count_race_combinations(race_groups& races, line_text line);
 
 // Counts one record of a group: `set` flags were '1', `sixth` tells
 // whether the sixth flag was one of them.
@@ -86,5 +101,3 @@ struct code_tally;
 // Adds the group's pattern counts to its combination counts and to the
 // code tallies of its six positions, and clears them.
 void fold_race_patterns(race_group& group, code_tally* const positions[6]);
-
-void reset_race_groups();

@@ -3,10 +3,8 @@
 #include "format/catalogue.h"
 #include "tally/date_tally.h"
 
-tally_store tallies;
-
 namespace {
-void reset_entry_tally(const catalogue_entry& entry) {
+void reset_entry_tally(tally_store& tallies, const catalogue_entry& entry) {
   switch (entry.kind) {
     case tally_kind::code:
     case tally_kind::position:
@@ -22,7 +20,7 @@ void reset_entry_tally(const catalogue_entry& entry) {
 }
 
 // The direct counts the per-record walk relies on.
-void size_direct_counts(const catalogue_entry& entry) {
+void size_direct_counts(tally_store& tallies, const catalogue_entry& entry) {
   switch (entry.kind) {
     case tally_kind::value:
       // One more slot for the walk's blank fields.
@@ -30,8 +28,8 @@ void size_direct_counts(const catalogue_entry& entry) {
       break;
     case tally_kind::date:
       // No date after the run date is valid: one count per year of the calendar.
-      allocate_counts(tallies.value_tallies[entry.tally_slot].direct_counts, calendar.years);
-      tallies.value_tallies[entry.tally_slot].fast_counts.assign(static_cast<size_t>(calendar.years) + 1, 0);
+      allocate_counts(tallies.value_tallies[entry.tally_slot].direct_counts, tallies.calendar.years);
+      tallies.value_tallies[entry.tally_slot].fast_counts.assign(static_cast<size_t>(tallies.calendar.years) + 1, 0);
       break;
     default:
       break;
@@ -39,14 +37,18 @@ void size_direct_counts(const catalogue_entry& entry) {
 }
 }  // namespace
 
-void create_tallies(char report_kind) {
-  check_calendar();
+void create_tallies(tally_store& store, char report_kind, run_date today) {
+  store.report_kind = report_kind;
+  build_date_calendar(store.calendar, today);
+  store.races = make_race_groups(report_kind);
+  store.invalid_texts = invalid_text_log{};
+  store.unlisted_codes = unlisted_code_log{};
   for (const catalogue_entry& entry : find_catalogue(report_kind)) {
-    reset_entry_tally(entry);
-    size_direct_counts(entry);
+    reset_entry_tally(store, entry);
+    size_direct_counts(store, entry);
   }
-}
-
-void release_tallies(char report_kind) {
-  for (const catalogue_entry& entry : find_catalogue(report_kind)) reset_entry_tally(entry);
+  for (value_tally& tally : store.value_tallies) {
+    tally.invalid_log = &store.invalid_texts;
+    tally.calendar = &store.calendar;
+  }
 }

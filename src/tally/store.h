@@ -4,19 +4,32 @@
 
 #include "format/catalogue.h"
 #include "tally/code_tally.h"
+#include "tally/date_tally.h"
+#include "tally/race.h"
 #include "tally/value_tally.h"
 
 // One tally per slot of the catalogues.
 constexpr int code_tally_count = code_tally_slots;
 constexpr int value_tally_count = value_tally_slots;  // value and date tallies
 
+// The tallies of one pass: every tally of its report, the race groups, the
+// logs of the invalid texts and codes met, and the calendar that dates are
+// checked against. The tallies point into the store: it stays where it is
+// made.
 struct tally_store {
+  char report_kind = 0;
   code_tally code_tallies[code_tally_count];
   value_tally value_tallies[value_tally_count];
-};
-extern tally_store tallies;
+  race_groups races;
+  invalid_text_log invalid_texts;
+  unlisted_code_log unlisted_codes;
+  date_calendar calendar;
 
-// Makes every tally of the report kind empty.
-void create_tallies(char report_kind);
-// Frees everything the tallies of the report kind hold.
-void release_tallies(char report_kind);
+  tally_store() = default;
+  tally_store(const tally_store&) = delete;
+  tally_store& operator=(const tally_store&) = delete;
+};
+
+// Makes the store hold the empty tallies of the report kind ('F', any other
+// character adoption), dates checked against `today`.
+void create_tallies(tally_store& store, char report_kind, run_date today);

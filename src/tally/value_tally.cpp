@@ -140,17 +140,14 @@ value_node& find_value_node(value_tally& tally, text_key key, bool valid) {
   return tally.nodes[index];
 }
 
-std::uint64_t invalid_texts_counted = 0;
-const value_tally* invalid_log[invalid_log_size];
-
 void count_invalid_value(value_tally& tally, std::string_view text) {
-  invalid_log[invalid_texts_counted++ % invalid_log_size] = &tally;
+  if (invalid_text_log* log = tally.invalid_log) log->tallies[log->counted++ % invalid_log_size] = &tally;
   ++find_value_node(tally, pack_text(text), false).count;
 }
 
-void tally_value_field(char report_kind, int element_number, value_tally& tally) {
+void tally_value_field(line_text line, char report_kind, int element_number, value_tally& tally) {
   field_span span = find_field(report_kind, element_number);
-  count_value_text(tally, cut_span(span.start, span.end - span.start), span.end - span.start,
+  count_value_text(tally, cut_span(line, span.start, span.end - span.start), span.end - span.start,
                    report_kind == 'F' && element_number == 3);
 }
 

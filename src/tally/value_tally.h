@@ -85,6 +85,19 @@ struct count_array {
 // Makes `counts` hold `length` zero counts in place of what it held.
 void allocate_counts(count_array& counts, size_t length);
 
+struct value_tally;
+struct date_calendar;
+
+// Every invalid value or date text of every tally of a store is counted
+// through count_invalid_value: `counted` counts them, and the last
+// invalid_log_size tallies that counted one are kept in `tallies` (entry
+// n % size), so that the fields of a record that held one can be found.
+constexpr std::uint64_t invalid_log_size = 32;  // more than a record has value fields
+struct invalid_text_log {
+  std::uint64_t counted = 0;
+  const value_tally* tallies[invalid_log_size] = {};
+};
+
 // A value tally: the Not Reported count (`head`), and one node per distinct
 // text in order of first appearance. `distinct_count` counts the valid
 // nodes. Valid nodes are put in ascending order of value only when the
@@ -106,6 +119,10 @@ struct value_tally {
   // A date field's counts from the per-record walk: valid dates by year
   // from 1900, then blank fields; folded in when the section ends.
   std::vector<std::uint64_t> fast_counts;
+  // Where the tally's store logs invalid texts (none for a tally of its
+  // own), and the calendar its dates are checked against.
+  invalid_text_log* invalid_log = nullptr;
+  const date_calendar* calendar = nullptr;
 };
 
 // The number of records a node counts.
@@ -124,7 +141,7 @@ inline void add_direct_node(value_tally& tally, size_t slot, text_key text) {
   ++tally.distinct_count;
 }
 
-void tally_value_field(char report_kind, int element_number, value_tally& tally);
+void tally_value_field(line_text line, char report_kind, int element_number, value_tally& tally);
 // The same with the field already cut; `width` is the field's width and
 // `county` tells the county code element, where digits with blanks around
 // them count as Not Reported.
@@ -135,15 +152,10 @@ void count_other_value_text(value_tally& tally, std::string_view text, bool coun
 // The node that holds `key`, added with count 0 when there is none.
 value_node& find_value_node(value_tally& tally, text_key key, bool valid);
 
-// Counts one text that is not numeric (or, for dates, not a valid date).
-// Every invalid value or date text of every tally is counted here, and only
-// here: invalid_texts_counted counts them, and the last invalid_log_size
-// tallies that counted one are kept in invalid_log (entry n % size), so
-// that the fields of a record that held one can be found.
+// Counts one text that is not numeric (or, for dates, not a valid date),
+// noted in the tally's invalid_log. Every invalid text is counted here, and
+// only here.
 void count_invalid_value(value_tally& tally, std::string_view text);
-extern std::uint64_t invalid_texts_counted;
-constexpr std::uint64_t invalid_log_size = 32;  // more than a record has value fields
-extern const value_tally* invalid_log[invalid_log_size];
 
 // Indices of the valid nodes in report order: ascending value, and among
 // nodes of equal value the order of first appearance.
@@ -153,6 +165,7 @@ std::vector<std::uint32_t> order_valid_nodes(const value_tally& tally, std::vect
 // Number of records the tally has counted.
 long long count_value_records(const value_tally& tally);
 
+// Empties the tally; where it logs invalid texts and its calendar stay.
 void clear_value_tally(value_tally& tally);
 
 // Direct counts of a value tally of a field `width` characters wide: one

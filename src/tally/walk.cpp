@@ -214,163 +214,150 @@ constexpr auto code_windows = make_code_windows<Kind>();
 template <char Kind>
 constexpr auto race_fields = make_race_fields<Kind>();
 
-// The race groups of the fields of make_race_fields, found when a section
-// starts.
-race_group* walk_race_groups[2][race_groups_per_report];
-
+// The walk counts race field G into group G of the store's races.
 template <char Kind>
-race_group** race_groups_of() {
-  return walk_race_groups[Kind == 'F' ? 0 : 1];
+constexpr bool race_groups_match() {
+  constexpr race_groups races = make_race_groups(Kind);
+  for (size_t g = 0; g < race_fields<Kind>.size(); ++g)
+    if (races.groups[g].element_number != race_fields<Kind>[g].element) return false;
+  return race_fields<Kind>.size() == race_groups_per_report;
 }
+static_assert(race_groups_match<'F'>() && race_groups_match<'A'>(), "race fields in the order of their groups");
 
 template <char Kind, size_t... I>
-inline void count_code_columns(const char* line, std::index_sequence<I...>) {
+inline void count_code_columns(tally_store& store, const char* line, std::index_sequence<I...>) {
   constexpr auto columns = make_columns<Kind, is_code_entry>();
-  (++tallies.code_tallies[columns[I].slot].counts[static_cast<unsigned char>(line[columns[I].offset])], ...);
+  (++store.code_tallies[columns[I].slot].counts[static_cast<unsigned char>(line[columns[I].offset])], ...);
 }
 
 // Notes the first appearance of each character of `unlisted` (bits of the
 // window's characters), which count_code_columns has counted already.
 template <char Kind>
-[[gnu::noinline]] void note_unlisted_codes(const char* line, size_t w, unsigned unlisted) {
+[[gnu::noinline]] void note_unlisted_codes(tally_store& store, const char* line, size_t w, unsigned unlisted) {
   const auto& windows = code_windows<Kind>;
   while (unlisted) {
     int lane = std::countr_zero(unlisted);
     unlisted &= unlisted - 1;
-    code_tally& tally = tallies.code_tallies[windows[w].slots[lane]];
+    code_tally& tally = store.code_tallies[windows[w].slots[lane]];
     unsigned char c = static_cast<unsigned char>(line[windows[w].offset + lane]);
     if (tally.counts[c] == 1) tally.seen_order[tally.seen_distinct++] = c;
-    note_unlisted_code(windows[w].offset + lane);
+    note_unlisted_code(store.unlisted_codes, windows[w].offset + lane);
   }
 }
 
 template <char Kind, size_t... W>
-inline void note_code_columns(const char* line, std::index_sequence<W...>) {
+inline void note_code_columns(tally_store& store, const char* line, std::index_sequence<W...>) {
   const auto& windows = code_windows<Kind>;
   const unsigned char* text = reinterpret_cast<const unsigned char*>(line);
   unsigned unlisted[] = {find_bad_bytes16(text + windows[W].offset, windows[W].low, windows[W].span) &
                          windows[W].columns...};
-  if ((unlisted[W] | ...)) (..., (unlisted[W] ? note_unlisted_codes<Kind>(line, W, unlisted[W]) : void()));
+  if ((unlisted[W] | ...)) (..., (unlisted[W] ? note_unlisted_codes<Kind>(store, line, W, unlisted[W]) : void()));
 }
 
 // A race field that is not six flags of 0 or 1 nor six blanks: each position
 // and the combination counted on their own.
 template <char Kind, size_t G>
-[[gnu::noinline]] void count_race_field_apart(const char* line) {
+[[gnu::noinline]] void count_race_field_apart(tally_store& store, const char* line) {
   constexpr race_field field = race_fields<Kind>[G];
   for (int i = 0; i < 6; ++i) {
     unsigned char c = static_cast<unsigned char>(line[field.offset + i]);
-    count_code_character(tallies.code_tallies[field.slots[i]], c);
-    if (!is_listed_code(c, 0, 1)) note_unlisted_code(field.offset + i);  // race flags are codes 0 and 1
+    count_code_character(store.code_tallies[field.slots[i]], c);
+    if (!is_listed_code(c, 0, 1)) note_unlisted_code(store.unlisted_codes, field.offset + i);  // race flags are codes 0 and 1
   }
-  count_race_flags(race_groups_of<Kind>()[G]->counts, line + field.offset);
+  count_race_flags(store.races.groups[G].counts, line + field.offset);
 }
 
 template <char Kind, size_t... G>
-inline void count_race_fields(const char* line, std::index_sequence<G...>) {
+inline void count_race_fields(tally_store& store, const char* line, std::index_sequence<G...>) {
   const auto& fields = race_fields<Kind>;
-  race_group** groups = race_groups_of<Kind>();
-  (..., (count_race_pattern(*groups[G], line + fields[G].offset) ? void() : count_race_field_apart<Kind, G>(line)));
+  race_group* groups = store.races.groups;
+  (..., (count_race_pattern(groups[G], line + fields[G].offset) ? void() : count_race_field_apart<Kind, G>(store, line)));
 }
 
 // One window of date columns: read, then each of its dates counted.
 template <char Kind, size_t W, size_t... I>
-inline void count_date_window(const char* line, const date_limits limits, std::index_sequence<I...>) {
+inline void count_date_window(tally_store& store, const char* line, const date_limits limits, std::index_sequence<I...>) {
   constexpr const date_walk_layout& layout = date_layout<Kind>;
   const char* p = line + layout.windows[W].offset;
   const date_window window = read_date_window(p, layout.windows[W].weights);
   (..., [&] {
     if constexpr (layout.columns[I].window == static_cast<int>(W))
-      count_window_date<layout.columns[I].width>(tallies.value_tallies[layout.columns[I].slot], window,
+      count_window_date<layout.columns[I].width>(store.value_tallies[layout.columns[I].slot], window,
                                                  layout.columns[I].lane, limits, p + layout.columns[I].lane);
   }());
 }
 
 template <char Kind, size_t... W>
-inline void count_date_columns(const char* line, std::index_sequence<W...>) {
-  const date_limits limits = find_date_limits(calendar);
-  (count_date_window<Kind, W>(line, limits, std::make_index_sequence<count_columns<Kind, is_date_entry>()>()), ...);
+inline void count_date_columns(tally_store& store, const char* line, std::index_sequence<W...>) {
+  const date_limits limits = find_date_limits(store.calendar);
+  (count_date_window<Kind, W>(store, line, limits, std::make_index_sequence<count_columns<Kind, is_date_entry>()>()), ...);
 }
 
 template <char Kind, size_t... I>
-inline void count_value_columns(const char* line, std::index_sequence<I...>) {
+inline void count_value_columns(tally_store& store, const char* line, std::index_sequence<I...>) {
   constexpr auto columns = make_columns<Kind, is_value_entry>();
-  (count_value_field(tallies.value_tallies[columns[I].slot], line + columns[I].offset, columns[I].width,
+  (count_value_field(store.value_tallies[columns[I].slot], line + columns[I].offset, columns[I].width,
                      columns[I].county),
    ...);
 }
 
 // A line too short to hold every field: each field is cut to what is there.
 template <char Kind>
-void walk_short_record() {
-  const char* line = record_line.data;
-  const int length = record_line.length;
+void walk_short_record(tally_store& store, line_text record) {
+  const char* line = record.data;
+  const int length = record.length;
   for (const column& col : make_columns<Kind, has_code_tally>())
-    count_code_character(tallies.code_tallies[col.slot],
+    count_code_character(store.code_tallies[col.slot],
                          col.offset < length ? static_cast<unsigned char>(line[col.offset]) : 0);
   for (const column& col : make_columns<Kind, is_date_entry>())
-    count_date_text(tallies.value_tallies[col.slot], cut_span(col.offset, col.width), col.width);
+    count_date_text(store.value_tallies[col.slot], cut_span(record, col.offset, col.width), col.width);
   for (const column& col : make_columns<Kind, is_value_entry>())
-    count_value_text(tallies.value_tallies[col.slot], cut_span(col.offset, col.width), col.width, col.county);
-  count_race_combinations(Kind);
+    count_value_text(store.value_tallies[col.slot], cut_span(record, col.offset, col.width), col.width, col.county);
+  count_race_combinations(store.races, record);
 }
 
 // Counts the current record into every tally of the report. The entries are
 // independent of each other, so counting them kind by kind counts the same
 // as counting them in catalogue order.
 template <char Kind>
-void walk_record_of() {
-  if (record_line.length >= record_end_of<Kind>()) {
-    const char* line = record_line.data;
-    count_code_columns<Kind>(line, std::make_index_sequence<count_columns<Kind, is_code_entry>()>());
-    note_code_columns<Kind>(line, std::make_index_sequence<count_code_windows<Kind>()>());
-    count_race_fields<Kind>(line, std::make_index_sequence<count_columns<Kind, is_race_entry>()>());
-    count_date_columns<Kind>(line, std::make_index_sequence<count_date_windows<Kind>()>());
-    count_value_columns<Kind>(line, std::make_index_sequence<count_columns<Kind, is_value_entry>()>());
+void walk_record_of(tally_store& store, line_text record) {
+  if (record.length >= record_end_of<Kind>()) {
+    const char* line = record.data;
+    count_code_columns<Kind>(store, line, std::make_index_sequence<count_columns<Kind, is_code_entry>()>());
+    note_code_columns<Kind>(store, line, std::make_index_sequence<count_code_windows<Kind>()>());
+    count_race_fields<Kind>(store, line, std::make_index_sequence<count_columns<Kind, is_race_entry>()>());
+    count_date_columns<Kind>(store, line, std::make_index_sequence<count_date_windows<Kind>()>());
+    count_value_columns<Kind>(store, line, std::make_index_sequence<count_columns<Kind, is_value_entry>()>());
   } else {
-    walk_short_record<Kind>();
+    walk_short_record<Kind>(store, record);
   }
 }
 
 template <char Kind>
-void start_record_walk_of() {
-  constexpr auto fields = make_race_fields<Kind>();
-  static_assert(fields.size() == race_groups_per_report, "each report has three race fields");
-  for (size_t g = 0; g < fields.size(); ++g) race_groups_of<Kind>()[g] = find_race_group(Kind, fields[g].element);
-}
-
-template <char Kind>
-void finish_record_walk_of() {
-  for (const column& col : make_columns<Kind, is_date_entry>()) fold_date_counts(tallies.value_tallies[col.slot]);
+void finish_record_walk_of(tally_store& store) {
+  for (const column& col : make_columns<Kind, is_date_entry>()) fold_date_counts(store.value_tallies[col.slot]);
   for (const column& col : make_columns<Kind, is_value_entry>())
-    fold_value_counts(tallies.value_tallies[col.slot], col.width);
+    fold_value_counts(store.value_tallies[col.slot], col.width);
   constexpr auto fields = make_race_fields<Kind>();
   for (size_t g = 0; g < fields.size(); ++g) {
     code_tally* positions[6];
-    for (int i = 0; i < 6; ++i) positions[i] = &tallies.code_tallies[fields[g].slots[i]];
-    fold_race_patterns(*race_groups_of<Kind>()[g], positions);
+    for (int i = 0; i < 6; ++i) positions[i] = &store.code_tallies[fields[g].slots[i]];
+    fold_race_patterns(store.races.groups[g], positions);
   }
 }
 
 }  // namespace
 
-void start_record_walk(char report_kind) {
-  if (report_kind == 'F')
-    start_record_walk_of<'F'>();
+void walk_record(tally_store& store, line_text line) {
+  if (store.report_kind == 'F')
+    walk_record_of<'F'>(store, line);
   else
-    start_record_walk_of<'A'>();
+    walk_record_of<'A'>(store, line);
 }
 
-void walk_record(char report_kind) {
-  if (report_kind == 'F')
-    walk_record_of<'F'>();
+void finish_record_walk(tally_store& store) {
+  if (store.report_kind == 'F')
+    finish_record_walk_of<'F'>(store);
   else
-    walk_record_of<'A'>();
-}
-
-void finish_record_walk(char report_kind) {
-  if (report_kind == 'F')
-    finish_record_walk_of<'F'>();
-  else
-    finish_record_walk_of<'A'>();
+    finish_record_walk_of<'A'>(store);
 }

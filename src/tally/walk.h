@@ -2,10 +2,12 @@
 // its tally of the store, unrolled over the catalogue at compile time.
 #pragma once
 
-// start_record_walk once the tallies are created, walk_record for every
-// record, finish_record_walk when the section ends, which brings into the
-// tallies what the walk counted for the section as a whole.
-void start_record_walk(char report_kind);
-// Counts the current record (record_line) into every tally of the report kind.
-void walk_record(char report_kind);
-void finish_record_walk(char report_kind);
+#include "tally/field.h"
+#include "tally/store.h"
+
+// Counts one record line into every tally of the store's report (a store
+// made by create_tallies).
+void walk_record(tally_store& store, line_text line);
+// Brings into the tallies what the walk counted for the section as a whole;
+// called once when the section ends, before the tallies are read.
+void finish_record_walk(tally_store& store);

@@ -104,10 +104,10 @@ TEST_F(sections, MedianTable) {
 }
 
 TEST_F(sections, DateSectionByYear) {
-  run_year = 2025;
-  run_month = 3;
-  run_day = 7;
+  date_calendar calendar;
+  build_date_calendar(calendar, {2025, 3, 7});
   value_tally t;
+  t.calendar = &calendar;
   for (const char* text : {"20010507", "20011231", "19991231", "        ", "20011301"}) count_date_text(t, text, 8);
   ASSERT_EQ(print_date_section('F', 5, t, t.distinct_count), 1);
   std::string expected = "\n\nFoster Care Element #05: Title of F 05\n\n" + column_heading +
@@ -146,13 +146,12 @@ TEST_F(sections, AmountBandsWithBoundariesAndMedian) {
 }
 
 TEST_F(sections, CountySectionWithNamesUnknownCodesAndInvalidTexts) {
-  value_tally& t = tallies.value_tallies[find_catalogue('F')[0].tally_slot];
-  clear_value_tally(t);
+  value_tally t;
   for (const char* text : {"22003", "22001", "22003", "22999"})
     ++find_value_node(t, pack_text(text), true).count;
   ++t.head;
   count_invalid_value(t, "ab");
-  ASSERT_EQ(print_county_section(), 1);
+  ASSERT_EQ(print_county_section(t), 1);
   std::string expected = "Foster Care Element #3: Title of F 03\n\n" + std::string("       Value County") +
                          blanks(20) + "Frequency\n\n" +
                          "       22001 Alder County " + blanks(12) + "         1\n" +
@@ -163,7 +162,6 @@ TEST_F(sections, CountySectionWithNamesUnknownCodesAndInvalidTexts) {
                          "       Reported " + blanks(25) + "  " + "  5" + " " +
                          "\nTotal:" + blanks(32) + "         6\n";
   EXPECT_EQ(written(), expected);
-  clear_value_tally(t);
 }
 
 TEST_F(sections, EmptySectionsShowZeroEverywhere) {
@@ -189,11 +187,11 @@ TEST_F(sections, EmptySectionsShowZeroEverywhere) {
 }
 
 TEST_F(sections, RaceSummaryRowsOfTheWorkedExample) {
-  reset_race_groups();
-  race_combination& f8 = find_race_group('F', 8)->counts;
-  race_combination& a25 = find_race_group('A', 25)->counts;
-  f8 = a25 = race_combination{3, 1, 10, 6};
-  print_race_summary('F', 8);
+  race_groups foster_care = make_race_groups('F'), adoption = make_race_groups('A');
+  race_group& f8 = *find_race_group(foster_care, 8);
+  race_group& a25 = *find_race_group(adoption, 25);
+  f8.counts = a25.counts = race_combination{3, 1, 10, 6};
+  print_race_summary('F', f8);
   EXPECT_EQ(written(),
             "\n\nFoster Care Element #08: Child's Race - Two or More Races"
             "\n\n       Value                            Frequency\tPercentage\tCumulative Pct\n"
@@ -202,7 +200,7 @@ TEST_F(sections, RaceSummaryRowsOfTheWorkedExample) {
             "\n\n     Not Reported                               6     30.00"
             "\n     Reported                                14     70.00"
             "\n\nTotal:                                         20\n");
-  print_race_summary('A', 25);
+  print_race_summary('A', a25);
   EXPECT_EQ(written(),
             "\n\nAdoption Element #25: Adoptive Mother's Race - Two or More Races"
             "\n\n       Value                            Frequency\tPercentage\tCumulative Pct\n"
@@ -211,9 +209,12 @@ TEST_F(sections, RaceSummaryRowsOfTheWorkedExample) {
             "\n\n     Not Reported                             6     30.00"
             "\n       Reported                            14     70.00"
             "\n\nTotal:                                       20\n");
-  print_race_summary('F', 9);  // not a race element
+  race_group not_race = f8;
+  not_race.element_number = 9;
+  print_race_summary('F', not_race);
   EXPECT_EQ(written(), "");
-  reset_race_groups();
+  print_race_summary('A', f8);  // a group of the other report
+  EXPECT_EQ(written(), "");
 }
 
 }  // namespace

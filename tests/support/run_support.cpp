@@ -168,9 +168,8 @@ void put_at(std::string& record, int column, const std::string& text) {
   record.replace(static_cast<size_t>(column - 1), text.size(), text);
 }
 
-void set_test_line(const std::string& text) {
+line_text test_line(const std::string& text) {
   static std::string held;
   held = text;
-  record_line.data = held.data();
-  record_line.length = static_cast<int>(held.size());
+  return {held.data(), static_cast<int>(held.size())};
 }

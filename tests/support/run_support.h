@@ -1,6 +1,8 @@
 // Helpers for tests that run the built program in a scratch folder.
 #pragma once
 
+#include "tally/field.h"
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -74,8 +76,9 @@ extern const char case_clock[];
 // the form "Title of F 03" and a few counties of state 22.
 void write_reference_files(const std::string& dir);
 
-// Makes `text` the current record line for tally routines under test.
-void set_test_line(const std::string& text);
+// A record line holding `text`, for tally routines under test; valid until
+// the next call.
+line_text test_line(const std::string& text);
 
 // A record of the given kind with every field blank, `length` characters.
 std::string blank_record(char report_kind);

@@ -21,8 +21,7 @@ TEST(CodeTally, CountsBlankValidAndInvalidInOrderOfFirstAppearance) {
   // Foster care element 7 (column 42), codes 1-2.
   const char codes[] = {' ', '1', '2', '2', 'x', '9', 'X', 'x', '0', '9'};
   for (char c : codes) {
-    set_test_line(foster_record_with(42, c));
-    tally_code_field('F', 7, t, 1, 2);
+    tally_code_field(test_line(foster_record_with(42, c)), 'F', 7, t);
   }
   EXPECT_EQ(count_code_head(t), 1);
   EXPECT_EQ(count_code(t, 1), 1);
@@ -40,9 +39,9 @@ TEST(CodeTally, CountsBlankValidAndInvalidInOrderOfFirstAppearance) {
 
 TEST(CodeTally, FieldPastTheEndOfAShortLineIsNotReported) {
   code_tally t;
-  set_test_line("22");
-  tally_code_field('F', 7, t, 1, 2);
-  tally_code_position('F', 85, t, 0, 1);
+  const line_text line = test_line("22");
+  tally_code_field(line, 'F', 7, t);
+  tally_code_position(line, 'F', 85, t);
   EXPECT_EQ(count_code_head(t), 2);
   EXPECT_TRUE(find_invalid_codes(t, 0, 1).empty());
 }
@@ -51,13 +50,13 @@ TEST(CodeTally, RacePositionsCountTheirOwnCharacter) {
   // Foster care element 8 occupies columns 43-48; position 3 is column 46.
   std::string line(197, ' ');
   line.replace(42, 6, "10 2X1");
-  set_test_line(line);
+  const line_text flags = test_line(line);
   code_tally p0, p2, p3, p4, p5;
-  tally_code_position('F', 80, p0, 0, 1);
-  tally_code_position('F', 82, p2, 0, 1);
-  tally_code_position('F', 83, p3, 0, 1);
-  tally_code_position('F', 84, p4, 0, 1);
-  tally_code_position('F', 85, p5, 0, 1);
+  tally_code_position(flags, 'F', 80, p0);
+  tally_code_position(flags, 'F', 82, p2);
+  tally_code_position(flags, 'F', 83, p3);
+  tally_code_position(flags, 'F', 84, p4);
+  tally_code_position(flags, 'F', 85, p5);
   EXPECT_EQ(count_code(p0, 1), 1);
   EXPECT_EQ(count_code_head(p2), 1);
   EXPECT_EQ(find_invalid_codes(p3, 0, 1), std::vector<unsigned char>{'2'});

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,11 +21,9 @@ namespace {
 
 class DateTally : public ::testing::Test {
  protected:
-  void SetUp() override {
-    run_year = 2025;
-    run_month = 3;
-    run_day = 7;
-  }
+  void SetUp() override { build_date_calendar(calendar, today); }
+  const run_date today{2025, 3, 7};
+  date_calendar calendar;
 };
 
 TEST_F(DateTally, CalendarAndRunDateEdges) {
@@ -44,12 +43,13 @@ TEST_F(DateTally, CalendarAndRunDateEdges) {
   };
   for (const auto& c : cases) {
     int year = 0;
-    EXPECT_EQ(check_date(c.text, c.width, &year), c.valid) << c.text << " width " << c.width;
+    EXPECT_EQ(check_date(c.text, c.width, today, &year), c.valid) << c.text << " width " << c.width;
   }
 }
 
 TEST_F(DateTally, CountsByYearBlankAndInvalid) {
   value_tally t;
+  t.calendar = &calendar;
   for (const char* text : {"20010507", "        ", "20011231", "19991231", "20011301", "20011301", ""})
     count_date_text(t, text, 8);
   EXPECT_EQ(t.head, 2);
@@ -88,7 +88,7 @@ struct date_outcome {
 
 // What check_date says of every `step`th text of `texts` (each `width`
 // characters) from the one at `first`.
-date_outcome expect_outcome(std::string_view texts, int width, size_t first, size_t step) {
+date_outcome expect_outcome(std::string_view texts, int width, size_t first, size_t step, run_date today) {
   date_outcome o;
   std::unordered_map<text_key, size_t> invalid_index;
   const size_t w = static_cast<size_t>(width);
@@ -97,7 +97,7 @@ date_outcome expect_outcome(std::string_view texts, int width, size_t first, siz
     int year = 0;
     if (is_blank(text)) {
       ++o.blank;
-    } else if (check_date(text, width, &year)) {
+    } else if (check_date(text, width, today, &year)) {
       ++o.years[year];
     } else {
       auto [found, added] = invalid_index.try_emplace(pack_text(text), o.invalid.size());
@@ -156,9 +156,6 @@ std::string make_date_texts(int year, int width) {
   return texts;
 }
 
-struct run_date {
-  int year, month, day;
-};
 
 // The date columns of the width in a report kind's catalogue.
 std::vector<const catalogue_entry*> find_date_columns(char kind, int width) {
@@ -173,53 +170,35 @@ std::vector<const catalogue_entry*> find_date_columns(char kind, int width) {
 // each column), and compares, year by year and column by column, with what
 // check_date says of each text.
 void check_walk_against_date_check(char kind, int width, run_date run, const std::vector<int>& years) {
-  run_year = run.year;
-  run_month = run.month;
-  run_day = run.day;
   const std::vector<const catalogue_entry*> columns = find_date_columns(kind, width);
   const size_t w = static_cast<size_t>(width);
   std::string line(static_cast<size_t>(kind == 'F' ? foster_care_record_end : adoption_record_end), ' ');
-  record_line.data = line.data();
-  record_line.length = static_cast<int>(line.size());
+  auto tallies = std::make_unique<tally_store>();
   for (int year : years) {
     SCOPED_TRACE(std::string("run date ") + std::to_string(run.year) + "-" + std::to_string(run.month) + "-" +
                  std::to_string(run.day) + ", report " + kind + ", texts of " + std::to_string(year));
     std::string texts = make_date_texts(year, width);
     // Blank texts fill the last record.
     while (texts.size() / w % columns.size() != 0) texts.append(w, ' ');
-    create_tallies(kind);
-    start_record_walk(kind);
+    create_tallies(*tallies, kind, run);
     for (size_t at = 0; at < texts.size(); at += columns.size() * w) {
       for (size_t c = 0; c < columns.size(); ++c)
         line.replace(static_cast<size_t>(columns[c]->field_start), w, texts, at + c * w, w);
-      walk_record(kind);
+      walk_record(*tallies, {line.data(), static_cast<int>(line.size())});
     }
-    finish_record_walk(kind);
+    finish_record_walk(*tallies);
     for (size_t c = 0; c < columns.size(); ++c) {
       SCOPED_TRACE("element " + std::to_string(columns[c]->number));
-      const date_outcome expected = expect_outcome(texts, width, c, columns.size());
-      const date_outcome counted = read_outcome(tallies.value_tallies[columns[c]->tally_slot]);
+      const date_outcome expected = expect_outcome(texts, width, c, columns.size(), run);
+      const date_outcome counted = read_outcome(tallies->value_tallies[columns[c]->tally_slot]);
       ASSERT_TRUE(counted.invalid == expected.invalid) << find_difference(counted, expected);
       ASSERT_EQ(counted.blank, expected.blank);
       ASSERT_EQ(counted.years, expected.years);
     }
   }
-  release_tallies(kind);
 }
 
-// Leaves the run date and the race counts as it found them, and no record line.
-class DatePaths : public ::testing::TestWithParam<int> {
- protected:
-  void SetUp() override { saved = {run_year, run_month, run_day}; }
-  void TearDown() override {
-    run_year = saved.year;
-    run_month = saved.month;
-    run_day = saved.day;
-    reset_race_groups();
-    record_line = line_text{};
-  }
-  run_date saved{};
-};
+class DatePaths : public ::testing::TestWithParam<int> {};
 
 // The whole table for one run date, in the first report kind with date
 // fields of the width; then, in both kinds, several run dates on the years

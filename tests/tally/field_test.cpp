@@ -35,17 +35,17 @@ TEST(CutField, TakesFixedColumnsAndStopsAtTheLineEnd) {
   std::string line(197, ' ');
   line.replace(8, 5, "22007");
   line.replace(192, 5, "01234");
-  set_test_line(line);
-  EXPECT_EQ(cut_field('F', 3), "22007");
-  EXPECT_EQ(cut_field('F', 66), "01234");  // the last element ends at offset 197
-  EXPECT_EQ(cut_field('A', 3), "22007       ");
+  const line_text whole = test_line(line);
+  EXPECT_EQ(cut_field(whole, 'F', 3), "22007");
+  EXPECT_EQ(cut_field(whole, 'F', 66), "01234");  // the last element ends at offset 197
+  EXPECT_EQ(cut_field(whole, 'A', 3), "22007       ");
 
   // A short line: a field the end cuts through holds what is there; a field
   // wholly past the end is empty.
-  set_test_line("222024092200");
-  EXPECT_EQ(cut_field('F', 3), "2200");
-  EXPECT_EQ(cut_field('F', 7), "");
-  EXPECT_EQ(cut_field('A', 37), "");
+  const line_text cut = test_line("222024092200");
+  EXPECT_EQ(cut_field(cut, 'F', 3), "2200");
+  EXPECT_EQ(cut_field(cut, 'F', 7), "");
+  EXPECT_EQ(cut_field(cut, 'A', 37), "");
 }
 
 }  // namespace

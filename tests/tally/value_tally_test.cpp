@@ -19,8 +19,7 @@ void feed(value_tally& t, int element, int column, int width, const std::vector<
   for (const std::string& text : texts) {
     std::string line(197, ' ');
     line.replace(static_cast<size_t>(column - 1), static_cast<size_t>(width), text);
-    set_test_line(line);
-    tally_value_field('F', element, t);
+    tally_value_field(test_line(line), 'F', element, t);
   }
 }
 

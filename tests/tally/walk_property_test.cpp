@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -204,9 +205,7 @@ std::vector<std::string> read_back(const std::vector<std::string>& lines) {
 }
 
 void expect_walk_matches_general_routines(char kind, unsigned seed) {
-  run_year = 2025;
-  run_month = 3;
-  run_day = 7;
+  const run_date today{2025, 3, 7};
   record_maker maker{std::mt19937_64(seed)};
   std::vector<std::string> lines;
   for (int i = 0; i < 3000; ++i) lines.push_back(maker.record(kind));
@@ -225,25 +224,28 @@ void expect_walk_matches_general_routines(char kind, unsigned seed) {
   // The general routines, entry by entry, into tallies of their own.
   std::vector<code_tally> codes(code_tally_count);
   std::vector<value_tally> values(value_tally_count);
-  reset_race_groups();
+  date_calendar calendar;
+  build_date_calendar(calendar, today);
+  for (value_tally& t : values) t.calendar = &calendar;
+  race_groups races = make_race_groups(kind);
   for (const std::string& text : texts) {
-    set_test_line(text);
+    const line_text line = test_line(text);
     for (const catalogue_entry& e : find_catalogue(kind)) {
       switch (e.kind) {
         case tally_kind::code:
-          tally_code_field(kind, e.number, codes[static_cast<size_t>(e.tally_slot)], e.first_code, e.last_code);
+          tally_code_field(line, kind, e.number, codes[static_cast<size_t>(e.tally_slot)]);
           break;
         case tally_kind::position:
-          tally_code_position(kind, e.number, codes[static_cast<size_t>(e.tally_slot)], e.first_code, e.last_code);
+          tally_code_position(line, kind, e.number, codes[static_cast<size_t>(e.tally_slot)]);
           break;
         case tally_kind::value:
-          tally_value_field(kind, e.number, values[static_cast<size_t>(e.tally_slot)]);
+          tally_value_field(line, kind, e.number, values[static_cast<size_t>(e.tally_slot)]);
           break;
         case tally_kind::date:
-          count_date_text(values[static_cast<size_t>(e.tally_slot)], cut_field(kind, e.number), e.field_width);
+          count_date_text(values[static_cast<size_t>(e.tally_slot)], cut_field(line, kind, e.number), e.field_width);
           break;
         case tally_kind::race_combinations:
-          count_race_combinations(kind);
+          count_race_combinations(races, line);
           break;
         default:
           break;
@@ -251,39 +253,33 @@ void expect_walk_matches_general_routines(char kind, unsigned seed) {
     }
   }
   std::vector<race_combination> general_races;
-  for (int g = 0; g < race_groups_per_report; ++g) general_races.push_back(find_race_groups(kind)[g].counts);
+  for (int g = 0; g < race_groups_per_report; ++g) general_races.push_back(races.groups[g].counts);
 
   // The walk, into the store's tallies.
-  reset_race_groups();
-  create_tallies(kind);
-  start_record_walk(kind);
-  for (const std::string& text : texts) {
-    set_test_line(text);
-    walk_record(kind);
-  }
-  finish_record_walk(kind);
+  auto tallies = std::make_unique<tally_store>();
+  create_tallies(*tallies, kind, today);
+  for (const std::string& text : texts) walk_record(*tallies, test_line(text));
+  finish_record_walk(*tallies);
 
   for (const catalogue_entry& e : find_catalogue(kind)) {
     size_t slot = static_cast<size_t>(e.tally_slot);
     if (e.kind == tally_kind::code || e.kind == tally_kind::position) {
-      EXPECT_TRUE(view_code(tallies.code_tallies[slot], e) == view_code(codes[slot], e))
+      EXPECT_TRUE(view_code(tallies->code_tallies[slot], e) == view_code(codes[slot], e))
           << kind << " entry " << e.number << ", seed " << seed;
     }
     if (e.kind == tally_kind::value || e.kind == tally_kind::date) {
-      EXPECT_TRUE(view_value(tallies.value_tallies[slot]) == view_value(values[slot]))
+      EXPECT_TRUE(view_value(tallies->value_tallies[slot]) == view_value(values[slot]))
           << kind << " entry " << e.number << ", seed " << seed;
     }
   }
   for (int g = 0; g < race_groups_per_report; ++g) {
-    const race_combination& walked = find_race_groups(kind)[g].counts;
+    const race_combination& walked = tallies->races.groups[g].counts;
     const race_combination& general = general_races[static_cast<size_t>(g)];
     EXPECT_EQ(walked.two_or_more, general.two_or_more) << kind << " group " << g;
     EXPECT_EQ(walked.unable_plus_race, general.unable_plus_race) << kind << " group " << g;
     EXPECT_EQ(walked.one_race, general.one_race) << kind << " group " << g;
     EXPECT_EQ(walked.no_race, general.no_race) << kind << " group " << g;
   }
-  release_tallies(kind);
-  reset_race_groups();
 }
 
 TEST(WalkProperty, FosterCareRecordsCountAsTheGeneralRoutinesCountThem) {
