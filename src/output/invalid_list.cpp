@@ -185,7 +185,7 @@ int open_invalid_list(const std::string& name) {
   return 1;
 }
 
-int start_invalid_list_pass(char report_kind, tally_store& store) {
+int start_invalid_list_pass(char report_kind, tally_store& store, reference_data& references) {
   listing.report_prefix = report_kind == 'F' ? "Foster Care," : "Adoption,";
   listing.entries.clear();
   listing.code_checks.clear();
@@ -211,7 +211,7 @@ int start_invalid_list_pass(char report_kind, tally_store& store) {
   for (const code_check& c : listing.code_checks) listing.entry_at[static_cast<size_t>(c.offset)] = c.entry;
 
   std::vector<std::string> titles;
-  if (!read_element_titles(report_kind, numbers, &titles)) return 0;
+  if (!read_element_titles(references, report_kind, numbers, &titles)) return 0;
   for (size_t i = 0; i < titles.size(); ++i) {
     std::string& middle = listing.entries[i].middle;
     middle.assign(1, ',');

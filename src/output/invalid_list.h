@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "reference/reference_files.h"
 #include "tally/field.h"
 #include "tally/store.h"
 
@@ -20,7 +21,7 @@ int open_invalid_list(const std::string& name);
 // `store` (which then logs the invalid codes it meets): reads the titles of its
 // elements. Returns 0 when elements_race cannot be read (failed_reference_file
 // names it).
-int start_invalid_list_pass(char report_kind, tally_store& store);
+int start_invalid_list_pass(char report_kind, tally_store& store, reference_data& references);
 
 // Lists the invalid values of a record just walked into `store` (line
 // `line_number` of the input file) of the pass under way.

@@ -85,10 +85,7 @@ class tables_sink : public row_sink {
 
 tables_sink sink;
 
-void want_rows() {
-  tables.rows_wanted = true;
-  attach_row_sink(&sink);
-}
+void want_rows() { tables.rows_wanted = true; }
 
 void tables_sink::start_report(char report_kind, std::string_view state, std::string_view report_period) {
   if (!tables.rows_wanted) return;
@@ -146,6 +143,10 @@ void keep_section_summaries() {
   want_rows();
 }
 
+void attach_tables(row_stream& rows) {
+  if (tables.rows_wanted) attach_row_sink(rows, &sink);
+}
+
 const report_summary& find_report_summary(char report_kind) { return summary_of(report_kind); }
 
 int ready_tables_file() {
@@ -171,5 +172,4 @@ int finish_tables_file(bool run_succeeded) {
 void reset_tables() {
   if (tables.file_open) discard_output_file(tables.file);
   tables = tables_state{};
-  detach_row_sinks();
 }

@@ -38,6 +38,10 @@ int open_tables_file(const std::string& name);
 // From now on the sums of every section are kept for the overview page.
 void keep_section_summaries();
 
+// Attaches the tables to a report's stream of rows when rows are wanted
+// (a tables file is open or sums are kept).
+void attach_tables(row_stream& rows);
+
 // The summary of a report kind ('F', any other character adoption).
 const report_summary& find_report_summary(char report_kind);
 

@@ -92,11 +92,10 @@ const label_row label_rows[] = {
     {'A', 34, 34, &placed_by_labels, 19},
 };
 
-const label_row* find_label_row() {
-  char kind = current_report_kind == 'F' ? 'F' : 'A';
+const label_row* find_label_row(char report_kind, int element_number) {
+  char kind = report_kind == 'F' ? 'F' : 'A';
   for (const label_row& row : label_rows)
-    if (row.report_kind == kind && current_element_number >= row.first &&
-        current_element_number <= row.last)
+    if (row.report_kind == kind && element_number >= row.first && element_number <= row.last)
       return &row;
   return nullptr;
 }
@@ -107,25 +106,26 @@ void trim_trailing_blanks(std::string& text) {
 
 }  // namespace
 
-void find_value_label(int code) {
-  const label_row* row = find_label_row();
+void find_value_label(const reference_data& references, char report_kind, int element_number, int code,
+                      std::string* text) {
+  const label_row* row = find_label_row(report_kind, element_number);
   if (row && row->labels) {
     const char* label = code >= 0 && code <= 9 ? row->labels->labels[code] : nullptr;
-    current_text = label ? label : "??????";
+    *text = label ? label : "??????";
   } else if (row) {
     // The county table: entries past county_count hold code 0 and no name.
-    current_text.clear();
-    for (const county_entry& entry : county_table) {
+    text->clear();
+    for (const county_entry& entry : references.county_table) {
       if (entry.county_code == code) {
-        current_text = entry.county_name;
+        *text = entry.county_name;
         break;
       }
     }
   }
-  trim_trailing_blanks(current_text);
+  trim_trailing_blanks(*text);
 }
 
-int find_label_width() {
-  const label_row* row = find_label_row();
+int find_label_width(char report_kind, int element_number) {
+  const label_row* row = find_label_row(report_kind, element_number);
   return row ? row->width : 0;
 }

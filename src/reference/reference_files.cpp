@@ -10,15 +10,6 @@
 #include "platform/platform.h"
 #include "tally/field.h"
 
-char current_report_kind = 0;
-int current_element_number = 0;
-std::string current_text;
-county_entry county_table[county_table_size];
-int county_count = 0;
-bool county_table_loaded = false;
-std::string county_state_code;
-const char* failed_reference_name = nullptr;
-
 const char elements_file_name[] = "elements_race";
 const char counties_file_name[] = "county_names";
 
@@ -71,9 +62,9 @@ void close_reference(reference_reader& r) {
   r = reference_reader{};
 }
 
-int fail_reference(reference_reader& r, const char* name) {
+int fail_reference(reference_data& references, reference_reader& r, const char* name) {
   close_reference(r);
-  failed_reference_name = name;
+  references.failed_file = name;
   return 0;
 }
 
@@ -86,13 +77,14 @@ const char* const race_categories[6] = {
     "American Indian or Alaska Native", "Asian", "Black or African American",
     "Native Hawaiian/Pac. Islander",    "White", "Unable to determine"};
 
-void load_county_table(reference_reader& r) {
-  long long state = text_value(county_state_code);
+void load_county_table(reference_data& references, reference_reader& r) {
+  long long state = text_value(references.county_state_code);
   std::string_view line;
+  int& county_count = references.county_count;
   while (county_count < county_table_size && read_reference_line(r, &line)) {
     long long code = text_value(line_part(line, 0, 5));
     if (code >= state * 1000 && code < state * 1000 + 1000) {
-      county_entry& entry = county_table[county_count++];
+      county_entry& entry = references.county_table[county_count++];
       entry.county_code = code;
       entry.county_name = std::string(line_part(line, 6, std::string_view::npos));
     }
@@ -135,56 +127,45 @@ std::string default_title(int element_number) {
 
 }  // namespace
 
-int load_element_title(char report_kind, int element_number) {
-  current_report_kind = report_kind;
-  current_element_number = element_number;
-
+int load_element_title(reference_data& references, char report_kind, int element_number, std::string* title) {
   reference_reader r;
-  if (!open_reference(r, elements_file_name)) return fail_reference(r, elements_file_name);
-  current_text = default_title(element_number);
+  if (!open_reference(r, elements_file_name)) return fail_reference(references, r, elements_file_name);
+  *title = default_title(element_number);
   std::string_view line;
   while (read_reference_line(r, &line))
-    if (match_title_line(line, report_kind, element_number, &current_text)) break;
-  if (r.failed) return fail_reference(r, elements_file_name);
+    if (match_title_line(line, report_kind, element_number, title)) break;
+  if (r.failed) return fail_reference(references, r, elements_file_name);
   close_reference(r);
 
-  if (!open_reference(r, counties_file_name)) return fail_reference(r, counties_file_name);
-  if (!county_table_loaded) {
-    load_county_table(r);
-    if (r.failed) return fail_reference(r, counties_file_name);
-    county_table_loaded = true;
+  if (!open_reference(r, counties_file_name)) return fail_reference(references, r, counties_file_name);
+  if (!references.county_table_loaded) {
+    load_county_table(references, r);
+    if (r.failed) return fail_reference(references, r, counties_file_name);
+    references.county_table_loaded = true;
   }
   close_reference(r);
   return 1;
 }
 
-int read_element_titles(char report_kind, const std::vector<int>& numbers, std::vector<std::string>* titles) {
+int read_element_titles(reference_data& references, char report_kind, const std::vector<int>& numbers,
+                        std::vector<std::string>* titles) {
   titles->assign(numbers.size(), std::string());
   std::vector<bool> found(numbers.size(), false);
   reference_reader r;
-  if (!open_reference(r, elements_file_name)) return fail_reference(r, elements_file_name);
+  if (!open_reference(r, elements_file_name)) return fail_reference(references, r, elements_file_name);
   std::string_view line;
   while (read_reference_line(r, &line))
     for (size_t i = 0; i < numbers.size(); ++i)
       if (!found[i]) found[i] = match_title_line(line, report_kind, numbers[i], &(*titles)[i]);
-  if (r.failed) return fail_reference(r, elements_file_name);
+  if (r.failed) return fail_reference(references, r, elements_file_name);
   close_reference(r);
   for (size_t i = 0; i < numbers.size(); ++i)
     if (!found[i]) (*titles)[i] = default_title(numbers[i]);
   return 1;
 }
 
-void set_county_state(std::string_view state_code) { county_state_code = state_code; }
-
-const char* failed_reference_file() { return failed_reference_name; }
-
-void reset_reference_state() {
-  county_state_code.clear();
-  failed_reference_name = nullptr;
-  current_report_kind = 0;
-  current_element_number = 0;
-  current_text.clear();
-  for (county_entry& entry : county_table) entry = county_entry{};
-  county_count = 0;
-  county_table_loaded = false;
+void set_county_state(reference_data& references, std::string_view state_code) {
+  references.county_state_code = state_code;
 }
+
+const char* failed_reference_file(const reference_data& references) { return references.failed_file; }

@@ -30,11 +30,11 @@ int find_band(long long value) {
 }
 }  // namespace
 
-int print_amount_bands(char report_kind, int element_number, const value_tally& tally, int) {
+int print_amount_bands(report_writer& out, char report_kind, int element_number, const value_tally& tally, int) {
   long long total = count_value_records(tally);
-  if (!load_element_title(report_kind, element_number)) return 0;
-  label_width = 0;
-  print_element_heading(report_kind, element_number);
+  if (!load_title(out, report_kind, element_number)) return 0;
+  out.label_width = 0;
+  print_element_heading(out, report_kind, element_number);
 
   std::vector<long long> values;
   std::vector<std::uint32_t> order = order_valid_nodes(tally, &values);
@@ -44,44 +44,44 @@ int print_amount_bands(char report_kind, int element_number, const value_tally& 
   float cumulative = 0;
   long long band_sum = 0;
   for (int b = 0; b < amount_band_count; ++b) {
-    put_text("       ");
-    put_text(amount_bands[b].row);
-    put_long(band_counts[b], 10);
-    add_table_row(table_row_kind::band, trim_blanks(amount_bands[b].row), {}, band_counts[b]);
+    put_text(out, "       ");
+    put_text(out, amount_bands[b].row);
+    put_long(out, band_counts[b], 10);
+    add_table_row(out.rows, table_row_kind::band, trim_blanks(amount_bands[b].row), {}, band_counts[b]);
     float pct = static_cast<float>(percent_of(band_counts[b], total));
     cumulative = cumulative + pct;
-    put_text("    ");
-    put_fixed(pct, 2, 3);
-    put_blanks(10);
-    put_fixed(cumulative, 2, 3);
-    put_text("\n");
+    put_text(out, "    ");
+    put_fixed(out, pct, 2, 3);
+    put_blanks(out, 10);
+    put_fixed(out, cumulative, 2, 3);
+    put_text(out, "\n");
     band_sum += band_counts[b];
   }
 
-  put_text("\n       Not Reported  ");
-  put_long(tally.head, 10);
-  put_text("    ");
-  put_fixed(percent_of(tally.head, total), 2, 3);
-  put_text("\n");
-  add_table_row(table_row_kind::not_reported, {}, {}, tally.head);
+  put_text(out, "\n       Not Reported  ");
+  put_long(out, tally.head, 10);
+  put_text(out, "    ");
+  put_fixed(out, percent_of(tally.head, total), 2, 3);
+  put_text(out, "\n");
+  add_table_row(out.rows, table_row_kind::not_reported, {}, {}, tally.head);
 
-  long long invalid_sum = print_invalid_values(amount_invalid_rows, tally, total);
+  long long invalid_sum = print_invalid_values(out, amount_invalid_rows, tally, total);
 
   long long records = band_sum + tally.head + invalid_sum;
   float reported = static_cast<float>(records - tally.head);
-  add_table_row(table_row_kind::reported, {}, {}, records - tally.head);
+  add_table_row(out.rows, table_row_kind::reported, {}, {}, records - tally.head);
   float reported_pct = records ? reported * 100.0f / static_cast<float>(records) : 0.0f;
-  print_reported_row(12, reported, 2, reported_pct);
-  put_text("\n\nTotal:               ");
-  put_long(records, 10);
-  add_table_row(table_row_kind::total, {}, {}, records);
-  put_text("\n\nMedian:");
+  print_reported_row(out, 12, reported, 2, reported_pct);
+  put_text(out, "\n\nTotal:               ");
+  put_long(out, records, 10);
+  add_table_row(out.rows, table_row_kind::total, {}, {}, records);
+  put_text(out, "\n\nMedian:");
   if (band_sum > 0) {
     median m = tally_median(tally, order);
-    put_text("              ");
-    put_long(m.whole, 10);
-    if (m.half) put_text(".5");
-    add_table_number(table_row_kind::median, format_median(m));
+    put_text(out, "              ");
+    put_long(out, m.whole, 10);
+    if (m.half) put_text(out, ".5");
+    add_table_number(out.rows, table_row_kind::median, format_median(m));
   }
   return 1;
 }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-std::FILE* report_file = nullptr;
+#include "reference/labels.h"
 
 std::string format_fixed(double v, int places, int width) {
   std::string out;
@@ -132,48 +132,43 @@ std::string format_long(long long v, int width) {
   return out;
 }
 
-// Report text is gathered here and handed to report_file in large pieces.
-char pending_report_text[report_buffer_size];
-size_t pending_report_length = 0;
-
-void flush_report() {
-  if (pending_report_length > 0 && report_file) std::fwrite(pending_report_text, 1, pending_report_length, report_file);
-  pending_report_length = 0;
+void flush_report(report_writer& out) {
+  if (out.pending_length > 0 && out.file) std::fwrite(out.pending.get(), 1, out.pending_length, out.file);
+  out.pending_length = 0;
 }
 
-void drop_report_text() { pending_report_length = 0; }
+void drop_report_text(report_writer& out) { out.pending_length = 0; }
 
-void put_text_flushing(std::string_view text) {
-  flush_report();
+void put_text_flushing(report_writer& out, std::string_view text) {
+  flush_report(out);
   if (text.size() > report_buffer_size) {
-    std::fwrite(text.data(), 1, text.size(), report_file);
+    if (out.file) std::fwrite(text.data(), 1, text.size(), out.file);
     return;
   }
-  std::memcpy(pending_report_text, text.data(), text.size());
-  pending_report_length = text.size();
+  std::memcpy(out.pending.get(), text.data(), text.size());
+  out.pending_length = text.size();
 }
 
-void put_blanks_flushing(int count) {
+void put_blanks_flushing(report_writer& out, int count) {
   static const char blanks[] = "                                                                ";
   while (count > 0) {
     int n = count < 64 ? count : 64;
-    put_text(std::string_view(blanks, static_cast<size_t>(n)));
+    put_text(out, std::string_view(blanks, static_cast<size_t>(n)));
     count -= n;
   }
 }
 
-void put_right(std::string_view text, int width, char fill) {
+void put_right(report_writer& out, std::string_view text, int width, char fill) {
   int pad = width - static_cast<int>(text.size());
   if (fill == ' ') {
-    put_blanks(pad);
+    put_blanks(out, pad);
   } else {
-    for (int i = 0; i < pad; ++i) put_text(std::string_view(&fill, 1));
+    for (int i = 0; i < pad; ++i) put_text(out, std::string_view(&fill, 1));
   }
-  put_text(text);
+  put_text(out, text);
 }
 
-void put_long(long long v, int width) {
-  // Digits from the right end of a field of blanks.
+void put_long(report_writer& out, long long v, int width) {  // Digits from the right end of a field of blanks.
   char field[32];
   char* end = field + sizeof field;
   char* p = end;
@@ -184,29 +179,18 @@ void put_long(long long v, int width) {
   } while (u != 0);
   if (v < 0) *--p = '-';
   if (width > static_cast<int>(sizeof field)) {
-    put_blanks(width - static_cast<int>(sizeof field));
+    put_blanks(out, width - static_cast<int>(sizeof field));
     width = static_cast<int>(sizeof field);
   }
   while (end - p < width) *--p = ' ';
-  put_text(std::string_view(p, static_cast<size_t>(end - p)));
+  put_text(out, std::string_view(p, static_cast<size_t>(end - p)));
 }
 
-namespace {
-// Reports write the same few numbers over and over (the percentage of one
-// record, of two, ...), so formatted numbers are kept in a small cache.
-struct fixed_cache_entry {
-  std::uint64_t bits = 0;
-  int places = -1;
-  int width = -1;
-  std::string text;
-};
-fixed_cache_entry fixed_cache[1024];
-}  // namespace
-
-const std::string& find_fixed_text(double v, int places, int width) {
+const std::string& find_fixed_text(report_writer& out, double v, int places, int width) {
   std::uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
-  fixed_cache_entry& entry = fixed_cache[((bits * 0x9E3779B97F4A7C15ULL) >> 54) ^ static_cast<unsigned>(places)];
+  fixed_text_cache::entry& entry =
+      out.numbers.entries[((bits * 0x9E3779B97F4A7C15ULL) >> 54) ^ static_cast<unsigned>(places)];
   if (entry.bits != bits || entry.places != places || entry.width != width) {
     entry.bits = bits;
     entry.places = places;
@@ -216,7 +200,19 @@ const std::string& find_fixed_text(double v, int places, int width) {
   return entry.text;
 }
 
-void put_fixed(double v, int places, int width) { put_text(find_fixed_text(v, places, width)); }
+void put_fixed(report_writer& out, double v, int places, int width) {
+  put_text(out, find_fixed_text(out, v, places, width));
+}
+
+int load_title(report_writer& out, char report_kind, int element_number) {
+  out.report_kind = report_kind;
+  out.element_number = element_number;
+  return load_element_title(*out.references, report_kind, element_number, &out.text);
+}
+
+void look_up_label(report_writer& out, int code) {
+  find_value_label(*out.references, out.report_kind, out.element_number, code, &out.text);
+}
 
 double percent_of(long long part, long long whole) {
   if (whole == 0) return 0.0;

@@ -1,16 +1,55 @@
-// Formatted output to the report file of the pass under way.
+// Formatted output to the report of the pass under way, and the writer
+// that holds what its printers share.
 //
 // Every printer writes through these routines, so that numbers follow one
 // rounding rule everywhere and write errors are noticed in one place.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
-// The open report file of the pass under way (null between passes).
-extern std::FILE* report_file;
+#include "reference/reference_files.h"
+#include "report/rows.h"
+
+// Report text not yet handed to the report file is gathered in pieces of
+// this size.
+constexpr size_t report_buffer_size = 64 * 1024;
+
+// Reports write the same few numbers over and over (the percentage of one
+// record, of two, ...), so formatted numbers are kept in a small cache.
+struct fixed_text_cache {
+  struct entry {
+    std::uint64_t bits = 0;
+    int places = -1;
+    int width = -1;
+    std::string text;
+  };
+  static constexpr size_t size = 1024;
+  std::unique_ptr<entry[]> entries = std::make_unique<entry[]>(size);
+};
+
+// The report under way: its file and the text not yet handed to it, the
+// element being written (its report kind, number and label width) and the
+// one text the printers share (the element's title, or the label looked up
+// last), the run's date as the header shows it, the reference files, and
+// the stream that hands every row on to the other outputs.
+struct report_writer {
+  std::FILE* file = nullptr;
+  std::unique_ptr<char[]> pending = std::make_unique<char[]>(report_buffer_size);
+  size_t pending_length = 0;
+  char report_kind = 0;
+  int element_number = 0;
+  int label_width = 0;
+  std::string text;
+  std::string run_timestamp;  // "%m/%d/%Y %I:%M%p"
+  reference_data* references = nullptr;
+  row_stream rows;
+  fixed_text_cache numbers;
+};
 
 // Formats v with `places` decimals, right-aligned in at least `width`
 // columns. The value is first rounded to 17 significant digits (as "%.16e"
@@ -21,41 +60,43 @@ std::string format_fixed(double v, int places, int width);
 // Formats v right-aligned in at least `width` columns ("%10ld").
 std::string format_long(long long v, int width);
 
-// Report text is buffered: flush_report hands what is pending to
-// report_file (before it is closed); drop_report_text forgets it.
-void flush_report();
-void drop_report_text();
+// Report text is buffered: flush_report hands what is pending to the file
+// (before it is closed); drop_report_text forgets it.
+void flush_report(report_writer& out);
+void drop_report_text(report_writer& out);
 
-// Report text not yet handed to report_file.
-constexpr size_t report_buffer_size = 64 * 1024;
-extern char pending_report_text[report_buffer_size];
-extern size_t pending_report_length;
-
-void put_text_flushing(std::string_view text);
-inline void put_text(std::string_view text) {
-  if (text.size() <= report_buffer_size - pending_report_length) {
-    std::memcpy(pending_report_text + pending_report_length, text.data(), text.size());
-    pending_report_length += text.size();
+void put_text_flushing(report_writer& out, std::string_view text);
+inline void put_text(report_writer& out, std::string_view text) {
+  if (text.size() <= report_buffer_size - out.pending_length) {
+    std::memcpy(out.pending.get() + out.pending_length, text.data(), text.size());
+    out.pending_length += text.size();
     return;
   }
-  put_text_flushing(text);
+  put_text_flushing(out, text);
 }
-void put_blanks_flushing(int count);
-inline void put_blanks(int count) {
+void put_blanks_flushing(report_writer& out, int count);
+inline void put_blanks(report_writer& out, int count) {
   if (count <= 0) return;
-  if (static_cast<size_t>(count) <= report_buffer_size - pending_report_length) {
-    std::memset(pending_report_text + pending_report_length, ' ', static_cast<size_t>(count));
-    pending_report_length += static_cast<size_t>(count);
+  if (static_cast<size_t>(count) <= report_buffer_size - out.pending_length) {
+    std::memset(out.pending.get() + out.pending_length, ' ', static_cast<size_t>(count));
+    out.pending_length += static_cast<size_t>(count);
     return;
   }
-  put_blanks_flushing(count);
+  put_blanks_flushing(out, count);
 }
 // "%Ns": text right-aligned in `width` columns, filled with `fill`.
-void put_right(std::string_view text, int width, char fill = ' ');
-void put_long(long long v, int width);
-void put_fixed(double v, int places, int width);
+void put_right(report_writer& out, std::string_view text, int width, char fill = ' ');
+void put_long(report_writer& out, long long v, int width);
+void put_fixed(report_writer& out, double v, int places, int width);
 // The text put_fixed writes, valid until the next number is formatted.
-const std::string& find_fixed_text(double v, int places, int width);
+const std::string& find_fixed_text(report_writer& out, double v, int places, int width);
+
+// Makes an element the one being written and reads its title into the
+// shared text. Returns 0 when a reference file cannot be read.
+int load_title(report_writer& out, char report_kind, int element_number);
+// Looks up the label of `code` for the element being written into the
+// shared text.
+void look_up_label(report_writer& out, int code);
 
 // The text without the blanks at either end.
 std::string_view trim_blanks(std::string_view text);

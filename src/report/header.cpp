@@ -5,9 +5,6 @@
 #include "report/rows.h"
 #include "tally/field.h"
 
-std::string run_timestamp;
-int label_width = 0;
-
 const state_name state_names[52] = {
     {1, "Alabama"},         {2, "Alaska"},        {4, "Arizona"},        {5, "Arkansas"},
     {6, "California"},      {8, "Colorado"},      {9, "Connecticut"},    {10, "Delaware"},
@@ -30,29 +27,29 @@ const char* find_state_name(int code) {
   return nullptr;
 }
 
-void print_report_header(char report_kind, const report_facts& facts) {
+void print_report_header(report_writer& out, char report_kind, const report_facts& facts) {
   long long code = text_value(facts.state_code);
   const char* name = code >= 0 && code <= 1000 ? find_state_name(static_cast<int>(code)) : nullptr;
-  put_text("Date: ");
-  put_text(run_timestamp);
-  put_text("\nFile: ");
-  put_text(facts.input_name);
-  put_text("\n\nState: ");
+  put_text(out, "Date: ");
+  put_text(out, out.run_timestamp);
+  put_text(out, "\nFile: ");
+  put_text(out, facts.input_name);
+  put_text(out, "\n\nState: ");
   // A code the table does not hold shows as the record held it.
   std::string_view state = name ? std::string_view(name) : facts.state_code;
-  put_text(state);
-  put_text("\n\n\n\n");
-  put_blanks(18);
-  put_text("MORVEL ");
-  put_text(report_kind == 'F' ? "Foster Care" : "Adoption");
-  put_text("\n\n");
-  put_blanks(11);
-  put_text("Report Period Ending Date: ");
-  put_text(facts.report_period);
-  put_text("\n\n\n");
-  put_blanks(18);
-  put_text("FREQUENCIES REPORT\n\n\n");
-  start_table_report(report_kind, state, facts.report_period);
+  put_text(out, state);
+  put_text(out, "\n\n\n\n");
+  put_blanks(out, 18);
+  put_text(out, "MORVEL ");
+  put_text(out, report_kind == 'F' ? "Foster Care" : "Adoption");
+  put_text(out, "\n\n");
+  put_blanks(out, 11);
+  put_text(out, "Report Period Ending Date: ");
+  put_text(out, facts.report_period);
+  put_text(out, "\n\n\n");
+  put_blanks(out, 18);
+  put_text(out, "FREQUENCIES REPORT\n\n\n");
+  start_table_report(out.rows, report_kind, state, facts.report_period);
 }
 
 std::string format_element_label(int element_number) {
@@ -66,16 +63,16 @@ std::string format_element_label(int element_number) {
   return label;
 }
 
-void print_element_heading(char report_kind, int element_number) {
+void print_element_heading(report_writer& out, char report_kind, int element_number) {
   const std::string label = format_element_label(element_number);
-  put_text("\n\n");
-  put_text(report_kind == 'F' ? "Foster Care Element #" : "Adoption Element #");
-  put_text(label);
-  put_text(": ");
-  put_text(current_text);
-  put_text("\n\n");
-  put_text("       Value          ");
-  if (label_width > 13) put_blanks(label_width - 13);
-  put_text("Frequency  Percentage  Cumulative Pct\n\n");
-  start_table_section(report_kind, label, current_text, false);
+  put_text(out, "\n\n");
+  put_text(out, report_kind == 'F' ? "Foster Care Element #" : "Adoption Element #");
+  put_text(out, label);
+  put_text(out, ": ");
+  put_text(out, out.text);
+  put_text(out, "\n\n");
+  put_text(out, "       Value          ");
+  if (out.label_width > 13) put_blanks(out, out.label_width - 13);
+  put_text(out, "Frequency  Percentage  Cumulative Pct\n\n");
+  start_table_section(out.rows, report_kind, label, out.text, false);
 }

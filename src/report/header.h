@@ -4,10 +4,7 @@
 #include <string>
 #include <string_view>
 
-// Local date and time at the start of the run, "%m/%d/%Y %I:%M%p".
-extern std::string run_timestamp;
-// Label column width of the element being printed.
-extern int label_width;
+#include "report/format.h"
 
 struct state_name {
   int code;
@@ -27,8 +24,8 @@ struct report_facts {
   std::string_view report_period;
 };
 
-void print_report_header(char report_kind, const report_facts& facts);
+void print_report_header(report_writer& out, char report_kind, const report_facts& facts);
 // The label an element heading shows after "#": two digits, and a race
 // position's letter ("07", "08a").
 std::string format_element_label(int element_number);
-void print_element_heading(char report_kind, int element_number);
+void print_element_heading(report_writer& out, char report_kind, int element_number);

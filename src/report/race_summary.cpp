@@ -79,21 +79,21 @@ const race_summary_layout* find_layout(int element_number) {
   return nullptr;
 }
 
-void put_count(long long count, int width) {
+void put_count(report_writer& out, long long count, int width) {
   if (width > 0)
-    put_long(count, width);
+    put_long(out, count, width);
   else
-    put_text(std::to_string(count));
+    put_text(out, std::to_string(count));
 }
 
-void put_row(const race_row_format& f, long long count, float pct, float cumulative) {
-  put_text(f.before);
-  put_count(count, f.width);
-  put_text(f.between);
-  put_fixed(pct, 2, 3);
+void put_row(report_writer& out, const race_row_format& f, long long count, float pct, float cumulative) {
+  put_text(out, f.before);
+  put_count(out, count, f.width);
+  put_text(out, f.between);
+  put_fixed(out, pct, 2, 3);
   if (f.before_cumulative) {
-    put_text(f.before_cumulative);
-    put_fixed(cumulative, 2, 3);
+    put_text(out, f.before_cumulative);
+    put_fixed(out, cumulative, 2, 3);
   }
 }
 
@@ -103,14 +103,14 @@ float percent_single(long long count, long long total) {
 
 }  // namespace
 
-void print_race_summary_heading(int element_number) {
+void print_race_summary_heading(report_writer& out, int element_number) {
   const race_summary_layout* layout = find_layout(element_number);
   if (!layout) return;
-  put_text(layout->title);
-  put_text("\n\n       Value                            Frequency\tPercentage\tCumulative Pct\n");
+  put_text(out, layout->title);
+  put_text(out, "\n\n       Value                            Frequency\tPercentage\tCumulative Pct\n");
 }
 
-void print_race_summary(char report_kind, const race_group& group) {
+void print_race_summary(report_writer& out, char report_kind, const race_group& group) {
   const race_summary_layout* layout = find_layout(group.element_number);
   if (!layout || layout->report_kind != (report_kind == 'F' ? 'F' : 'A')) return;
   const race_combination& c = group.counts;
@@ -124,29 +124,29 @@ void print_race_summary(char report_kind, const race_group& group) {
   float cum_two = pct_two;
   float cum_unable = pct_two + pct_unable;
 
-  print_race_summary_heading(group.element_number);
+  print_race_summary_heading(out, group.element_number);
   // The label and title of the section, as its title line shows them.
   std::string_view title_line = layout->title;
   size_t label_start = title_line.find('#') + 1, label_end = title_line.find(':');
-  start_table_section(report_kind, title_line.substr(label_start, label_end - label_start),
+  start_table_section(out.rows, report_kind, title_line.substr(label_start, label_end - label_start),
                       title_line.substr(label_end + 2), true);
-  put_row(two_formats[layout->two], c.two_or_more, pct_two, cum_two);
-  add_table_row(table_row_kind::summary, "Two or More Races", {}, c.two_or_more);
-  put_row(unable_formats[layout->unable], c.unable_plus_race, pct_unable, cum_unable);
-  add_table_row(table_row_kind::summary, "Unable to Determine plus Race", {}, c.unable_plus_race);
-  put_row(none_formats[layout->none], c.no_race, pct_none, 0);
-  add_table_row(table_row_kind::not_reported, {}, {}, c.no_race);
-  add_table_row(table_row_kind::reported, {}, {}, total - c.no_race);
+  put_row(out, two_formats[layout->two], c.two_or_more, pct_two, cum_two);
+  add_table_row(out.rows, table_row_kind::summary, "Two or More Races", {}, c.two_or_more);
+  put_row(out, unable_formats[layout->unable], c.unable_plus_race, pct_unable, cum_unable);
+  add_table_row(out.rows, table_row_kind::summary, "Unable to Determine plus Race", {}, c.unable_plus_race);
+  put_row(out, none_formats[layout->none], c.no_race, pct_none, 0);
+  add_table_row(out.rows, table_row_kind::not_reported, {}, {}, c.no_race);
+  add_table_row(out.rows, table_row_kind::reported, {}, {}, total - c.no_race);
   const reported_format& r = reported_formats[layout->reported];
-  put_text(r.before);
+  put_text(out, r.before);
   if (r.integer_width)
-    put_long(static_cast<long long>(reported), r.integer_width);
+    put_long(out, static_cast<long long>(reported), r.integer_width);
   else
-    put_fixed(reported, 0, 3);
-  put_text(r.between);
-  put_fixed(reported_pct, 2, 3);
-  put_text(total_formats[layout->total]);
-  put_long(total, total_widths[layout->total]);
-  put_text("\n");
-  add_table_row(table_row_kind::total, {}, {}, total);
+    put_fixed(out, reported, 0, 3);
+  put_text(out, r.between);
+  put_fixed(out, reported_pct, 2, 3);
+  put_text(out, total_formats[layout->total]);
+  put_long(out, total, total_widths[layout->total]);
+  put_text(out, "\n");
+  add_table_row(out.rows, table_row_kind::total, {}, {}, total);
 }

@@ -15,40 +15,41 @@ namespace {
 using sk = section_kind;
 
 // The section of an entry whose tally is a value tally.
-int print_value_tally_section(char report_kind, const catalogue_entry& e, const tally_store& tallies) {
+int print_value_tally_section(report_writer& out, char report_kind, const catalogue_entry& e,
+                              const tally_store& tallies) {
   const value_tally& t = tallies.value_tallies[e.tally_slot];
-  if (e.section == sk::value) return print_value_section(report_kind, e.number, t, t.distinct_count);
-  if (e.section == sk::date) return print_date_section(report_kind, e.number, t, t.distinct_count);
-  return print_amount_bands(report_kind, e.number, t, t.distinct_count);
+  if (e.section == sk::value) return print_value_section(out, report_kind, e.number, t, t.distinct_count);
+  if (e.section == sk::date) return print_date_section(out, report_kind, e.number, t, t.distinct_count);
+  return print_amount_bands(out, report_kind, e.number, t, t.distinct_count);
 }
 
 }  // namespace
 
-int write_report(char report_kind, const report_facts& facts, const tally_store& tallies) {
-  print_report_header(report_kind, facts);
+int write_report(report_writer& out, char report_kind, const report_facts& facts, const tally_store& tallies) {
+  print_report_header(out, report_kind, facts);
   for (const catalogue_entry& e : find_catalogue(report_kind)) {
     int ok = 1;
     switch (e.section) {
       case sk::county:
-        ok = print_county_section(tallies.value_tallies[e.tally_slot]);
+        ok = print_county_section(out, tallies.value_tallies[e.tally_slot]);
         break;
       case sk::code:
-        ok = print_code_section(report_kind, e.number, tallies.code_tallies[e.tally_slot],
+        ok = print_code_section(out, report_kind, e.number, tallies.code_tallies[e.tally_slot],
                                 e.first_code, e.last_code);
         break;
       case sk::flag:
-        ok = print_flag_section(report_kind, e.number, tallies.code_tallies[e.tally_slot],
+        ok = print_flag_section(out, report_kind, e.number, tallies.code_tallies[e.tally_slot],
                                 e.first_code, e.last_code);
         break;
       case sk::value:
       case sk::amount_bands:
       case sk::date:
-        ok = print_value_tally_section(report_kind, e, tallies);
+        ok = print_value_tally_section(out, report_kind, e, tallies);
         break;
       case sk::race_summary: {
         const race_group* group = find_race_group(tallies.races, e.number);
         if (group && (group->counts.two_or_more > 0 || group->counts.unable_plus_race > 0))
-          print_race_summary(report_kind, *group);
+          print_race_summary(out, report_kind, *group);
         break;
       }
       case sk::none:

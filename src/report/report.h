@@ -6,6 +6,6 @@
 #include "tally/store.h"
 
 // Writes the report of the report kind ('F', any other character adoption)
-// from the pass's tallies to report_file. Returns 0 when a reference file could not be read
+// from the pass's tallies through `out`. Returns 0 when a reference file could not be read
 // (failed_reference_file names it; the run must end).
-int write_report(char report_kind, const report_facts& facts, const tally_store& tallies);
+int write_report(report_writer& out, char report_kind, const report_facts& facts, const tally_store& tallies);

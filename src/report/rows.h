@@ -1,10 +1,11 @@
 // The stream of report rows: every section printer hands each row it writes
-// to the report here, and the stream hands it on to every other output
-// attached to it (the frequency tables, the overview page's sums). With
-// nothing attached the calls do nothing.
+// to the report to the stream, and the stream hands it on to every other
+// output attached to it (the frequency tables, the overview page's sums).
+// With nothing attached the calls do nothing.
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 // What a row of a section is (the tables' `row` column).
 enum class table_row_kind { value, band, summary, not_reported, invalid, reported, total, mean, median };
@@ -31,13 +32,18 @@ class row_sink {
   virtual void add_number(table_row_kind kind, std::string_view value) = 0;
 };
 
-// Attaches a sink (once; attaching it again does nothing), or detaches
-// every sink.
-void attach_row_sink(row_sink* sink);
-void detach_row_sinks();
+// The sinks a report's rows go to, in the order attached.
+struct row_stream {
+  std::vector<row_sink*> sinks;
+};
+
+// Attaches a sink (once; attaching it again does nothing).
+void attach_row_sink(row_stream& rows, row_sink* sink);
 
 // What the printers call: each hands the row on to every attached sink.
-void start_table_report(char report_kind, std::string_view state, std::string_view report_period);
-void start_table_section(char report_kind, std::string_view label, std::string_view title, bool race_summary);
-void add_table_row(table_row_kind kind, std::string_view value, std::string_view label, long long frequency);
-void add_table_number(table_row_kind kind, std::string_view value);
+void start_table_report(row_stream& rows, char report_kind, std::string_view state, std::string_view report_period);
+void start_table_section(row_stream& rows, char report_kind, std::string_view label, std::string_view title,
+                         bool race_summary);
+void add_table_row(row_stream& rows, table_row_kind kind, std::string_view value, std::string_view label,
+                   long long frequency);
+void add_table_number(row_stream& rows, table_row_kind kind, std::string_view value);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "report/format.h"
 #include "tally/value_tally.h"
 
 struct invalid_value {
@@ -22,14 +23,15 @@ struct invalid_rows_layout {
 
 // Writes the heading and one row per value, nothing when there are none;
 // percentages are taken over `total` records. Returns the sum of the counts.
-long long print_invalid_rows(const invalid_rows_layout& layout, const std::vector<invalid_value>& rows,
-                             long long total);
+long long print_invalid_rows(report_writer& out, const invalid_rows_layout& layout,
+                             const std::vector<invalid_value>& rows, long long total);
 
 // The same for the invalid texts of a value or date tally, in the order
 // first met, written straight from its nodes.
-long long print_invalid_values(const invalid_rows_layout& layout, const value_tally& tally, long long total);
+long long print_invalid_values(report_writer& out, const invalid_rows_layout& layout, const value_tally& tally,
+                               long long total);
 
 
 // "       Reported", `blanks` blanks, the reported count with no decimals in
 // at least three columns, `gap` blanks and its percentage; no line break.
-void print_reported_row(int blanks, double reported, int gap, double reported_pct);
+void print_reported_row(report_writer& out, int blanks, double reported, int gap, double reported_pct);

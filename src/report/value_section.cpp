@@ -34,41 +34,41 @@ constexpr invalid_rows_layout value_invalid_rows = {
 
 // Rows shared by both sections: value rows, Not Reported, Invalid Data.
 // Returns the sums of the valid and the invalid counts.
-void print_value_rows(const value_tally& tally, const std::vector<std::uint32_t>& order,
+void print_value_rows(report_writer& out, const value_tally& tally, const std::vector<std::uint32_t>& order,
                       long long total, bool date, long long* valid_sum, long long* invalid_sum) {
   float cumulative = 0;
   for (std::uint32_t index : order) {
     const value_node& node = tally.nodes[index];
     char buffer[8];
     std::string_view shown = key_text(node.text, buffer).substr(0, 4);
-    add_table_row(table_row_kind::value, trim_blanks(shown), {}, node_count(tally, node));
-    put_text("       ");
-    put_right(shown, 4);
-    put_blanks(10);
-    put_long(node_count(tally, node), 10);
+    add_table_row(out.rows, table_row_kind::value, trim_blanks(shown), {}, node_count(tally, node));
+    put_text(out, "       ");
+    put_right(out, shown, 4);
+    put_blanks(out, 10);
+    put_long(out, node_count(tally, node), 10);
     float pct = static_cast<float>(percent_of(node_count(tally, node), total));
     cumulative = static_cast<float>(static_cast<double>(pct) + cumulative);
-    put_text("    ");
-    put_fixed(pct, 2, 3);
-    if (date) put_text(" ");
-    put_blanks(10);
-    put_fixed(cumulative, 2, 3);
-    put_text("\n");
+    put_text(out, "    ");
+    put_fixed(out, pct, 2, 3);
+    if (date) put_text(out, " ");
+    put_blanks(out, 10);
+    put_fixed(out, cumulative, 2, 3);
+    put_text(out, "\n");
     *valid_sum += node_count(tally, node);
   }
-  put_text("\n       Not Reported");
-  put_blanks(2);
-  put_long(tally.head, 10);
-  put_text("    ");
-  put_fixed(percent_of(tally.head, total), 2, 3);
-  put_text("\n");
-  add_table_row(table_row_kind::not_reported, {}, {}, tally.head);
+  put_text(out, "\n       Not Reported");
+  put_blanks(out, 2);
+  put_long(out, tally.head, 10);
+  put_text(out, "    ");
+  put_fixed(out, percent_of(tally.head, total), 2, 3);
+  put_text(out, "\n");
+  add_table_row(out.rows, table_row_kind::not_reported, {}, {}, tally.head);
 
-  *invalid_sum += print_invalid_values(value_invalid_rows, tally, total);
+  *invalid_sum += print_invalid_values(out, value_invalid_rows, tally, total);
 }
 
-int print_section(char report_kind, int element_number, const value_tally& tally, bool date) {
-  if (!load_element_title(report_kind, element_number)) return 0;
+int print_section(report_writer& out, char report_kind, int element_number, const value_tally& tally, bool date) {
+  if (!load_title(out, report_kind, element_number)) return 0;
   long long total = count_value_records(tally);
   std::vector<std::uint32_t> order = order_valid_nodes(tally);
   float weighted_sum = 0;
@@ -76,11 +76,11 @@ int print_section(char report_kind, int element_number, const value_tally& tally
     const value_node& node = tally.nodes[index];
     weighted_sum = weighted_sum + static_cast<float>(node_value(node) * node_count(tally, node));
   }
-  label_width = 0;
-  print_element_heading(report_kind, element_number);
+  out.label_width = 0;
+  print_element_heading(out, report_kind, element_number);
 
   long long valid_sum = 0, invalid_sum = 0;
-  print_value_rows(tally, order, total, date, &valid_sum, &invalid_sum);
+  print_value_rows(out, tally, order, total, date, &valid_sum, &invalid_sum);
 
   float reported_total, valid_float = 0;
   if (date) {
@@ -91,32 +91,32 @@ int print_section(char report_kind, int element_number, const value_tally& tally
     reported_total = static_cast<float>(tally.head) + valid_float + static_cast<float>(invalid_sum);
   }
   float reported = reported_total - static_cast<float>(tally.head);
-  add_table_row(table_row_kind::reported, {}, {}, valid_sum + invalid_sum);
+  add_table_row(out.rows, table_row_kind::reported, {}, {}, valid_sum + invalid_sum);
   float reported_pct = reported_total != 0 ? reported * 100.0f / reported_total : 0.0f;
   // The date section's percentage stands two columns further right.
-  print_reported_row(11, reported, date ? 4 : 2, reported_pct);
-  put_text("\nTotal:");
-  put_blanks(15);
-  put_long(total, 10);
-  put_text("\n");
-  add_table_row(table_row_kind::total, {}, {}, total);
+  print_reported_row(out, 11, reported, date ? 4 : 2, reported_pct);
+  put_text(out, "\nTotal:");
+  put_blanks(out, 15);
+  put_long(out, total, 10);
+  put_text(out, "\n");
+  add_table_row(out.rows, table_row_kind::total, {}, {}, total);
 
   if (!date) {
-    put_text("\nMean:");
+    put_text(out, "\nMean:");
     if (valid_float > 0) {
-      put_blanks(16);
+      put_blanks(out, 16);
       std::string mean = format_fixed(static_cast<double>(weighted_sum) / static_cast<double>(valid_float), 2, 3);
-      put_text(mean);
-      add_table_number(table_row_kind::mean, trim_blanks(mean));
+      put_text(out, mean);
+      add_table_number(out.rows, table_row_kind::mean, trim_blanks(mean));
     }
-    put_text("\nMedian:");
+    put_text(out, "\nMedian:");
     if (valid_float > 0) {
       median m = tally_median(tally, order);
       std::string shown = format_median(m);
-      put_blanks(14);
-      put_text(shown);
-      put_text("\n");
-      add_table_number(table_row_kind::median, shown);
+      put_blanks(out, 14);
+      put_text(out, shown);
+      put_text(out, "\n");
+      add_table_number(out.rows, table_row_kind::median, shown);
     }
   }
   return 1;
@@ -124,10 +124,10 @@ int print_section(char report_kind, int element_number, const value_tally& tally
 
 }  // namespace
 
-int print_date_section(char report_kind, int element_number, const value_tally& tally, int) {
-  return print_section(report_kind, element_number, tally, true);
+int print_date_section(report_writer& out, char report_kind, int element_number, const value_tally& tally, int) {
+  return print_section(out, report_kind, element_number, tally, true);
 }
 
-int print_value_section(char report_kind, int element_number, const value_tally& tally, int) {
-  return print_section(report_kind, element_number, tally, false);
+int print_value_section(report_writer& out, char report_kind, int element_number, const value_tally& tally, int) {
+  return print_section(out, report_kind, element_number, tally, false);
 }

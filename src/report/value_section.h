@@ -2,14 +2,15 @@
 
 #include <string>
 
+#include "report/format.h"
 #include "tally/value_tally.h"
 
 // Write the section of a date element (valid dates by year) and of a value
 // element (valid values one by one, with their mean and median). Return 0
 // when a reference file could not be read.
-int print_date_section(char report_kind, int element_number, const value_tally& tally,
+int print_date_section(report_writer& out, char report_kind, int element_number, const value_tally& tally,
                        int distinct_count);
-int print_value_section(char report_kind, int element_number, const value_tally& tally,
+int print_value_section(report_writer& out, char report_kind, int element_number, const value_tally& tally,
                         int distinct_count);
 
 struct median {

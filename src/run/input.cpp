@@ -8,6 +8,8 @@
 
 line_text record_line;
 run_date run_today;
+std::string run_timestamp;
+reference_data run_references;
 std::string input_file_name;
 std::string foster_care_report_name;
 std::string adoption_report_name;

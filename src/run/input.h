@@ -4,12 +4,17 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "reference/reference_files.h"
 #include "tally/date_tally.h"
 #include "tally/field.h"
 
 extern std::string input_file_name;
-// The run date, from the local clock at the start of the run.
+// The run date, from the local clock at the start of the run, and as the
+// report header shows it ("%m/%d/%Y %I:%M%p").
 extern run_date run_today;
+extern std::string run_timestamp;
+// What the run has read of its reference files.
+extern reference_data run_references;
 // The line last read.
 extern line_text record_line;
 extern std::string foster_care_report_name;

@@ -9,6 +9,7 @@
 #include "tally/walk.h"
 #include "run/console.h"
 #include "output/invalid_list.h"
+#include "output/tables.h"
 #include "run/input.h"
 #include "format/layout.h"
 #include "platform/platform.h"
@@ -57,7 +58,7 @@ bool names_same_file(std::string a, std::string b) {
 
 // A reference file could not be read: its message, on the console output.
 int fail_reference_file() {
-  write_failure(console_out, "\nUnable to open Input file ", failed_reference_file(), ".");
+  write_failure(console_out, "\nUnable to open Input file ", failed_reference_file(run_references), ".");
   return 0;
 }
 
@@ -91,12 +92,16 @@ int run_report_pass(char report_kind) {
                   name, ".");
     return 0;
   }
-  report_file = report.stream;
+  report_writer writer;
+  writer.file = report.stream;
+  writer.run_timestamp = run_timestamp;
+  writer.references = &run_references;
+  attach_tables(writer.rows);
   // The pass's tallies: large, and pointed into, so made where they stay.
   auto tallies = std::make_unique<tally_store>();
   create_tallies(*tallies, report_kind, run_today);
   int ok = 1;
-  if (invalid_list_open && !start_invalid_list_pass(report_kind, *tallies)) ok = fail_reference_file();
+  if (invalid_list_open && !start_invalid_list_pass(report_kind, *tallies, run_references)) ok = fail_reference_file();
 
   // The line after the marker is dropped unread; a file that ends there
   // leaves a section without records.
@@ -110,7 +115,7 @@ int run_report_pass(char report_kind) {
         // first record.
         state_code = std::string(cut_field(record_line, report_kind, state_code_element));
         report_period = std::string(cut_field(record_line, report_kind, report_period_element));
-        set_county_state(state_code);
+        set_county_state(run_references, state_code);
         first_record = false;
       }
       walk_record(*tallies, record_line);
@@ -126,14 +131,13 @@ int run_report_pass(char report_kind) {
   } else if (input_read_failed()) {
     write_failure(console_err, "\nUnable to open Input file ", input_file_name, ".");
     ok = 0;
-  } else if (!write_report(report_kind, {input_file_name, state_code, report_period}, *tallies)) {
+  } else if (!write_report(writer, report_kind, {input_file_name, state_code, report_period}, *tallies)) {
     ok = fail_reference_file();
   }
   tallies.reset();
 
   if (ok) {
-    flush_report();
-    report_file = nullptr;
+    flush_report(writer);
     if (!commit_output_file(report)) {
       write_failure(console_err, std::string("\nUnable to write ") + report_title + " report file ",
                     name, ".");
@@ -141,8 +145,7 @@ int run_report_pass(char report_kind) {
     }
   }
   if (!ok) {
-    drop_report_text();
-    report_file = nullptr;
+    drop_report_text(writer);
     discard_output_file(report);
   }
   if (ok && !first_report.known) first_report = identity_of_name(name.c_str());
@@ -154,7 +157,5 @@ int run_adoption_pass() { return run_report_pass('A'); }
 
 void reset_pass_state() {
   first_report = file_identity{};
-  drop_report_text();
-  report_file = nullptr;
   discard_output_file(report);
 }

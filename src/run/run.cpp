@@ -45,11 +45,10 @@ namespace {
 void reset_run_state() {
   reset_input_state();
   reset_pass_state();
-  reset_reference_state();
+  run_references = reference_data{};
   reset_tables();
   reset_overview_page();
   run_timestamp.clear();
-  label_width = 0;
 }
 
 std::string ask(const char* prompt) {

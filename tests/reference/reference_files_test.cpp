@@ -37,22 +37,22 @@ TEST_F(reference_files, TitlesComeFromTheFirstLineOfTheKindAndNumber) {
       {'F', 12, "Last line without a line end"},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(load_element_title(c.kind, c.number), 1);
-    EXPECT_EQ(current_text, c.title) << c.kind << ' ' << c.number;
+    ASSERT_EQ(load_title(out, c.kind, c.number), 1);
+    EXPECT_EQ(out.text, c.title) << c.kind << ' ' << c.number;
   }
 }
 
 TEST_F(reference_files, RaceTitlesAreBuiltWhenTheFileIsEmpty) {
   write_file(dir.file("elements_race"), "");
-  ASSERT_EQ(load_element_title('A', 252), 1);
-  EXPECT_EQ(current_text, "Adoptive Mother's Race - Black or African American");
-  ASSERT_EQ(load_element_title('F', 543), 1);
-  EXPECT_EQ(current_text, "Race(2nd Foster Caretaker) - Native Hawaiian/Pac. Islander");
+  ASSERT_EQ(load_title(out, 'A', 252), 1);
+  EXPECT_EQ(out.text, "Adoptive Mother's Race - Black or African American");
+  ASSERT_EQ(load_title(out, 'F', 543), 1);
+  EXPECT_EQ(out.text, "Race(2nd Foster Caretaker) - Native Hawaiian/Pac. Islander");
   EXPECT_EQ(build_race_position_title(99), "??????Two or More Races");
 }
 
 TEST_F(reference_files, CountyTableHoldsTheReportingStateLoadedOnce) {
-  set_county_state("06");
+  set_county_state(references, "06");
   write_file(dir.file("county_names"),
              "06001 First county   \n"
              "22001 Another state\n"
@@ -60,45 +60,45 @@ TEST_F(reference_files, CountyTableHoldsTheReportingStateLoadedOnce) {
              "06999 Last code of the state\n"
              "07000 Above the state\n"
              "0601\n");
-  ASSERT_EQ(load_element_title('F', 3), 1);
-  ASSERT_EQ(county_count, 2);
-  EXPECT_EQ(county_table[0].county_name, "First county   ");
+  ASSERT_EQ(load_title(out, 'F', 3), 1);
+  ASSERT_EQ(references.county_count, 2);
+  EXPECT_EQ(references.county_table[0].county_name, "First county   ");
   struct {
     int code;
     const char* name;
   } cases[] = {{6001, "First county"}, {6999, "Last code of the state"}, {601, ""}, {22001, ""}, {0, ""}};
   for (const auto& c : cases) {
-    find_value_label(c.code);
-    EXPECT_EQ(current_text, c.name) << c.code;
+    look_up_label(out, c.code);
+    EXPECT_EQ(out.text, c.name) << c.code;
   }
   // Loaded at the first call only: a changed file makes no difference.
   write_file(dir.file("county_names"), "06001 Changed\n");
-  set_county_state("22");
-  ASSERT_EQ(load_element_title('F', 3), 1);
-  find_value_label(6001);
-  EXPECT_EQ(current_text, "First county");
+  set_county_state(references, "22");
+  ASSERT_EQ(load_title(out, 'F', 3), 1);
+  look_up_label(out, 6001);
+  EXPECT_EQ(out.text, "First county");
 }
 
 TEST_F(reference_files, LabelsAndWidthsOfTheCurrentElement) {
-  ASSERT_EQ(load_element_title('F', 7), 1);
-  EXPECT_EQ(find_label_width(), 7);
-  find_value_label(0);
-  EXPECT_EQ(current_text, "??????");
-  find_value_label(2);
-  EXPECT_EQ(current_text, "Female");
-  ASSERT_EQ(load_element_title('A', 10), 1);
-  EXPECT_EQ(find_label_width(), 65);
-  ASSERT_EQ(load_element_title('F', 58), 1);
-  EXPECT_EQ(find_label_width(), 49);
-  find_value_label(1);
-  EXPECT_EQ(current_text, "Reunify with Parents or Principal Caretakers");
-  ASSERT_EQ(load_element_title('F', 43), 1);
-  find_value_label(1);
-  EXPECT_EQ(current_text, "Reunify with Parent(s) or Principal Caretaker(s)");
-  ASSERT_EQ(load_element_title('A', 274), 1);
-  EXPECT_EQ(find_label_width(), 15);
-  find_value_label(1);
-  EXPECT_EQ(current_text, "Applies");
+  ASSERT_EQ(load_title(out, 'F', 7), 1);
+  EXPECT_EQ(find_label_width(out.report_kind, out.element_number), 7);
+  look_up_label(out, 0);
+  EXPECT_EQ(out.text, "??????");
+  look_up_label(out, 2);
+  EXPECT_EQ(out.text, "Female");
+  ASSERT_EQ(load_title(out, 'A', 10), 1);
+  EXPECT_EQ(find_label_width(out.report_kind, out.element_number), 65);
+  ASSERT_EQ(load_title(out, 'F', 58), 1);
+  EXPECT_EQ(find_label_width(out.report_kind, out.element_number), 49);
+  look_up_label(out, 1);
+  EXPECT_EQ(out.text, "Reunify with Parents or Principal Caretakers");
+  ASSERT_EQ(load_title(out, 'F', 43), 1);
+  look_up_label(out, 1);
+  EXPECT_EQ(out.text, "Reunify with Parent(s) or Principal Caretaker(s)");
+  ASSERT_EQ(load_title(out, 'A', 274), 1);
+  EXPECT_EQ(find_label_width(out.report_kind, out.element_number), 15);
+  look_up_label(out, 1);
+  EXPECT_EQ(out.text, "Applies");
 }
 
 }  // namespace

@@ -9,24 +9,24 @@ namespace {
 using header = report_fixture;
 
 TEST_F(header, ReportHeaderBlock) {
-  run_timestamp = "03/07/2025 02:05PM";
+  out.run_timestamp = "03/07/2025 02:05PM";
   struct {
     const char* state;
     const char* shown;
   } cases[] = {{"06", "California"}, {"6 ", "California"}, {" 6", "California"}, {"72", "Puerto Rico"},
                {"11", "Dist. of Columbia"}, {"03", "03"}, {"99", "99"}, {"", ""}, {"X", "X"}};
   for (const auto& c : cases) {
-    print_report_header('A', {"data.txt", c.state, "202409"});
+    print_report_header(out, 'A', {"data.txt", c.state, "202409"});
     EXPECT_EQ(written(), std::string("Date: 03/07/2025 02:05PM\nFile: data.txt\n\nState: ") + c.shown +
                              "\n\n\n\n" + blanks(18) + "MORVEL Adoption\n\n" + blanks(11) +
                              "Report Period Ending Date: 202409\n\n\n" + blanks(18) + "FREQUENCIES REPORT\n\n\n")
         << c.state;
   }
-  run_timestamp.clear();
+  out.run_timestamp.clear();
 }
 
 TEST_F(header, ElementHeadingsNumberPositionsWithLetters) {
-  current_text.assign(1, 'T');
+  out.text.assign(1, 'T');
   struct {
     char kind;
     int number;
@@ -40,11 +40,11 @@ TEST_F(header, ElementHeadingsNumberPositionsWithLetters) {
       {'A', 10, 65, "\n\nAdoption Element #10: T\n\n       Value          " + blanks(52) + "Frequency"},
   };
   for (const auto& c : cases) {
-    label_width = c.width;
-    print_element_heading(c.kind, c.number);
+    out.label_width = c.width;
+    print_element_heading(out, c.kind, c.number);
     EXPECT_EQ(written(), c.expected + "  Percentage  Cumulative Pct\n\n") << c.number;
   }
-  label_width = 0;
+  out.label_width = 0;
 }
 
 }  // namespace

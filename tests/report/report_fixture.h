@@ -1,5 +1,5 @@
 // A fixture for printer tests: a scratch working folder with reference
-// files, and report_file captured into a string.
+// files, and the report writer's file captured into a string.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,32 +20,33 @@ class report_fixture : public ::testing::Test {
     old_dir = here;
     write_reference_files(dir.path);
     ASSERT_EQ(chdir(dir.path.c_str()), 0);
-    reset_reference_state();
-    set_county_state("22");
-    report_file = std::tmpfile();
+    set_county_state(references, "22");
+    out.references = &references;
+    out.file = std::tmpfile();
   }
   void TearDown() override {
-    drop_report_text();
-    if (report_file) std::fclose(report_file);
-    report_file = nullptr;
-    reset_reference_state();
+    drop_report_text(out);
+    if (out.file) std::fclose(out.file);
+    out.file = nullptr;
     if (chdir(old_dir.c_str()) != 0) ADD_FAILURE() << "cannot return to " << old_dir;
   }
   // Everything written to the report so far; the capture starts afresh.
   std::string written() {
-    flush_report();
-    std::fflush(report_file);
-    std::rewind(report_file);
+    flush_report(out);
+    std::fflush(out.file);
+    std::rewind(out.file);
     std::string text;
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, report_file)) > 0) text.append(buf, n);
-    std::fclose(report_file);
-    report_file = std::tmpfile();
+    while ((n = std::fread(buf, 1, sizeof buf, out.file)) > 0) text.append(buf, n);
+    std::fclose(out.file);
+    out.file = std::tmpfile();
     return text;
   }
   static std::string blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
   scratch_dir dir;
   std::string old_dir;
+  reference_data references;
+  report_writer out;  // writes to a temporary file that written() reads
 };

@@ -23,7 +23,7 @@ const std::string column_heading = "       Value          Frequency  Percentage 
 TEST_F(sections, CodeSectionWithBlankValidAndInvalidRecords) {
   code_tally t;
   for (char c : std::string("  1111222X")) count_code_character(t, static_cast<unsigned char>(c));
-  ASSERT_EQ(print_code_section('F', 7, t, 1, 2), 1);
+  ASSERT_EQ(print_code_section(out, 'F', 7, t, 1, 2), 1);
   std::string expected = "\n\nFoster Care Element #07: Title of F 07\n\n" + column_heading +
                          "       1 Male" + blanks(8) + "         4" + "    40.00" + blanks(10) + "40.00\n" +
                          "       2 Female" + blanks(6) + "         3" + "    30.00" + blanks(10) + "70.00\n" +
@@ -38,7 +38,7 @@ TEST_F(sections, CodeSectionWithBlankValidAndInvalidRecords) {
 TEST_F(sections, FlagSectionWidensByLabelWidthAndHasItsOwnReportedRow) {
   code_tally t;
   for (char c : std::string("0011 ")) count_code_character(t, static_cast<unsigned char>(c));
-  ASSERT_EQ(print_flag_section('F', 80, t, 0, 1), 1);
+  ASSERT_EQ(print_flag_section(out, 'F', 80, t, 0, 1), 1);
   // No title line for 80 in the reference file: the built race title.
   std::string expected =
       "\n\nFoster Care Element #08a: Child's Race - American Indian or Alaska Native\n\n" +
@@ -55,7 +55,7 @@ TEST_F(sections, CodeSectionLabelsLongerThanTheColumnGetNoBlanks) {
   // Adoption element 10: width 65, so the heading gets 52 extra blanks.
   code_tally t;
   count_code_character(t, '3');
-  ASSERT_EQ(print_code_section('A', 10, t, 0, 5), 1);
+  ASSERT_EQ(print_code_section(out, 'A', 10, t, 0, 5), 1);
   std::string text = written();
   EXPECT_NE(text.find("       Value          " + blanks(52) + "Frequency"), std::string::npos);
   EXPECT_NE(text.find("       3 Membership in a Sibling Group to be Placed for Adoption Together" +
@@ -70,7 +70,7 @@ TEST_F(sections, ValueSectionWithMeanAndMedian) {
   for (const char* text : {"01", "01", "04"}) ++find_value_node(t, pack_text(text), true).count;
   ++t.head;
   count_invalid_value(t, "AB");
-  ASSERT_EQ(print_value_section('F', 19, t, t.distinct_count), 1);
+  ASSERT_EQ(print_value_section(out, 'F', 19, t, t.distinct_count), 1);
   std::string expected = "\n\nFoster Care Element #19: Title of F 19\n\n" + column_heading +
                          "         01" + blanks(10) + "         2" + "    40.00" + blanks(10) + "40.00\n" +
                          "         04" + blanks(10) + "         1" + "    20.00" + blanks(10) + "60.00\n" +
@@ -109,7 +109,7 @@ TEST_F(sections, DateSectionByYear) {
   value_tally t;
   t.calendar = &calendar;
   for (const char* text : {"20010507", "20011231", "19991231", "        ", "20011301"}) count_date_text(t, text, 8);
-  ASSERT_EQ(print_date_section('F', 5, t, t.distinct_count), 1);
+  ASSERT_EQ(print_date_section(out, 'F', 5, t, t.distinct_count), 1);
   std::string expected = "\n\nFoster Care Element #05: Title of F 05\n\n" + column_heading +
                          "       1999" + blanks(10) + "         1" + "    20.00 " + blanks(10) + "20.00\n" +
                          "       2001" + blanks(10) + "         2" + "    40.00 " + blanks(10) + "60.00\n" +
@@ -126,7 +126,7 @@ TEST_F(sections, AmountBandsWithBoundariesAndMedian) {
     ++find_value_node(t, pack_text(text), true).count;
   ++t.head;
   count_invalid_value(t, "12X45");
-  ASSERT_EQ(print_amount_bands('F', 66, t, t.distinct_count), 1);
+  ASSERT_EQ(print_amount_bands(out, 'F', 66, t, t.distinct_count), 1);
   auto row = [&](const char* band, int count, const char* pct, const char* cumulative) {
     return std::string("       ") + band + format_long(count, 10) + "    " + pct + blanks(10) + cumulative + "\n";
   };
@@ -151,7 +151,7 @@ TEST_F(sections, CountySectionWithNamesUnknownCodesAndInvalidTexts) {
     ++find_value_node(t, pack_text(text), true).count;
   ++t.head;
   count_invalid_value(t, "ab");
-  ASSERT_EQ(print_county_section(t), 1);
+  ASSERT_EQ(print_county_section(out, t), 1);
   std::string expected = "Foster Care Element #3: Title of F 03\n\n" + std::string("       Value County") +
                          blanks(20) + "Frequency\n\n" +
                          "       22001 Alder County " + blanks(12) + "         1\n" +
@@ -166,7 +166,7 @@ TEST_F(sections, CountySectionWithNamesUnknownCodesAndInvalidTexts) {
 
 TEST_F(sections, EmptySectionsShowZeroEverywhere) {
   code_tally c;
-  ASSERT_EQ(print_code_section('F', 7, c, 1, 2), 1);
+  ASSERT_EQ(print_code_section(out, 'F', 7, c, 1, 2), 1);
   std::string code = written();
   EXPECT_NE(code.find("       1 Male" + blanks(8) + "         0    0.00" + blanks(10) + "0.00\n"), std::string::npos);
   EXPECT_TRUE(code.ends_with(std::string("\n       Not Reported  ") + "         0" + "    0.00\n" +
@@ -175,12 +175,12 @@ TEST_F(sections, EmptySectionsShowZeroEverywhere) {
   EXPECT_EQ(code.find("nan"), std::string::npos);
 
   value_tally v;
-  ASSERT_EQ(print_value_section('F', 24, v, 0), 1);
+  ASSERT_EQ(print_value_section(out, 'F', 24, v, 0), 1);
   EXPECT_EQ(written(), "\n\nFoster Care Element #24: Title of F 24\n\n" + column_heading +
                            "\n       Not Reported           0    0.00\n" + "       Reported  " + blanks(7) +
                            "    0  0.00" + "\nTotal:" + blanks(15) + "         0\n" + "\nMean:\nMedian:");
 
-  ASSERT_EQ(print_amount_bands('A', 36, v, 0), 1);
+  ASSERT_EQ(print_amount_bands(out, 'A', 36, v, 0), 1);
   std::string bands = written();
   EXPECT_NE(bands.find("       Over 5000              0    0.00" + blanks(10) + "0.00\n"), std::string::npos);
   EXPECT_TRUE(bands.ends_with("\n\nTotal:                        0\n\nMedian:"));
@@ -191,7 +191,7 @@ TEST_F(sections, RaceSummaryRowsOfTheWorkedExample) {
   race_group& f8 = *find_race_group(foster_care, 8);
   race_group& a25 = *find_race_group(adoption, 25);
   f8.counts = a25.counts = race_combination{3, 1, 10, 6};
-  print_race_summary('F', f8);
+  print_race_summary(out, 'F', f8);
   EXPECT_EQ(written(),
             "\n\nFoster Care Element #08: Child's Race - Two or More Races"
             "\n\n       Value                            Frequency\tPercentage\tCumulative Pct\n"
@@ -200,7 +200,7 @@ TEST_F(sections, RaceSummaryRowsOfTheWorkedExample) {
             "\n\n     Not Reported                               6     30.00"
             "\n     Reported                                14     70.00"
             "\n\nTotal:                                         20\n");
-  print_race_summary('A', a25);
+  print_race_summary(out, 'A', a25);
   EXPECT_EQ(written(),
             "\n\nAdoption Element #25: Adoptive Mother's Race - Two or More Races"
             "\n\n       Value                            Frequency\tPercentage\tCumulative Pct\n"
@@ -211,9 +211,9 @@ TEST_F(sections, RaceSummaryRowsOfTheWorkedExample) {
             "\n\nTotal:                                       20\n");
   race_group not_race = f8;
   not_race.element_number = 9;
-  print_race_summary('F', not_race);
+  print_race_summary(out, 'F', not_race);
   EXPECT_EQ(written(), "");
-  print_race_summary('A', f8);  // a group of the other report
+  print_race_summary(out, 'A', f8);  // a group of the other report
   EXPECT_EQ(written(), "");
 }
 
