@@ -177,7 +177,7 @@ int fail_listing() {
 int open_invalid_list(const std::string& name) {
   listing = invalid_list{};
   listing.name = name;
-  if (!open_output_file(listing.file, name)) return fail_listing();
+  if (!open_output_file(listing.file, name, in_place_emptied::at_open)) return fail_listing();
   std::string header;
   append_csv_row(&header, {"report", "line", "element", "title", "text", "reason"});
   put_text(header);
@@ -264,15 +264,8 @@ int ready_invalid_list() {
   return 1;
 }
 
-int finish_invalid_list(bool run_succeeded) {
-  if (!invalid_list_open) return 1;
-  if (!run_succeeded) {
-    drop_listing();
-    return 1;
-  }
-  write_pending();
-  if (!commit_output_file(listing.file)) return fail_listing();
-  listing = invalid_list{};
-  invalid_list_open = false;
-  return 1;
+output_file* find_invalid_list_file() { return invalid_list_open ? &listing.file : nullptr; }
+
+void close_invalid_list() {
+  if (invalid_list_open) drop_listing();
 }

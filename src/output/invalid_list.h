@@ -8,6 +8,8 @@
 #include "tally/field.h"
 #include "tally/store.h"
 
+struct output_file;
+
 // True while a listing is being written: the passes then hand every record
 // to list_invalid_values.
 extern bool invalid_list_open;
@@ -32,7 +34,10 @@ void list_invalid_values(const tally_store& store, line_text record, long long l
 // is open.
 int ready_invalid_list();
 
-// Ends the listing: when the run succeeded it is put in place under its
-// name; otherwise it is dropped and a file of that name is left as it was.
-// Returns 0 when it cannot be written.
-int finish_invalid_list(bool run_succeeded);
+// The listing's file, written to its end, for the run to put in place with
+// its other outputs; null when no listing is open.
+output_file* find_invalid_list_file();
+
+// Ends the listing: a file that was not put in place is dropped, and a file
+// of its name is left as it was.
+void close_invalid_list();

@@ -9,23 +9,42 @@
 // to) is written in place, as a direct open would write it.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 struct output_target;
+
+// When a file written in place loses what it held: as it is opened, or only
+// when its first text is written, so that a run that ends before leaves it
+// as it was.
+enum class in_place_emptied { at_open, at_first_write };
 
 struct output_file {
   std::string name;             // the name as given
   std::FILE* stream = nullptr;  // where the file's text goes; null when not open
   output_target* target = nullptr;
+  bool started = false;  // a file written in place has been emptied
 };
 
 // Opens `name` for writing: 1, or 0 for every name a direct open for
-// writing would fail on. An existing file is not touched.
-int open_output_file(output_file& file, const std::string& name);
+// writing would fail on. An existing file is not touched, but for a file
+// written in place emptied at_open.
+int open_output_file(output_file& file, const std::string& name, in_place_emptied when);
+// Writes text to the file (emptying a file written in place first).
+void write_output_text(output_file& file, std::string_view text);
 // Puts the complete file under its name: 1, or 0 when a write, the sync or
 // the rename fails (then nothing is put in place). The file is closed.
 int commit_output_file(output_file& file);
+// Puts several open files in place together: every one is flushed, synced
+// and closed before the first is renamed over its name, and the renames are
+// made with stop requests held. Returns the index of the file that failed,
+// or `count` when all are in place; every file is closed either way. A
+// failure before the first rename puts none in place; after one, *replaced
+// gets the names that were (files written in place are not named).
+std::size_t commit_output_files(output_file* const* files, std::size_t count, std::vector<std::string>* replaced);
 // Drops what was written; the file is closed. Does nothing to a file that
 // is not open.
 void discard_output_file(output_file& file);

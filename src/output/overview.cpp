@@ -347,7 +347,7 @@ std::string build_overview_page(const overview_facts& facts) {
 }
 
 int open_overview_page(const std::string& name) {
-  if (!open_output_file(page.file, name)) return 0;
+  if (!open_output_file(page.file, name, in_place_emptied::at_first_write)) return 0;
   page.open = true;
   return 1;
 }
@@ -356,17 +356,16 @@ bool overview_page_open() { return page.open; }
 
 int write_overview_page(const overview_facts& facts) {
   if (!page.open) return 1;
-  std::string text = build_overview_page(facts);
-  std::fwrite(text.data(), 1, text.size(), page.file.stream);
+  write_output_text(page.file, build_overview_page(facts));
   return std::fflush(page.file.stream) == 0 && !std::ferror(page.file.stream);
 }
 
-int finish_overview_page(bool run_succeeded) {
-  if (!page.open) return 1;
+output_file* find_overview_file() { return page.open ? &page.file : nullptr; }
+
+void close_overview_page() {
+  if (!page.open) return;
   page.open = false;
-  if (run_succeeded) return commit_output_file(page.file);
   discard_output_file(page.file);
-  return 1;
 }
 
 void reset_overview_page() {

@@ -40,12 +40,16 @@ long long percent_tenths(long long part, long long whole);
 void append_html_text(std::string* out, std::string_view text, size_t limit = std::string_view::npos);
 
 // Opens the page's file under `name` (the caller checks the name); the
-// page is written at the end of the run. Returns 0 when it cannot be opened.
+// page is written at the end of the run, and a file written in place keeps
+// what it held until then. Returns 0 when it cannot be opened.
 int open_overview_page(const std::string& name);
 bool overview_page_open();
 // Writes the page to its file and hands it on: 0 when the write fails.
 int write_overview_page(const overview_facts& facts);
-// Puts the page in place when the run succeeded, drops it otherwise.
-// Returns 0 when it cannot be put in place.
-int finish_overview_page(bool run_succeeded);
+// The page's file, the page written, for the run to put in place with its
+// other outputs; null when no page is open.
+output_file* find_overview_file();
+// Ends the page: one that was not put in place is dropped, and a file of
+// its name is left as it was.
+void close_overview_page();
 void reset_overview_page();

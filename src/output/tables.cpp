@@ -29,8 +29,7 @@ constexpr size_t pending_limit = 64 * 1024;
 report_summary& summary_of(char report_kind) { return tables.reports[report_kind == 'F' ? 0 : 1]; }
 
 void write_pending() {
-  if (!tables.pending.empty() && tables.file.stream)
-    std::fwrite(tables.pending.data(), 1, tables.pending.size(), tables.file.stream);
+  write_output_text(tables.file, tables.pending);
   tables.pending.clear();
 }
 
@@ -131,7 +130,7 @@ void tables_sink::add_number(table_row_kind kind, std::string_view value) {
 }  // namespace
 
 int open_tables_file(const std::string& name) {
-  if (!open_output_file(tables.file, name)) return 0;
+  if (!open_output_file(tables.file, name, in_place_emptied::at_first_write)) return 0;
   tables.file_open = true;
   want_rows();
   append_csv_row(&tables.pending, {"report", "element", "title", "row", "value", "label", "frequency"});
@@ -155,18 +154,13 @@ int ready_tables_file() {
   return std::fflush(tables.file.stream) == 0 && !std::ferror(tables.file.stream);
 }
 
-int finish_tables_file(bool run_succeeded) {
-  if (!tables.file_open) return 1;
-  int ok = 1;
-  if (run_succeeded) {
-    write_pending();
-    ok = commit_output_file(tables.file);
-  } else {
-    discard_output_file(tables.file);
-  }
+output_file* find_tables_file() { return tables.file_open ? &tables.file : nullptr; }
+
+void close_tables_file() {
+  if (!tables.file_open) return;
+  discard_output_file(tables.file);
   tables.file_open = false;
   tables.pending.clear();
-  return ok;
 }
 
 void reset_tables() {

@@ -10,6 +10,8 @@
 
 #include "report/rows.h"
 
+struct output_file;
+
 // The sums of one section as its rows gave them.
 struct section_summary {
   std::string label;
@@ -30,9 +32,10 @@ struct report_summary {
   std::vector<section_summary> sections;  // in report order
 };
 
-// Opens the tables file under `name` and writes its header row; from then
-// on rows go to it. The caller checks the name. Returns 0 when the file
-// cannot be opened.
+// Opens the tables file under `name`, with its header row to come; from
+// then on rows go to it. A file written in place keeps what it held until
+// the first rows are written. The caller checks the name. Returns 0 when
+// the file cannot be opened.
 int open_tables_file(const std::string& name);
 
 // From now on the sums of every section are kept for the overview page.
@@ -49,10 +52,13 @@ const report_summary& find_report_summary(char report_kind);
 // disk). 1 when no tables file is open.
 int ready_tables_file();
 
-// Ends the tables file: put in place under its name when the run
-// succeeded, dropped otherwise (a file of that name is then left as it
-// was). Returns 0 when it cannot be put in place.
-int finish_tables_file(bool run_succeeded);
+// The tables file, every row handed to it, for the run to put in place
+// with its other outputs; null when no tables file is open.
+output_file* find_tables_file();
+
+// Ends the tables file: one that was not put in place is dropped, and a
+// file of its name is left as it was.
+void close_tables_file();
 
 // Drops everything: no rows wanted, no file, no summaries.
 void reset_tables();

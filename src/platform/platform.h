@@ -87,17 +87,38 @@ bool read_symbolic_link(const std::string& name, std::string* target);
 struct output_target;
 
 // Opens `name` for writing as text: the same names open and fail as with a
-// direct open for writing, and an existing file is not touched yet. Null when
-// it cannot be opened; otherwise *stream is where its text goes.
+// direct open for writing, and an existing file is not touched yet (a file
+// written in place is emptied by start_output_target). Null when it cannot
+// be opened; otherwise *stream is where its text goes.
 output_target* open_output_target(const char* name, std::FILE** stream);
+// Empties a file written in place, as a direct open for writing empties it;
+// called once, before the first text goes to the stream. A temporary file
+// is empty already.
+void start_output_target(output_target* target);
+// Whether the target writes its name in place (it has nothing to rename).
+bool writes_in_place(const output_target* target);
 // Flushes, syncs and closes the stream and renames the temporary file over
-// the name (a file written in place is flushed and closed). False when any of
-// it fails: the temporary file is then removed. Frees the target.
+// the name (a file written in place is flushed and closed), with stop
+// requests held throughout. False when any of it fails: the temporary file
+// is then removed. Frees the target.
 bool commit_output_target(output_target* target);
+// The first step of putting several targets in place together: flushes,
+// syncs and closes the stream (a file written in place is flushed and
+// closed). Stop requests are not held while it syncs: one that arrives ends
+// the run as soon as the sync returns. False when any of it fails; the
+// target is then still to be discarded.
+bool sync_output_target(output_target* target);
+// The second step: renames the temporary file of every synced target over
+// its name, in order, with stop requests held from the first rename to the
+// last. Returns how many were put in place (`count` when all were); the one
+// whose rename failed and every later one have their temporary files
+// removed. Frees every target.
+std::size_t rename_output_targets(output_target* const* targets, std::size_t count);
 // Closes the stream and removes the temporary file. Frees the target.
 void discard_output_target(output_target* target);
 // Removes the temporary file of every target neither committed nor
-// discarded, and empties the files written in place when `empty_in_place`.
+// discarded, and empties the files written in place that were started when
+// `empty_in_place`.
 // Allocates nothing and is safe in a signal handler.
 void abandon_output_targets(bool empty_in_place);
 // From now on an interrupt or termination request (SIGINT, SIGTERM, SIGHUP;

@@ -130,10 +130,12 @@ namespace {
 
 // What a target's temporary file is at the moment; a signal handler reads it.
 enum target_state : int {
-  temp_unnamed,  // an O_TMPFILE file: nothing to remove
-  temp_named,    // temp_path exists and must be removed on failure
-  temp_gone,     // renamed into place or removed
-  in_place,      // the named file itself is written
+  temp_unnamed,     // an O_TMPFILE file: nothing to remove
+  temp_named,       // temp_path exists and must be removed on failure
+  temp_gone,        // renamed into place or removed
+  in_place_unused,  // the named file is open but not emptied yet
+  in_place,         // the named file itself is written
+  in_place_closed,  // written in place and closed
 };
 
 }  // namespace
@@ -141,6 +143,7 @@ enum target_state : int {
 struct output_target {
   std::FILE* stream = nullptr;
   int fd = -1;
+  bool failed = false;    // a file written in place could not be emptied
   std::string path;       // the file to replace: the name, symbolic links followed
   std::string folder;     // the folder of path
   std::string temp_path;  // ".NAME.morvel-XXXXXX" in that folder
@@ -354,43 +357,109 @@ output_target* open_output_target(const char* name, std::FILE** stream) {
     if (!replace) drop_live_target(t);
   }
   if (!replace) {
-    t->stream = std::fopen(name, "w");
+    // As fopen(name, "w") opens it, but not emptied yet.
+    t->fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    t->stream = t->fd >= 0 ? fdopen(t->fd, "w") : nullptr;
     if (!t->stream) {
       int error = errno;
+      if (t->fd >= 0) close(t->fd);
       delete t;
       errno = error;
       return nullptr;
     }
-    t->fd = fileno(t->stream);
-    t->state.store(in_place);
+    t->state.store(in_place_unused);
     add_live_target(t);
   }
   *stream = t->stream;
   return t;
 }
 
-bool commit_output_target(output_target* t) {
-  bool ok;
-  const bool renamed = t->state.load() != in_place;
-  {
-    stop_requests_held held;
-    ok = std::fflush(t->stream) == 0 && !std::ferror(t->stream);
-    if (t->state.load() == in_place) {
-      if (std::fclose(t->stream) != 0) ok = false;
-    } else {
-      if (ok) ok = fsync(t->fd) == 0;
-      if (ok && t->state.load() == temp_unnamed) ok = link_temp_file(t);
-      if (std::fclose(t->stream) != 0) ok = false;
-      if (ok) ok = rename(t->temp_path.c_str(), t->path.c_str()) == 0;
-      if (ok) t->state.store(temp_gone);
-      remove_temp_file(t);
+void start_output_target(output_target* t) {
+  if (t->state.load() != in_place_unused) return;
+  struct stat st;
+  if (fstat(t->fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(t->fd, 0) != 0) t->failed = true;
+  t->state.store(in_place);
+}
+
+bool writes_in_place(const output_target* t) {
+  int state = t->state.load();
+  return state == in_place_unused || state == in_place || state == in_place_closed;
+}
+
+namespace {
+
+// Flushes, syncs, names (an unnamed temporary file) and closes; a file
+// written in place is flushed and closed.
+bool sync_target(output_target* t) {
+  start_output_target(t);  // an in-place file that was given no text is emptied now
+  bool ok = !t->failed && std::fflush(t->stream) == 0 && !std::ferror(t->stream);
+  if (writes_in_place(t)) {
+    if (std::fclose(t->stream) != 0) ok = false;
+    t->state.store(in_place_closed);
+  } else {
+    if (ok) ok = fsync(t->fd) == 0;
+    if (ok && t->state.load() == temp_unnamed) {
+      stop_requests_held held;
+      ok = link_temp_file(t);
     }
-    t->stream = nullptr;
+    if (std::fclose(t->stream) != 0) ok = false;
+  }
+  t->stream = nullptr;
+  t->fd = -1;
+  return ok;
+}
+
+// Renames targets[0..count) in order while stop requests are held; the one
+// that fails and every later one have their temporary files removed. All
+// leave the list of live targets. Returns how many were put in place.
+size_t rename_targets_held(output_target* const* targets, size_t count, size_t first_failed) {
+  size_t done = 0;
+  for (; done < count && done < first_failed; ++done) {
+    output_target* t = targets[done];
+    if (!writes_in_place(t)) {
+      if (rename(t->temp_path.c_str(), t->path.c_str()) != 0) break;
+      t->state.store(temp_gone);
+    }
     drop_live_target(t);
   }
-  if (ok && renamed) sync_folder(t->folder);
-  delete t;
-  return ok;
+  for (size_t i = done; i < count; ++i) {
+    remove_temp_file(targets[i]);
+    drop_live_target(targets[i]);
+  }
+  return done;
+}
+
+// Syncs the folders of the targets put in place and frees every target.
+void free_targets(output_target* const* targets, size_t count, size_t done) {
+  for (size_t i = 0; i < count; ++i) {
+    if (i < done && !writes_in_place(targets[i])) sync_folder(targets[i]->folder);
+    delete targets[i];
+  }
+}
+
+}  // namespace
+
+bool commit_output_target(output_target* t) {
+  size_t done;
+  {
+    stop_requests_held held;
+    bool ok = sync_target(t);
+    done = rename_targets_held(&t, 1, ok ? 1 : 0);
+  }
+  free_targets(&t, 1, done);
+  return done == 1;
+}
+
+bool sync_output_target(output_target* t) { return sync_target(t); }
+
+size_t rename_output_targets(output_target* const* targets, size_t count) {
+  size_t done;
+  {
+    stop_requests_held held;
+    done = rename_targets_held(targets, count, count);
+  }
+  free_targets(targets, count, done);
+  return done;
 }
 
 void discard_output_target(output_target* t) {
@@ -398,7 +467,7 @@ void discard_output_target(output_target* t) {
     stop_requests_held held;
     if (t->stream) std::fclose(t->stream);
     t->stream = nullptr;
-    if (t->state.load() != in_place) remove_temp_file(t);
+    if (!writes_in_place(t)) remove_temp_file(t);
     drop_live_target(t);
   }
   delete t;

@@ -223,11 +223,18 @@ bool read_symbolic_link(const std::string&, std::string*) { return false; }
 // The temporary file is always named (".NAME.morvel-XXXXXX"), opened so that
 // it can be deleted while open, and moved over the name with MoveFileEx.
 // Ctrl-C arrives on a thread of its own: the list of targets is guarded by a
-// lock that a commit holds from its flush to its move.
+// lock that a commit holds from its flush to its move, and that the moves of
+// several targets put in place together hold from the first to the last.
 
 namespace {
 
-enum target_state : int { temp_named, temp_gone, in_place };
+enum target_state : int {
+  temp_named,       // temp_path exists and must be removed on failure
+  temp_gone,        // moved into place or removed
+  in_place_unused,  // the named file is open but not emptied yet
+  in_place,         // the named file itself is written
+  in_place_closed,  // written in place and closed
+};
 
 }  // namespace
 
@@ -236,7 +243,8 @@ struct output_target {
   HANDLE handle = INVALID_HANDLE_VALUE;
   std::string path;       // the file to replace (a symbolic link resolved)
   std::string temp_path;  // ".NAME.morvel-XXXXXX" in its folder
-  int state = temp_gone;
+  int state = temp_gone;  // guarded by targets_lock once the target is listed
+  bool failed = false;    // a file written in place could not be emptied
   output_target* next = nullptr;
 };
 
@@ -374,13 +382,16 @@ output_target* open_output_target(const char* name, std::FILE** stream) {
     replace = prepare_temp_file(t, attributes);
   }
   if (!replace) {
-    t->stream = std::fopen(name, "w");
+    // As fopen(name, "w") opens it, but not emptied yet.
+    int fd = _open(name, _O_WRONLY | _O_CREAT | _O_TEXT | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    t->stream = fd >= 0 ? _fdopen(fd, "w") : nullptr;
     if (!t->stream) {
+      if (fd >= 0) _close(fd);
       delete t;
       return nullptr;
     }
-    t->handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(t->stream)));
-    t->state = in_place;
+    t->handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    t->state = in_place_unused;
   }
   {
     targets_held held;
@@ -391,27 +402,83 @@ output_target* open_output_target(const char* name, std::FILE** stream) {
   return t;
 }
 
-bool commit_output_target(output_target* t) {
-  bool ok;
-  {
+void start_output_target(output_target* t) {
+  targets_held held;
+  if (t->state != in_place_unused) return;
+  if (GetFileType(t->handle) == FILE_TYPE_DISK && _chsize_s(_fileno(t->stream), 0) != 0) t->failed = true;
+  t->state = in_place;
+}
+
+bool writes_in_place(const output_target* t) {
+  return t->state == in_place_unused || t->state == in_place || t->state == in_place_closed;
+}
+
+namespace {
+
+// Flushes, writes through and closes; a file written in place is flushed
+// and closed. The lock is taken only to change the state.
+bool sync_target(output_target* t) {
+  start_output_target(t);  // an in-place file that was given no text is emptied now
+  bool ok = !t->failed && std::fflush(t->stream) == 0 && !std::ferror(t->stream);
+  if (writes_in_place(t)) {
     targets_held held;
-    ok = std::fflush(t->stream) == 0 && !std::ferror(t->stream);
-    if (t->state == in_place) {
-      if (std::fclose(t->stream) != 0) ok = false;
-    } else {
-      if (ok) ok = FlushFileBuffers(t->handle) != 0;
-      if (std::fclose(t->stream) != 0) ok = false;
-      if (ok) {
-        ok = MoveFileExA(t->temp_path.c_str(), t->path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-      }
-      if (!ok) DeleteFileA(t->temp_path.c_str());
+    if (std::fclose(t->stream) != 0) ok = false;
+    t->state = in_place_closed;
+  } else {
+    if (ok) ok = FlushFileBuffers(t->handle) != 0;
+    if (std::fclose(t->stream) != 0) ok = false;
+  }
+  t->stream = nullptr;
+  t->handle = INVALID_HANDLE_VALUE;
+  return ok;
+}
+
+// Moves targets[0..first_failed) into place in order, the lock held; the
+// one that fails and every later one have their temporary files removed.
+// All leave the list of live targets. Returns how many were put in place.
+size_t move_targets_locked(output_target* const* targets, size_t count, size_t first_failed) {
+  size_t done = 0;
+  for (; done < count && done < first_failed; ++done) {
+    output_target* t = targets[done];
+    if (!writes_in_place(t)) {
+      if (!MoveFileExA(t->temp_path.c_str(), t->path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        break;
       t->state = temp_gone;
     }
-    t->stream = nullptr;
     drop_live_target(t);
   }
+  for (size_t i = done; i < count; ++i) {
+    output_target* t = targets[i];
+    if (t->state == temp_named) DeleteFileA(t->temp_path.c_str());
+    if (!writes_in_place(t)) t->state = temp_gone;
+    drop_live_target(t);
+  }
+  return done;
+}
+
+}  // namespace
+
+bool commit_output_target(output_target* t) {
+  size_t done;
+  {
+    targets_held held;
+    bool ok = sync_target(t);
+    done = move_targets_locked(&t, 1, ok ? 1 : 0);
+  }
   delete t;
-  return ok;
+  return done == 1;
+}
+
+bool sync_output_target(output_target* t) { return sync_target(t); }
+
+size_t rename_output_targets(output_target* const* targets, size_t count) {
+  size_t done;
+  {
+    targets_held held;
+    done = move_targets_locked(targets, count, count);
+  }
+  for (size_t i = 0; i < count; ++i) delete targets[i];
+  return done;
 }
 
 void discard_output_target(output_target* t) {
@@ -420,7 +487,7 @@ void discard_output_target(output_target* t) {
     if (t->stream) std::fclose(t->stream);
     t->stream = nullptr;
     if (t->state == temp_named) DeleteFileA(t->temp_path.c_str());
-    t->state = temp_gone;
+    if (!writes_in_place(t)) t->state = temp_gone;
     drop_live_target(t);
   }
   delete t;

@@ -87,7 +87,8 @@ int run_report_pass(char report_kind) {
   const std::string& name = foster_care ? foster_care_report_name : adoption_report_name;
   const char* report_title = foster_care ? "Foster Care" : "Adoption";
 
-  if (name.empty() || is_protected_report_name(name.c_str()) || !open_output_file(report, name)) {
+  if (name.empty() || is_protected_report_name(name.c_str()) ||
+      !open_output_file(report, name, in_place_emptied::at_open)) {
     write_failure(console_err, std::string("\nUnable to open ") + report_title + " report file ",
                   name, ".");
     return 0;

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "report/header.h"
+#include "output/output_file.h"
 #include "output/overview.h"
 #include "output/tables.h"
 #include "tally/date_tally.h"
@@ -124,9 +125,42 @@ int open_extra_outputs(const run_options& options) {
   return 0;
 }
 
+// Puts the open extra outputs in place all together (see
+// commit_output_files). A failure is told with its output's message; when
+// some were renamed into place before it, the message names them. Returns
+// the run's final status.
+int commit_extra_outputs(const run_options& options) {
+  struct open_output {
+    output_file* file;
+    const char* what;
+    const std::string& name;
+  };
+  const open_output outputs[] = {
+      {find_invalid_list_file(), invalid_list_what, options.invalid_list_name},
+      {find_tables_file(), tables_what, options.tables_name},
+      {find_overview_file(), overview_what, options.overview_name},
+  };
+  std::vector<output_file*> files;
+  std::vector<const open_output*> opened;
+  for (const open_output& output : outputs) {
+    if (!output.file) continue;
+    files.push_back(output.file);
+    opened.push_back(&output);
+  }
+  std::vector<std::string> replaced;
+  size_t failed = commit_output_files(files.data(), files.size(), &replaced);
+  if (failed == files.size()) return 0;
+  std::string after = ".";
+  for (size_t i = 0; i < replaced.size(); ++i)
+    after += (i == 0 ? "\nAlready replaced: " : ", ") + replaced[i] + (i + 1 == replaced.size() ? "." : "");
+  write_failure(console_err, std::string("\nUnable to write ") + opened[failed]->what + " ", opened[failed]->name,
+                after);
+  return -1;
+}
+
 // Writes out what the extra outputs still hold and, only when everything
-// was written, puts every one in place; after a failure each is dropped and
-// a file of its name is left as it was. Returns the run's final status.
+// was written, puts them in place together; after a failure each is dropped
+// and a file of its name is left as it was. Returns the run's final status.
 int finish_extra_outputs(const run_options& options, int status) {
   if (status == 0 && !ready_invalid_list()) status = fail_output("write", invalid_list_what, options.invalid_list_name);
   if (status == 0 && !ready_tables_file()) status = fail_output("write", tables_what, options.tables_name);
@@ -142,9 +176,10 @@ int finish_extra_outputs(const run_options& options, int status) {
     facts.reports[1] = &find_report_summary('A');
     if (!write_overview_page(facts)) status = fail_output("write", overview_what, options.overview_name);
   }
-  if (!finish_invalid_list(status == 0)) status = fail_output("write", invalid_list_what, options.invalid_list_name);
-  if (!finish_tables_file(status == 0)) status = fail_output("write", tables_what, options.tables_name);
-  if (!finish_overview_page(status == 0)) status = fail_output("write", overview_what, options.overview_name);
+  if (status == 0) status = commit_extra_outputs(options);
+  close_invalid_list();
+  close_tables_file();
+  close_overview_page();
   return status;
 }
 
