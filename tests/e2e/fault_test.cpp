@@ -125,18 +125,28 @@ const std::string names = "input.txt fc.txt ad.txt\n";
 const std::string earlier_fc = "an earlier foster care report\n";
 const std::string earlier_ad = "an earlier adoption report\n";
 
+// A text as the runs compare it: an overview page without its run date.
+std::string without_run_date(const std::string& text) {
+  return std::regex_replace(text, std::regex("<dt>Run date</dt><dd>[^<]*</dd>"), "");
+}
+
 // The folder holds what it held before, but for the reports named fc.txt and
-// ad.txt that the run completed (and the invalid-value list list.csv when it
-// is expected complete): nothing changed, nothing made, nothing lost, no
-// temporary file left.
+// ad.txt that the run completed and the files of `written` (name and text,
+// a page without its run date): nothing changed, nothing made, nothing lost,
+// no temporary file left.
 void expect_folder_after(const std::string& dir, std::map<std::string, std::string> before,
                          report_is fc, report_is ad, const complete_reports& complete,
-                         const std::string* complete_list = nullptr) {
+                         const std::map<std::string, std::string>& written = {}) {
   auto after = folder_state(dir);
-  if (complete_list) {
-    EXPECT_EQ(after["list.csv"], *complete_list) << "list.csv";
-    after.erase("list.csv");
-    before.erase("list.csv");
+  for (const auto& [name, text] : written) {
+    auto found = after.find(name);
+    if (found == after.end()) {
+      ADD_FAILURE() << name << " was not written";
+      continue;
+    }
+    EXPECT_EQ(without_run_date(found->second), text) << name;
+    after.erase(found);
+    before.erase(name);
   }
   const struct {
     const char* name;
@@ -280,13 +290,6 @@ TEST(Faults, EachEndsWithItsMessageAndLeavesOtherFilesAlone) {
   }
 }
 
-// Runs the program with faults injected by the preloaded library (see
-// tests/support/fault_shim.cpp). `faults` is the library's list.
-std::string with_faults(const std::string& faults) {
-  return "MORVEL_FAULTS='" + faults + "' LD_PRELOAD='" + MORVEL_FAULT_SHIM +
-         "' ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"";
-}
-
 skip_reason find_memory_skip_reason() {
   if (MORVEL_WITH_ASAN)
     return {"SkippedUnderAddressSanitizer", "a lowered address-space limit does not work under AddressSanitizer"};
@@ -414,8 +417,9 @@ TEST(Faults, InjectedFailuresLeaveOnlyCompletedReports) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, prompts);
         EXPECT_EQ(r.err, c.err);
-        expect_folder_after(dir.path, before, c.fc, c.ad, complete,
-                            earlier_files && c.status == 0 ? &complete_list : nullptr);
+        std::map<std::string, std::string> written;
+        if (earlier_files && c.status == 0) written["list.csv"] = complete_list;
+        expect_folder_after(dir.path, before, c.fc, c.ad, complete, written);
       }
     }
   }
@@ -432,6 +436,105 @@ TEST(Faults, LinkingTheUnnamedTemporaryFileFails) {
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, write_report_failure("Foster Care", "fc.txt"));
   expect_folder_after(dir.path, before, report_is::as_before, report_is::as_before, complete);
+}
+
+// The three extra outputs asked for together; an undisturbed run on
+// fault_input() puts them in place after both reports, in this order.
+const char* const extra_names[3] = {"list.csv", "tables.csv", "page.html"};
+const std::string extra_options = " --invalid-list list.csv --tables tables.csv --overview page.html";
+
+// Faults and stop requests at every step of putting the extra outputs in
+// place. Each is synced (and an unnamed temporary file named) before the
+// first is renamed: the 3rd, 4th and 5th sync, link and rename of a file in
+// the run, after those of the two reports. Each run leaves every earlier
+// extra output or every new one, but for a rename that fails after an
+// earlier one, whose message names what was replaced.
+TEST(Faults, ExtraOutputsArePutInPlaceAllOrNone) {
+  const complete_reports& complete = undisturbed();
+  std::map<std::string, std::string> complete_extras;
+  {
+    scratch_dir dir;
+    write_reference_files(dir.path);
+    write_file(dir.file("input.txt"), fault_input());
+    ASSERT_EQ(run_program(dir.path, names, "", extra_options).status, 0);
+    for (const char* name : extra_names) complete_extras[name] = without_run_date(read_file(dir.file(name)));
+  }
+  const std::string stop = "\nTerminating program.\n";
+  auto write_failure = [](const std::string& what, const std::string& replaced = "") {
+    return "\nUnable to write " + what + "." + (replaced.empty() ? "" : "\nAlready replaced: " + replaced + ".") +
+           "\nTerminating program.\n";
+  };
+  const std::string list = "invalid-value list list.csv", tables = "frequency tables tables.csv",
+                    page = "overview page page.html";
+  struct commit_case {
+    const char* what;
+    std::string faults;
+    int status;
+    std::string err;
+    const char* new_outputs;  // listing, tables, page: 'n' the new one, '-' as before
+    bool unnamed_only;        // a step of an unnamed temporary file only
+    bool tables_in_place;     // the tables file has a second hard link
+  };
+  const commit_case cases[] = {
+      {"sync of the listing fails", "fsync_fails=3", 255, write_failure(list), "---", false, false},
+      {"sync of the tables fails", "fsync_fails=4", 255, write_failure(tables), "---", false, false},
+      {"sync of the page fails", "fsync_fails=5", 255, write_failure(page), "---", false, false},
+      {"naming the listing fails", "link_fails=3", 255, write_failure(list), "---", true, false},
+      {"naming the tables fails", "link_fails=4", 255, write_failure(tables), "---", true, false},
+      {"naming the page fails", "link_fails=5", 255, write_failure(page), "---", true, false},
+      {"rename of the listing fails", "rename_fails=3", 255, write_failure(list), "---", false, false},
+      {"rename of the tables fails", "rename_fails=4", 255, write_failure(tables, "list.csv"), "n--", false, false},
+      {"rename of the page fails", "rename_fails=5", 255, write_failure(page, "list.csv, tables.csv"), "nn-", false,
+       false},
+      {"tables written in place, rename of the page fails", "rename_fails=4", 255, write_failure(page, "list.csv"),
+       "nn-", false, true},
+      {"folder syncs fail", "folder_fsync_fails", 0, "", "nnn", false, false},
+      {"SIGTERM as the listing's sync returns", "signal_after=15:fsync:3", 255, stop, "---", false, false},
+      {"SIGTERM as the tables' sync returns", "signal_after=15:fsync:4", 255, stop, "---", false, false},
+      {"SIGTERM as the page's sync returns", "signal_after=15:fsync:5", 255, stop, "---", false, false},
+      {"SIGTERM as the listing is named", "signal_after=15:link:3", 255, stop, "---", true, false},
+      {"SIGTERM as the tables are named", "signal_after=15:link:4", 255, stop, "---", true, false},
+      {"SIGTERM as the page is named", "signal_after=15:link:5", 255, stop, "---", true, false},
+      {"SIGTERM at the listing's rename", "signal_after=15:rename:3", 255, stop, "nnn", false, false},
+      {"SIGTERM at the tables' rename", "signal_after=15:rename:4", 255, stop, "nnn", false, false},
+      {"SIGTERM at the page's rename", "signal_after=15:rename:5", 255, stop, "nnn", false, false},
+      {"SIGTERM at the listing's folder sync", "signal_after=15:folder_fsync:3", 255, stop, "nnn", false, false},
+      {"SIGTERM at the page's folder sync", "signal_after=15:folder_fsync:5", 255, stop, "nnn", false, false},
+  };
+  for (const commit_case& c : cases) {
+    for (bool named_temporary : {false, true}) {
+      if (named_temporary && c.unnamed_only) continue;
+      for (bool earlier_files : {false, true}) {
+        if (c.tables_in_place && !earlier_files) continue;
+        SCOPED_TRACE(std::string(c.what) + (named_temporary ? ", named temporary files" : "") +
+                     (earlier_files ? ", earlier outputs there" : ""));
+        scratch_dir dir;
+        write_reference_files(dir.path);
+        write_file(dir.file("input.txt"), fault_input());
+        for (const char* name : extra_names)
+          if (earlier_files) write_file(dir.file(name), std::string("an earlier ") + name + "\n");
+        if (c.tables_in_place) {
+          ASSERT_EQ(link(dir.file("tables.csv").c_str(), dir.file("tables.also").c_str()), 0);
+        }
+        auto before = folder_state(dir.path);
+        before.erase("tables.also");
+
+        std::string faults = c.faults + (named_temporary ? ",no_tmpfile" : "");
+        program_result r = run_program(dir.path, names, with_faults(faults), extra_options);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, prompts);
+        EXPECT_EQ(r.err, c.err);
+        std::map<std::string, std::string> written;
+        for (int i = 0; i < 3; ++i)
+          if (c.new_outputs[i] == 'n') written[extra_names[i]] = complete_extras[extra_names[i]];
+        if (c.tables_in_place) {
+          EXPECT_EQ(read_file(dir.file("tables.also")), read_file(dir.file("tables.csv"))) << "not written in place";
+          unlink(dir.file("tables.also").c_str());
+        }
+        expect_folder_after(dir.path, before, report_is::complete, report_is::complete, complete, written);
+      }
+    }
+  }
 }
 
 // Every size of a small file system (a tmpfs mounted in a mount namespace
@@ -498,26 +601,31 @@ TEST_P(SmallFileSystem, LeavesTheEarlierReports) {
 INSTANTIATE_TEST_SUITE_P(, SmallFileSystem, ::testing::Values(find_namespace_skip_reason()), skip_reason_name());
 
 // SIGTERM sent from outside at moments spread over a run of some thousands
-// of records: wherever it lands, the run ends with "Terminating program."
-// and status -1 (or has completed) and leaves only completed reports.
-TEST(Faults, TerminationRequestLeavesOnlyCompletedReports) {
+// of records with every extra output: wherever it lands, the run ends with
+// "Terminating program." and status -1 (or has completed) and leaves only
+// completed reports, and the earlier extra outputs or all the new ones.
+TEST(Faults, TerminationRequestLeavesOnlyCompletedOutputs) {
   std::string f1 = blank_record('F'), a1 = blank_record('A');
   put_at(f1, 1, "22202409");
   put_at(f1, 9, "22001");
   put_at(a1, 1, "22202409");
+  std::string f2 = f1;
+  put_at(f2, 42, "7");  // an invalid race flag, for the listing
   std::string input = "@FOSTER CARE\ndropped\n";
-  for (int i = 0; i < 40000; ++i) input += f1 + "\n";
+  for (int i = 0; i < 40000; ++i) input += (i % 4 ? f1 : f2) + "\n";
   input += "$ADOPTION\ndropped\n";
   for (int i = 0; i < 10000; ++i) input += a1 + "\n";
   input += "#END\n";
 
   complete_reports complete;
+  std::map<std::string, std::string> complete_extras;
   {
     scratch_dir dir;
     write_reference_files(dir.path);
     write_file(dir.file("input.txt"), input);
-    ASSERT_EQ(run_program(dir.path, names).status, 0);
+    ASSERT_EQ(run_program(dir.path, names, "", extra_options).status, 0);
     complete = {after_date_line(read_file(dir.file("fc.txt"))), after_date_line(read_file(dir.file("ad.txt")))};
+    for (const char* name : extra_names) complete_extras[name] = without_run_date(read_file(dir.file(name)));
   }
   int stopped = 0;
   for (const char* delay : {"0", "0.002", "0.005", "0.01", "0.015", "0.02", "0.03", "0.05"}) {
@@ -527,11 +635,12 @@ TEST(Faults, TerminationRequestLeavesOnlyCompletedReports) {
     write_file(dir.file("input.txt"), input);
     write_file(dir.file("fc.txt"), earlier_fc);
     write_file(dir.file("ad.txt"), earlier_ad);
+    for (const char* name : extra_names) write_file(dir.file(name), std::string("an earlier ") + name + "\n");
     write_file(dir.file(".stdin"), names);
     auto before = folder_state(dir.path);
     before.erase(".stdin");
-    std::string command = "cd '" + dir.path + "' && { '" + MORVEL_BINARY +
-                          "' < .stdin > .stdout 2> .stderr & pid=$!; "
+    std::string command = "cd '" + dir.path + "' && { '" + MORVEL_BINARY + "'" + extra_options +
+                          " < .stdin > .stdout 2> .stderr & pid=$!; "
                           "while kill -0 $pid 2>/dev/null && ! grep -q Processing .stdout; do :; done; "
                           "sleep " + delay + "; kill -TERM $pid 2>/dev/null; wait $pid; echo $? > .status; }";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -541,17 +650,19 @@ TEST(Faults, TerminationRequestLeavesOnlyCompletedReports) {
     auto after = folder_state(dir.path);
     report_is fc = after["fc.txt"] == earlier_fc ? report_is::as_before : report_is::complete;
     report_is ad = after["ad.txt"] == earlier_ad ? report_is::as_before : report_is::complete;
+    const bool extras_new = after["list.csv"] != before["list.csv"];
     if (status == 0) {
       EXPECT_EQ(err, "");
-      EXPECT_TRUE(fc == report_is::complete && ad == report_is::complete);
+      EXPECT_TRUE(fc == report_is::complete && ad == report_is::complete && extras_new);
     } else {
       EXPECT_EQ(status, 255);
       EXPECT_EQ(err, "\nTerminating program.\n");
       EXPECT_FALSE(fc == report_is::as_before && ad == report_is::complete);
+      EXPECT_FALSE(extras_new && ad == report_is::as_before);
       ++stopped;
     }
     after.clear();
-    expect_folder_after(dir.path, before, fc, ad, complete);
+    expect_folder_after(dir.path, before, fc, ad, complete, extras_new ? complete_extras : decltype(complete_extras){});
   }
   EXPECT_GT(stopped, 0) << "no request arrived before the run ended";
 }

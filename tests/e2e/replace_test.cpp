@@ -209,4 +209,79 @@ TEST_P(ReadOnlyReport, IsRefusedAndKept) {
 
 INSTANTIATE_TEST_SUITE_P(, ReadOnlyReport, ::testing::Values(find_setpriv_skip_reason()), skip_reason_name());
 
+class InPlaceTablesAndPage : public ::testing::TestWithParam<skip_reason> {};
+
+// Tables and a page in a folder the run may not write to are written in
+// place: a run that fails or is stopped before it writes them leaves them as
+// they were, and one that succeeds writes them through the same file.
+TEST_P(InPlaceTablesAndPage, KeepWhatTheyHeldUntilWritten) {
+  const skip_reason skip = find_setpriv_skip_reason();
+  if (!skip.message.empty()) GTEST_SKIP() << skip.message;
+  const std::vector<std::string> outputs = {"tables.csv", "page.html"};
+  std::string complete_tables;
+  {
+    scratch_dir dir;
+    prepare(dir);
+    ASSERT_EQ(run_program(dir.path, names, "", "--tables tables.csv").status, 0);
+    complete_tables = read_file(dir.file("tables.csv"));
+  }
+  struct in_place_run {
+    const char* what;
+    std::string faults;  // for the preloaded fault library, or empty
+    std::string names;
+    std::function<void(const scratch_dir&)> setup;
+    int status;
+    std::string err;
+  };
+  const in_place_run runs[] = {
+      {"a reference file is missing", "", "in.txt out/fc.txt out/ad.txt\n",
+       [](const scratch_dir& d) { ASSERT_EQ(unlink(d.file("county_names").c_str()), 0); }, 255,
+       ""},
+      {"the foster care report cannot be opened", "", "in.txt nodir/fc.txt out/ad.txt\n", [](const scratch_dir&) {},
+       255, "\nUnable to open Foster Care report file nodir/fc.txt.\nTerminating program.\n"},
+      {"SIGTERM as the foster care report is written", "signal=15:0", "in.txt out/fc.txt out/ad.txt\n",
+       [](const scratch_dir&) {}, 255, "\nTerminating program.\n"},
+      {"the run succeeds", "", "in.txt out/fc.txt out/ad.txt\n", [](const scratch_dir&) {}, 0, ""},
+  };
+  for (const in_place_run& run : runs) {
+    SCOPED_TRACE(run.what);
+    scratch_dir dir;
+    prepare(dir);
+    ASSERT_EQ(mkdir(dir.file("out").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(dir.file("out").c_str(), 0777), 0);  // for the reports
+    for (const std::string& name : outputs) {
+      write_file(dir.file(name), earlier);
+      ASSERT_EQ(chmod(dir.file(name).c_str(), 0666), 0);
+    }
+    run.setup(dir);
+    if (running_as_root()) {
+      // nobody owns the outputs, root the folder
+      for (const std::string& name : outputs) ASSERT_EQ(chown(dir.file(name).c_str(), nobody, nobody), 0);
+      ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+    } else {
+      ASSERT_EQ(chmod(dir.path.c_str(), 0555), 0);
+    }
+    const ino_t tables_file = status_of(dir.file("tables.csv")).st_ino;
+    const ino_t page_file = status_of(dir.file("page.html")).st_ino;
+    std::string prefix = running_as_root() ? as_nobody() + " env" : "env";
+    if (!run.faults.empty()) prefix += " " + with_faults(run.faults);
+
+    program_result r = run_program(dir.path, run.names, prefix, "--tables tables.csv --overview page.html");
+    chmod(dir.path.c_str(), 0755);
+    EXPECT_EQ(r.status, run.status);
+    EXPECT_EQ(r.err, run.err);
+    EXPECT_EQ(status_of(dir.file("tables.csv")).st_ino, tables_file) << "replaced, not written in place";
+    EXPECT_EQ(status_of(dir.file("page.html")).st_ino, page_file) << "replaced, not written in place";
+    if (run.status == 0) {
+      EXPECT_TRUE(read_file(dir.file("tables.csv")) == complete_tables) << "tables.csv is not complete";
+      EXPECT_EQ(read_file(dir.file("page.html")).rfind("<!DOCTYPE html>", 0), 0u);
+    } else {
+      EXPECT_EQ(read_file(dir.file("tables.csv")), earlier);
+      EXPECT_EQ(read_file(dir.file("page.html")), earlier);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, InPlaceTablesAndPage, ::testing::Values(find_setpriv_skip_reason()), skip_reason_name());
+
 }  // namespace

@@ -7,8 +7,13 @@
 //   write_fails=N       writes to files stop at N bytes, as on a full disk
 //   signal=SIG:N        signal SIG arrives when N bytes have gone to files
 //   no_tmpfile          the file system has no unnamed temporary files
-//   fsync_fails, link_fails, rename_fails   that call fails
+//   fsync_fails, link_fails, rename_fails   that call fails; with =N only
+//                       its N-th call (counting from 1) fails
+//   signal_after=SIG:CALL:N   signal SIG arrives as the N-th call of CALL
+//                       returns: fsync (of a file), folder_fsync, link or
+//                       rename
 //
+// fsync counts the syncs of regular files, folder_fsync those of folders.
 // Writes are counted where the program hands text to a file stream
 // (fwrite), on every stream that is not a console stream.
 #include <dlfcn.h>
@@ -26,13 +31,25 @@
 
 namespace {
 
+// A call that can be made to fail or to bring a signal.
+enum call_kind { fsync_call, folder_fsync_call, link_call, rename_call, call_kinds };
+const char* const call_names[call_kinds] = {"fsync", "folder_fsync", "link", "rename"};
+
+struct call_plan {
+  long long calls = 0;    // made so far
+  long long fails = -1;   // the call that fails: 0 every one, -1 none
+  long long signal_at = -1;  // the call after which signal_number arrives
+  int signal_number = 0;
+};
+
 struct fault_plan {
   bool loaded = false;
   std::string read_name;
   long long read_limit = -1, read_done = 0;
   long long write_limit = -1, signal_at = -1, written = 0;
   int signal_number = 0;
-  bool no_tmpfile = false, fsync_fails = false, link_fails = false, rename_fails = false;
+  bool no_tmpfile = false;
+  call_plan calls[call_kinds];
 };
 
 fault_plan& plan() {
@@ -60,12 +77,18 @@ fault_plan& plan() {
       p.signal_at = after;
     } else if (key == "no_tmpfile") {
       p.no_tmpfile = true;
-    } else if (key == "fsync_fails") {
-      p.fsync_fails = true;
-    } else if (key == "link_fails") {
-      p.link_fails = true;
-    } else if (key == "rename_fails") {
-      p.rename_fails = true;
+    } else if (key == "signal_after") {
+      // SIG:CALL:N
+      std::string rest = value.substr(value.find(':') + 1);
+      std::string call = rest.substr(0, rest.find(':'));
+      for (int k = 0; k < call_kinds; ++k) {
+        if (call != call_names[k]) continue;
+        p.calls[k].signal_number = std::atoi(before.c_str());
+        p.calls[k].signal_at = std::atoll(rest.c_str() + rest.find(':') + 1);
+      }
+    } else {
+      for (int k = 0; k < call_kinds; ++k)
+        if (key == std::string(call_names[k]) + "_fails") p.calls[k].fails = std::atoll(value.c_str());
     }
   }
   return p;
@@ -84,6 +107,19 @@ std::string name_of_fd(int fd) {
   if (n < 0) return {};
   std::string name(target, static_cast<size_t>(n));
   return name.substr(name.rfind('/') + 1);
+}
+
+// Counts a call of the kind: true when it is to fail.
+bool call_fails(call_kind kind) {
+  call_plan& c = plan().calls[kind];
+  ++c.calls;
+  return c.fails == 0 || c.fails == c.calls;
+}
+
+// Sends the signal planned for this call of the kind, once it has returned.
+void signal_after_call(call_kind kind) {
+  call_plan& c = plan().calls[kind];
+  if (c.signal_at == c.calls) kill(getpid(), c.signal_number);
 }
 
 bool refuse_tmpfile(int flags) {
@@ -178,29 +214,43 @@ size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
 int fsync(int fd) {
   static auto real = next_of(&fsync, "fsync");
   struct stat st;
-  if (plan().fsync_fails && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return real(fd);
+  call_kind kind = S_ISREG(st.st_mode) ? fsync_call : folder_fsync_call;
+  int result;
+  if (call_fails(kind)) {
     errno = EIO;
-    return -1;
+    result = -1;
+  } else {
+    result = real(fd);
   }
-  return real(fd);
+  signal_after_call(kind);
+  return result;
 }
 
 int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
   static auto real = next_of(&linkat, "linkat");
-  if (plan().link_fails) {
+  int result;
+  if (call_fails(link_call)) {
     errno = ENOSPC;
-    return -1;
+    result = -1;
+  } else {
+    result = real(from_dir, from, to_dir, to, flags);
   }
-  return real(from_dir, from, to_dir, to, flags);
+  signal_after_call(link_call);
+  return result;
 }
 
 int rename(const char* from, const char* to) {
   static auto real = next_of(&rename, "rename");
-  if (plan().rename_fails) {
+  int result;
+  if (call_fails(rename_call)) {
     errno = EIO;
-    return -1;
+    result = -1;
+  } else {
+    result = real(from, to);
   }
-  return real(from, to);
+  signal_after_call(rename_call);
+  return result;
 }
 
 }  // extern "C"

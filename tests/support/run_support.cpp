@@ -126,6 +126,11 @@ std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
   return rows;
 }
 
+std::string with_faults(const std::string& faults) {
+  return "MORVEL_FAULTS='" + faults + "' LD_PRELOAD='" + MORVEL_FAULT_SHIM +
+         "' ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\"";
+}
+
 skip_reason find_dev_full_skip_reason() {
   if (!file_exists("/dev/full")) return {"SkippedNoDevFull", "no /dev/full on this system"};
   return {"Runs", ""};

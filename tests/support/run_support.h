@@ -28,6 +28,10 @@ struct program_result {
 program_result run_program(const std::string& dir, const std::string& input,
                            const std::string& prefix = "", const std::string& suffix = "");
 
+// Shell words that run the program with faults injected by the preloaded
+// library (see tests/support/fault_shim.cpp); `faults` is the library's list.
+std::string with_faults(const std::string& faults);
+
 // The progress line every run writes after its names are known.
 extern const char progress_line[];
 
