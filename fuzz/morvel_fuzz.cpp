@@ -2,11 +2,13 @@
 //
 // The fuzz input is cut into the data file and the two reference files
 // (run_model.h tells how), which are written into a fresh folder; the run is
-// made there with the three names on its standard input, and check_run then
-// judges what it left: the exit status, the console messages, which report
-// files exist, every report's Total lines against the records of its
-// section as counted without the program, and that no other file appeared
-// and the input files are unchanged. A failed check prints what was wrong
+// made there with the three names on its standard input and every extra
+// output asked for (the invalid-value list, the tables and the page), and
+// check_run then judges what it left: the exit status, the console
+// messages, which output files exist, every report's Total lines and the
+// tables' total rows against the records of its section as counted without
+// the program, the listing's rows against the tables' invalid counts, and
+// that no other file appeared and the input files are unchanged. A failed check prints what was wrong
 // and aborts, so that libFuzzer keeps the input.
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "run/command_line.h"
 #include "run/run.h"
 #include "run_model.h"
 
@@ -96,7 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   captured_stream out, err;
   if (!console_in || !out.file || !err.file) fail("cannot open the console streams");
   run_outcome run;
-  run.status = run_morvel(console_in, out.file, err.file);
+  run_options options;
+  options.invalid_list_name = list_name;
+  options.tables_name = tables_name;
+  options.overview_name = page_name;
+  run.status = run_morvel_with(options, console_in, out.file, err.file);
   std::fclose(console_in);
   if (fchdir(home) != 0) fail("cannot go back to the working folder");
   close(home);

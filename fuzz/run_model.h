@@ -23,6 +23,11 @@ inline constexpr const char* fc_name = "fc_report";
 inline constexpr const char* ad_name = "ad_report";
 // What is typed at the three prompts.
 inline constexpr const char* answers = "input_data\nfc_report\nad_report\n";
+// The extra outputs every run asks for, and the options that ask for them.
+inline constexpr const char* list_name = "invalid_list";
+inline constexpr const char* tables_name = "tables";
+inline constexpr const char* page_name = "overview";
+inline constexpr const char* extra_options = "--invalid-list invalid_list --tables tables --overview overview";
 
 // Element sections of each report (county, code, flag, date, value, amount);
 // each race summary adds one more.
@@ -175,6 +180,108 @@ inline bool ends_with(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
+// The rows of a CSV text (a quoted field may hold commas, line feeds and
+// doubled quotes); false when it is not well formed or its last row has no
+// line end.
+inline bool parse_csv(std::string_view text, std::vector<std::vector<std::string>>* rows) {
+  std::vector<std::string> row;
+  std::string field;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '"') {
+      for (++i;; ++i) {
+        if (i >= text.size()) return false;
+        if (text[i] != '"') {
+          field += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '"') {
+          field += '"';
+          ++i;
+        } else {
+          break;
+        }
+      }
+      ++i;
+      if (i < text.size() && text[i] != ',' && text[i] != '\n') return false;
+    } else {
+      while (i < text.size() && text[i] != ',' && text[i] != '\n') field += text[i++];
+    }
+    if (i >= text.size()) return false;
+    row.push_back(std::move(field));
+    field.clear();
+    if (text[i++] == '\n') {
+      rows->push_back(std::move(row));
+      row.clear();
+    }
+  }
+  return true;
+}
+
+// Empty when the extra outputs of a run that succeeded are whole: the
+// listing and the tables well-formed CSV with their header rows, the tables
+// with a total row showing the section's records for every section, the
+// listing with as many rows for each element as the tables count invalid
+// values, and the page a whole HTML page; otherwise what is wrong.
+inline std::string extra_outputs_problem(const std::map<std::string, std::string>& files,
+                                         const section_count& fc, const section_count& ad) {
+  for (const char* name : {list_name, tables_name, page_name})
+    if (!files.count(name)) return std::string(name) + " was not created";
+  const std::string& page = files.at(page_name);
+  if (page.rfind("<!DOCTYPE html>", 0) != 0 || !ends_with(page, "</html>\n")) return "the page is not whole";
+
+  std::vector<std::vector<std::string>> listing, tables;
+  if (!parse_csv(files.at(list_name), &listing) || listing.empty() ||
+      listing[0] != std::vector<std::string>{"report", "line", "element", "title", "text", "reason"})
+    return "the listing is not CSV with its header";
+  if (!parse_csv(files.at(tables_name), &tables) || tables.empty() ||
+      tables[0] != std::vector<std::string>{"report", "element", "title", "row", "value", "label", "frequency"})
+    return "the tables are not CSV with their header";
+
+  std::map<std::string, long> listed, invalid;  // by "report,element"
+  for (size_t r = 1; r < listing.size(); ++r) {
+    if (listing[r].size() != 6) return "a listing row of " + std::to_string(listing[r].size()) + " fields";
+    ++listed[listing[r][0] + "," + listing[r][2]];
+  }
+  int totals[2] = {0, 0};
+  for (size_t r = 1; r < tables.size(); ++r) {
+    const std::vector<std::string>& row = tables[r];
+    if (row.size() != 7) return "a tables row of " + std::to_string(row.size()) + " fields";
+    const bool foster_care = row[0] == "Foster Care";
+    if (!foster_care && row[0] != "Adoption") return "a tables row of report " + row[0];
+    const section_count& s = foster_care ? fc : ad;
+    if (!s.ran) return "tables rows of a report that was not written";
+    const std::string& frequency = row[6];
+    if (frequency.empty() || frequency.size() > 15 ||
+        !std::all_of(frequency.begin(), frequency.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      if (row[3] == "mean" || row[3] == "median") continue;
+      return "a tables row without a count: " + row[3];
+    }
+    if (row[3] == "total") {
+      ++totals[foster_care ? 0 : 1];
+      if (std::stol(frequency) != s.records)
+        return "tables: total " + frequency + " where the section has " + std::to_string(s.records) + " records";
+    }
+    if (row[3] == "invalid") invalid[row[0] + "," + row[1]] += std::stol(frequency);
+  }
+  for (int k = 0; k < 2; ++k) {
+    const section_count& s = k == 0 ? fc : ad;
+    int sections = s.ran ? (k == 0 ? fc_element_sections : ad_element_sections) + s.summaries : 0;
+    if (totals[k] != sections)
+      return "tables: " + std::to_string(totals[k]) + " total rows where " + std::to_string(sections) +
+             " were expected";
+  }
+  if (listed != invalid) {
+    for (const auto* counts : {&listed, &invalid})
+      for (const auto& entry : *counts) {
+        long rows = listed.count(entry.first) ? listed.at(entry.first) : 0;
+        long values = invalid.count(entry.first) ? invalid.at(entry.first) : 0;
+        if (rows != values)
+          return "the listing holds " + std::to_string(rows) + " rows of " + entry.first + " where the tables count " +
+                 std::to_string(values) + " invalid values";
+      }
+  }
+  return {};
+}
+
 // What a run left: its status, console output and every file of its folder.
 struct run_outcome {
   int status = 0;  // as run_morvel returns it: 0 or -1
@@ -182,13 +289,14 @@ struct run_outcome {
   std::map<std::string, std::string> files;
 };
 
-// Empty when the run did what the fuzz input asks for; otherwise what is wrong.
+// Empty when the run, asked for every extra output, did what the fuzz input
+// asks for; otherwise what is wrong.
 inline std::string check_run(const fuzz_files& in, const run_outcome& run) {
   const expected_run expected = count_sections(split_lines(in.data));
   std::map<std::string, std::string> unchanged = {{data_name, std::string(in.data)}};
   if (in.have_elements) unchanged[elements_name] = std::string(in.elements);
   if (in.have_counties) unchanged[counties_name] = std::string(in.counties);
-  std::vector<std::string> reports;
+  std::vector<std::string> outputs;
   const std::string status = "status " + std::to_string(run.status);
 
   if (!expected.any_marker) {
@@ -216,15 +324,18 @@ inline std::string check_run(const fuzz_files& in, const run_outcome& run) {
       int sections = (kind == 'F' ? fc_element_sections : ad_element_sections) + s.summaries;
       std::string problem = totals_problem(report->second, name, s.records, sections);
       if (!problem.empty()) return problem;
-      reports.push_back(name);
+      outputs.push_back(name);
     }
+    std::string problem = extra_outputs_problem(run.files, expected.fc, expected.ad);
+    if (!problem.empty()) return problem;
+    outputs.insert(outputs.end(), {list_name, tables_name, page_name});
   }
 
   for (const auto& [name, content] : run.files) {
     auto kept = unchanged.find(name);
     if (kept != unchanged.end()) {
       if (kept->second != content) return name + " changed";
-    } else if (std::find(reports.begin(), reports.end(), name) == reports.end()) {
+    } else if (std::find(outputs.begin(), outputs.end(), name) == outputs.end()) {
       return "the run left a file " + name;
     }
   }

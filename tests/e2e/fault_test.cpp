@@ -697,7 +697,7 @@ TEST_P(FuzzRegressions, EveryKeptInputRunsAsExpected) {
     if (files.have_elements) write_file(dir.file(run_model::elements_name), std::string(files.elements));
     if (files.have_counties) write_file(dir.file(run_model::counties_name), std::string(files.counties));
 
-    program_result r = run_program(dir.path, run_model::answers);
+    program_result r = run_program(dir.path, run_model::answers, "", run_model::extra_options);
     run_model::run_outcome outcome;
     outcome.status = r.status == 255 ? -1 : r.status;
     outcome.out = r.out;
