@@ -1,5 +1,6 @@
 // Tests of the Windows platform layer: which names are one file, reading
-// files with Ctrl-Z bytes, and how names are split and compared. They run in
+// files with Ctrl-Z bytes, how names are split and compared, and how output
+// files are put in place. They run in
 // a scratch folder under the temporary folder, made the working folder.
 #include "platform/platform.h"
 
@@ -22,6 +23,17 @@ void write_file(const std::string& name, const std::string& content) {
   ASSERT_NE(f, nullptr) << name;
   std::fwrite(content.data(), 1, content.size(), f);
   std::fclose(f);
+}
+
+std::string read_whole_file(const std::string& name) {
+  std::string content;
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return "<missing>";
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, n);
+  std::fclose(f);
+  return content;
 }
 
 std::vector<std::string> folder_names(const std::string& folder) {
@@ -239,6 +251,70 @@ TEST_F(WindowsFolders, FolderOfADriveRelativeNameIsThatDrivesWorkingFolder) {
   split_file_name(drive + "\\elements_race", &in_folder, &last);
   EXPECT_FALSE(same_file(identity_of_name(in_folder.c_str()), identity_of_name(".")));
   EXPECT_TRUE(identity_of_name(in_folder.c_str()).known) << in_folder;
+}
+
+using WindowsOutputTargets = scratch_folder;
+
+// Opens a target for `name` and writes `text` (as text: "\n" becomes CR LF).
+output_target* open_with_text(const char* name, const std::string& text) {
+  std::FILE* stream = nullptr;
+  output_target* t = open_output_target(name, &stream);
+  if (!t) return nullptr;
+  start_output_target(t);
+  std::fputs(text.c_str(), stream);
+  return t;
+}
+
+TEST_F(WindowsOutputTargets, SyncedTogetherThenAllRenamed) {
+  write_file("a.txt", "old a\r\n");
+  write_file("b.txt", "old b\r\n");
+  output_target* targets[3] = {open_with_text("a.txt", "new a\n"), open_with_text("b.txt", "new b\n"),
+                               open_with_text("c.txt", "new c\n")};
+  for (output_target* t : targets) {
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(writes_in_place(t));
+    EXPECT_TRUE(sync_output_target(t));
+  }
+  // Synced, not yet renamed: every name holds what it held.
+  EXPECT_EQ(read_whole_file("a.txt"), "old a\r\n");
+  EXPECT_EQ(read_whole_file("b.txt"), "old b\r\n");
+  EXPECT_EQ(read_whole_file("c.txt"), "<missing>");
+  EXPECT_EQ(rename_output_targets(targets, 3), 3u);
+  EXPECT_EQ(read_whole_file("a.txt"), "new a\r\n");
+  EXPECT_EQ(read_whole_file("b.txt"), "new b\r\n");
+  EXPECT_EQ(read_whole_file("c.txt"), "new c\r\n");
+  EXPECT_EQ(folder_names(folder).size(), 3u) << "a temporary file is left";
+}
+
+TEST_F(WindowsOutputTargets, DiscardedAfterTheSyncLeavesTheEarlierFile) {
+  write_file("a.txt", "old a\r\n");
+  output_target* synced = open_with_text("a.txt", "new a\n");
+  output_target* other = open_with_text("b.txt", "new b\n");
+  ASSERT_NE(synced, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(sync_output_target(synced));
+  discard_output_target(synced);
+  discard_output_target(other);
+  EXPECT_EQ(read_whole_file("a.txt"), "old a\r\n");
+  EXPECT_EQ(folder_names(folder), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(WindowsOutputTargets, AFileWrittenInPlaceKeepsItsTextUntilStarted) {
+  write_file("t.csv", "old\r\n");
+  if (!CreateHardLinkA("also.csv", "t.csv", nullptr)) GTEST_SKIP() << "this file system has no hard links";
+  std::FILE* stream = nullptr;
+  output_target* t = open_output_target("t.csv", &stream);
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(writes_in_place(t));
+  EXPECT_EQ(read_whole_file("t.csv"), "old\r\n");
+  discard_output_target(t);
+  EXPECT_EQ(read_whole_file("t.csv"), "old\r\n");
+
+  t = open_with_text("t.csv", "new\n");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(commit_output_target(t));
+  EXPECT_EQ(read_whole_file("t.csv"), "new\r\n");
+  EXPECT_EQ(read_whole_file("also.csv"), "new\r\n");
 }
 
 }  // namespace
