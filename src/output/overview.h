@@ -9,6 +9,8 @@
 
 #include "output/tables.h"
 
+struct output_file;
+
 // What the page shows besides the section summaries.
 struct overview_facts {
   std::string input_name;
