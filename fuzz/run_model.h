@@ -185,29 +185,28 @@ inline bool ends_with(std::string_view text, std::string_view end) {
 // line end.
 inline bool parse_csv(std::string_view text, std::vector<std::vector<std::string>>* rows) {
   std::vector<std::string> row;
-  std::string field;
   size_t i = 0;
   while (i < text.size()) {
+    std::string field;
     if (text[i] == '"') {
-      for (++i;; ++i) {
-        if (i >= text.size()) return false;
-        if (text[i] != '"') {
-          field += text[i];
-        } else if (i + 1 < text.size() && text[i + 1] == '"') {
-          field += '"';
-          ++i;
-        } else {
-          break;
-        }
+      for (++i;;) {
+        size_t quote = text.find('"', i);
+        if (quote == std::string_view::npos) return false;
+        field.append(text.substr(i, quote - i));
+        i = quote + 1;
+        if (i >= text.size() || text[i] != '"') break;
+        field += '"';
+        ++i;
       }
-      ++i;
       if (i < text.size() && text[i] != ',' && text[i] != '\n') return false;
     } else {
-      while (i < text.size() && text[i] != ',' && text[i] != '\n') field += text[i++];
+      size_t end = text.find_first_of(",\n", i);
+      if (end == std::string_view::npos) return false;
+      field.assign(text.substr(i, end - i));
+      i = end;
     }
     if (i >= text.size()) return false;
     row.push_back(std::move(field));
-    field.clear();
     if (text[i++] == '\n') {
       rows->push_back(std::move(row));
       row.clear();
