@@ -24,6 +24,12 @@ void prepare_console_streams();
 // Ends the program at once with `status`, flushing nothing.
 [[noreturn]] void end_program_now(int status);
 
+// Whether the program sits alone in a console window that was opened for it
+// (started from Explorer, or by a file dropped on it) and talks to that
+// window through both standard input and output: a window that closes as
+// soon as the program ends. Never on POSIX systems.
+bool console_window_is_own();
+
 // --- File identity ---
 
 // Which file a name or an open file is: device and inode on POSIX, volume
@@ -69,6 +75,16 @@ void split_file_name(const std::string& name, std::string* folder, std::string* 
 // Whether a last component names the file `file_name` of its folder, as the
 // file system compares names.
 bool names_file(std::string_view last, std::string_view file_name);
+// The folder name and a last component joined into one name.
+std::string join_file_name(const std::string& folder, const std::string& last);
+// The working folder's full name; "." when it cannot be found.
+std::string working_folder();
+// The folder of the running program's executable; empty when it cannot be
+// found.
+std::string program_folder();
+// The size in bytes of the regular file a name leads to; -1 for anything
+// else (a missing file, a folder, a device).
+long long size_of_file(const char* name);
 // When `name` is a symbolic link, puts the name it points to (relative to
 // the link's folder) into *target and returns true.
 bool read_symbolic_link(const std::string& name, std::string* target);

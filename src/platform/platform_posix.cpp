@@ -34,6 +34,9 @@ void prepare_console_streams() {
 
 void end_program_now(int status) { _exit(status); }
 
+// A terminal window stays open after the program ends.
+bool console_window_is_own() { return false; }
+
 // --- File identity ---
 
 namespace {
@@ -110,6 +113,37 @@ void split_file_name(const std::string& name, std::string* folder, std::string* 
 }
 
 bool names_file(std::string_view last, std::string_view file_name) { return last == file_name; }
+
+std::string join_file_name(const std::string& folder, const std::string& last) {
+  if (folder.empty() || folder.back() == '/') return folder + last;
+  return folder + "/" + last;
+}
+
+std::string working_folder() {
+  std::string name(4096, '\0');
+  for (;;) {
+    if (getcwd(name.data(), name.size())) {
+      name.resize(std::strlen(name.c_str()));
+      return name;
+    }
+    if (errno != ERANGE || name.size() > (1u << 20)) return ".";
+    name.resize(name.size() * 2);
+  }
+}
+
+std::string program_folder() {
+  std::string executable;
+  if (!read_symbolic_link("/proc/self/exe", &executable)) return {};
+  std::string folder, last;
+  split_file_name(executable, &folder, &last);
+  return folder;
+}
+
+long long size_of_file(const char* name) {
+  struct stat st;
+  if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long long>(st.st_size);
+}
 
 bool read_symbolic_link(const std::string& name, std::string* target) {
   struct stat st;

@@ -52,6 +52,19 @@ void prepare_console_streams() {
 
 void end_program_now(int status) { _exit(status); }
 
+// Explorer opens a console for a program it starts and closes it when the
+// program ends; the console then has this one process attached. A console
+// shared with cmd.exe or PowerShell lists them too. A redirected standard
+// input or output means a script or a scheduled job, which has no one to
+// read the window.
+bool console_window_is_own() {
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) != 1) return false;
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0 &&
+         GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 // --- File identity ---
 
 namespace {
@@ -212,6 +225,44 @@ bool names_file(std::string_view last, std::string_view file_name) {
   for (size_t i = 0; i < last.size(); ++i)
     if (lower_case(last[i]) != lower_case(file_name[i])) return false;
   return true;
+}
+
+std::string join_file_name(const std::string& folder, const std::string& last) {
+  if (folder.empty() || folder.back() == ':' || is_separator(folder.back())) return folder + last;
+  return folder + "\\" + last;
+}
+
+std::string working_folder() {
+  DWORD size = GetCurrentDirectoryA(0, nullptr);
+  if (size == 0) return ".";
+  std::string name(size, '\0');
+  DWORD got = GetCurrentDirectoryA(size, name.data());
+  if (got == 0 || got >= size) return ".";
+  name.resize(got);
+  return name;
+}
+
+std::string program_folder() {
+  std::string name(MAX_PATH, '\0');
+  for (;;) {
+    DWORD got = GetModuleFileNameA(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (got == 0) return {};
+    if (got < name.size()) {
+      name.resize(got);
+      break;
+    }
+    if (name.size() > 32768) return {};
+    name.resize(name.size() * 2);
+  }
+  std::string folder, last;
+  split_file_name(name, &folder, &last);
+  return folder;
+}
+
+long long size_of_file(const char* name) {
+  struct _stat64 st;
+  if (_stat64(name, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return -1;
+  return static_cast<long long>(st.st_size);
 }
 
 // Symbolic links are followed by the identity of a name when their target

@@ -30,9 +30,9 @@ struct reference_reader {
   bool failed = false;
 };
 
-bool open_reference(reference_reader& r, const char* name) {
+bool open_reference(const reference_data& references, reference_reader& r, const char* name) {
   // Binary: a Ctrl-Z byte is data; line ends are taken off below.
-  r.file = open_binary_stream(name);
+  r.file = open_binary_stream(reference_file_path(references, name).c_str());
   return r.file != nullptr;
 }
 
@@ -129,7 +129,7 @@ std::string default_title(int element_number) {
 
 int load_element_title(reference_data& references, char report_kind, int element_number, std::string* title) {
   reference_reader r;
-  if (!open_reference(r, elements_file_name)) return fail_reference(references, r, elements_file_name);
+  if (!open_reference(references, r, elements_file_name)) return fail_reference(references, r, elements_file_name);
   *title = default_title(element_number);
   std::string_view line;
   while (read_reference_line(r, &line))
@@ -137,7 +137,7 @@ int load_element_title(reference_data& references, char report_kind, int element
   if (r.failed) return fail_reference(references, r, elements_file_name);
   close_reference(r);
 
-  if (!open_reference(r, counties_file_name)) return fail_reference(references, r, counties_file_name);
+  if (!open_reference(references, r, counties_file_name)) return fail_reference(references, r, counties_file_name);
   if (!references.county_table_loaded) {
     load_county_table(references, r);
     if (r.failed) return fail_reference(references, r, counties_file_name);
@@ -152,7 +152,7 @@ int read_element_titles(reference_data& references, char report_kind, const std:
   titles->assign(numbers.size(), std::string());
   std::vector<bool> found(numbers.size(), false);
   reference_reader r;
-  if (!open_reference(r, elements_file_name)) return fail_reference(references, r, elements_file_name);
+  if (!open_reference(references, r, elements_file_name)) return fail_reference(references, r, elements_file_name);
   std::string_view line;
   while (read_reference_line(r, &line))
     for (size_t i = 0; i < numbers.size(); ++i)
@@ -169,3 +169,20 @@ void set_county_state(reference_data& references, std::string_view state_code) {
 }
 
 const char* failed_reference_file(const reference_data& references) { return references.failed_file; }
+
+std::string reference_file_path(const reference_data& references, const char* file_name) {
+  return references.folder.empty() ? std::string(file_name) : join_file_name(references.folder, file_name);
+}
+
+std::string missing_reference_hint(const reference_data& references, const char* file_name) {
+  if (references.looked_in.empty()) return {};
+  std::string hint = std::string_view(file_name) == counties_file_name
+                         ? "county_names holds the county names and elements_race the element titles"
+                         : "elements_race holds the element titles and county_names the county names";
+  hint += "; looked in: ";
+  for (size_t i = 0; i < references.looked_in.size(); ++i) {
+    if (i > 0) hint += ", ";
+    hint += references.looked_in[i];
+  }
+  return hint + ".";
+}

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
 #include "run/console.h"
 #include "run/run.h"
 
@@ -13,17 +14,26 @@
 namespace {
 
 const char usage_text[] =
-    "Usage: morvel-freq [OPTION]... [INPUT FOSTER_CARE_REPORT ADOPTION_REPORT]\n"
+    "Usage: morvel-freq [OPTION]... [INPUT [FOSTER_CARE_REPORT ADOPTION_REPORT]]\n"
     "Counts a MORVEL case data file and writes its foster care and adoption\n"
     "frequencies reports. The reference files elements_race and county_names\n"
     "are read from the working folder.\n"
     "\n"
     "With no file names the program asks for them at the console; with the\n"
-    "three names it runs without asking.\n"
+    "three names it runs without asking. With the input's name alone it writes\n"
+    "the reports beside the input, named as the input less its last extension\n"
+    "followed by -foster-care.txt and -adoption.txt (state2024.txt gives\n"
+    "state2024-foster-care.txt and state2024-adoption.txt), and takes the\n"
+    "reference files from the working folder or, when elements_race is not\n"
+    "there, from the input's folder, else from the program's folder.\n"
     "\n"
     "  --invalid-list FILE  also write every invalid value with its line to FILE (CSV)\n"
     "  --tables FILE        also write every row of both reports to FILE (CSV)\n"
     "  --overview FILE      also write a one-page overview of both reports to FILE (HTML)\n"
+    "  --verbose            say what was written and, when a reference file is\n"
+    "                       missing, where it was looked for\n"
+    "  --no-pause           never wait for Enter at the end (on Windows a run\n"
+    "                       in a console window of its own waits)\n"
     "  --help               show this text and exit\n"
     "  --version            show the version and exit\n"
     "\n"
@@ -47,6 +57,38 @@ const value_option* find_value_option(std::string_view name) {
   return nullptr;
 }
 
+// Options that take no value, and what each sets.
+struct flag_option {
+  const char* name;
+  bool run_options::*flag;
+};
+const flag_option flag_options[] = {
+    {"--help", &run_options::help},
+    {"--version", &run_options::version},
+    {"--verbose", &run_options::verbose},
+    {"--no-pause", &run_options::no_pause},
+};
+
+const flag_option* find_flag_option(std::string_view name) {
+  for (const flag_option& option : flag_options)
+    if (name == option.name) return &option;
+  return nullptr;
+}
+
+// Waits for the user to press Enter. After the three answers were asked for,
+// the rest of the line holding the last one is passed over first.
+void wait_for_enter(std::FILE* in, std::FILE* out, bool answers_asked) {
+  write_console(out, "\nPress Enter to close this window.");
+  std::fflush(out);
+  int c = 0;
+  if (answers_asked)
+    while (c != '\n' && c != EOF) c = std::fgetc(in);
+  if (c == EOF) return;
+  do {
+    c = std::fgetc(in);
+  } while (c != '\n' && c != EOF);
+}
+
 }  // namespace
 
 const char* version_text() { return "morvel-freq " MORVEL_VERSION; }
@@ -65,12 +107,9 @@ int parse_command_line(int argc, const char* const* argv, run_options* options, 
       options_ended = true;
       continue;
     }
-    if (arg == "--help") {
-      options->help = true;
-      continue;
-    }
-    if (arg == "--version") {
-      options->version = true;
+    options->any_option = true;
+    if (const flag_option* flag = find_flag_option(arg)) {
+      options->*(flag->flag) = true;
       continue;
     }
     size_t equals = arg.find('=');
@@ -101,10 +140,17 @@ int parse_command_line(int argc, const char* const* argv, run_options* options, 
     }
     options->*(option->value) = value;
   }
-  if (!names.empty() && names.size() != 3) {
-    *problem = "expected no file names or three (input, foster care report, adoption report), got " +
-               std::to_string(names.size());
+  if (names.size() == 2 || names.size() > 3) {
+    *problem =
+        "expected no file names, one (input) or three (input, foster care report, adoption report), got " +
+        std::to_string(names.size());
     return 0;
+  }
+  if (names.size() == 1) {
+    options->names_given = true;
+    options->names_made = true;
+    options->input_name = names[0];
+    make_report_names(names[0], &options->foster_care_name, &options->adoption_name);
   }
   if (names.size() == 3) {
     options->names_given = true;
@@ -113,6 +159,18 @@ int parse_command_line(int argc, const char* const* argv, run_options* options, 
     options->adoption_name = names[2];
   }
   return 1;
+}
+
+void make_report_names(const std::string& input_name, std::string* foster_care_name, std::string* adoption_name) {
+  std::string folder, last;
+  split_file_name(input_name, &folder, &last);
+  // The last extension is what follows the last dot of the last component;
+  // a name that starts with its only dot (".data") has none.
+  size_t dot = last.rfind('.');
+  size_t stem_end = input_name.size() - last.size() + (dot == std::string::npos || dot == 0 ? last.size() : dot);
+  std::string stem = input_name.substr(0, stem_end);
+  *foster_care_name = stem + "-foster-care.txt";
+  *adoption_name = stem + "-adoption.txt";
 }
 
 int run_command_line(int argc, const char* const* argv, std::FILE* in, std::FILE* out, std::FILE* err) {
@@ -133,5 +191,10 @@ int run_command_line(int argc, const char* const* argv, std::FILE* in, std::FILE
     std::fflush(out);
     return 0;
   }
-  return run_morvel_with(options, in, out, err);
+  int status = run_morvel_with(options, in, out, err);
+  // Any option (--no-pause among them) means a run that is not a double-click
+  // or a drop.
+  bool pause = !options.any_option && (!options.names_given || options.names_made) && console_window_is_own();
+  if (pause) wait_for_enter(in, out, !options.names_given);
+  return status;
 }

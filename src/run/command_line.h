@@ -7,23 +7,34 @@
 
 // What the arguments ask for.
 struct run_options {
-  bool names_given = false;  // the three names come from the command line
+  bool names_given = false;  // the names come from the command line
+  bool names_made = false;   // only the input was named; the report names are made from it
   std::string input_name;
   std::string foster_care_name;
   std::string adoption_name;
   std::string invalid_list_name;  // empty: no listing
   std::string tables_name;        // empty: no frequency tables
   std::string overview_name;      // empty: no overview page
+  bool verbose = false;   // say where the reference files and the outputs are
+  bool no_pause = false;  // never wait for Enter at the end
+  bool any_option = false;
   bool help = false;
   bool version = false;
 };
+
+// The report names a run given only its input writes: beside the input,
+// its name less its last extension, then "-foster-care.txt" and
+// "-adoption.txt" ("data/state2024.txt" gives "data/state2024-foster-care.txt").
+void make_report_names(const std::string& input_name, std::string* foster_care_name, std::string* adoption_name);
 
 // Reads the arguments (argv[1] .. argv[argc - 1]). Returns 1 on success;
 // 0 with the problem in *problem ("unknown option '--x'", ...) otherwise.
 int parse_command_line(int argc, const char* const* argv, run_options* options, std::string* problem);
 
 // The whole program behind main: parses the arguments, prints the usage
-// text, the version or a usage error (status 2), or makes the run.
+// text, the version or a usage error (status 2), or makes the run. A run
+// with no arguments or only the input's name, in a console window of its
+// own, waits for Enter before it ends, so that its messages can be read.
 int run_command_line(int argc, const char* const* argv, std::FILE* in, std::FILE* out, std::FILE* err);
 
 // "morvel-freq " and the project's version.

@@ -27,14 +27,16 @@ output_file report;          // the report of the pass under way
 constexpr int links_to_follow = 40;
 
 // True when name's last component is a reference file name and its folder
-// is the working folder, whether or not the file exists; a symbolic link is
-// followed to what it names, which need not exist either.
+// is the folder the run reads them from, whether or not the file exists; a
+// symbolic link is followed to what it names, which need not exist either.
 bool names_reference_file(std::string name) {
+  const std::string& used = run_references.folder;
+  const file_identity reference_place = identity_of_name(used.empty() ? "." : used.c_str());
   for (int links = 0;; ++links) {
     std::string folder, last;
     split_file_name(name, &folder, &last);
     if ((names_file(last, elements_file_name) || names_file(last, counties_file_name)) &&
-        same_file(identity_of_name(folder.c_str()), identity_of_name(".")))
+        same_file(identity_of_name(folder.c_str()), reference_place))
       return true;
     if (links >= links_to_follow || !read_symbolic_link(name, &name)) return false;
   }
@@ -56,9 +58,16 @@ bool names_same_file(std::string a, std::string b) {
          same_file(identity_of_name(folder_a.c_str()), identity_of_name(folder_b.c_str()));
 }
 
-// A reference file could not be read: its message, on the console output.
+// A reference file could not be read: its message, on the console output,
+// and where the run looked when it was asked to say.
 int fail_reference_file() {
-  write_failure(console_out, "\nUnable to open Input file ", failed_reference_file(run_references), ".");
+  const char* failed = failed_reference_file(run_references);
+  write_failure(console_out, "\nUnable to open Input file ", failed, ".");
+  std::string hint = missing_reference_hint(run_references, failed);
+  if (!hint.empty()) {
+    write_console(console_out, hint + "\n");
+    std::fflush(console_out);
+  }
   return 0;
 }
 
@@ -69,8 +78,8 @@ int fail_reference_file() {
 bool is_protected_report_name(const char* name) {
   file_identity target = identity_of_name(name);
   if (same_file(target, input_file_identity()) || same_file(target, first_report)) return true;
-  if (same_file(target, identity_of_name(elements_file_name)) ||
-      same_file(target, identity_of_name(counties_file_name)))
+  if (same_file(target, identity_of_name(reference_file_path(run_references, elements_file_name).c_str())) ||
+      same_file(target, identity_of_name(reference_file_path(run_references, counties_file_name).c_str())))
     return true;
   return names_reference_file(name);
 }

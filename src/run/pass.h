@@ -11,8 +11,8 @@ int run_adoption_pass();
 int run_report_pass(char report_kind);
 
 // Whether a report may not be written under `name`: it names the input
-// file, a reference file of the working folder (existing or not), or the
-// report this run wrote first.
+// file, a reference file of the folder the run reads them from (existing or
+// not), or the report this run wrote first.
 bool is_protected_report_name(const char* name);
 
 // Whether an extra output file may not be written under `name`: it is

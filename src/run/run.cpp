@@ -58,8 +58,9 @@ std::string ask(const char* prompt) {
   return read_console_word();
 }
 
-// The sections after the first marker; returns the exit status.
-int run_sections() {
+// The sections after the first marker; returns the exit status. Each
+// report put in place is added to *written.
+int run_sections(std::vector<std::string>* written) {
   int kind = find_next_section();
   if (kind == 0) {
     if (input_read_failed()) {
@@ -71,6 +72,7 @@ int run_sections() {
   }
   int first = kind == 1 ? run_foster_care_pass() : run_adoption_pass();
   if (!first) return -1;
+  written->push_back(kind == 1 ? foster_care_report_name : adoption_report_name);
   int next = find_next_section();
   if (next == 0 && input_read_failed()) {
     write_failure(console_err, "\nUnable to open Input file ", input_file_name, ".");
@@ -78,9 +80,69 @@ int run_sections() {
   }
   // Only the section of the other kind is looked for; the run ends at a
   // second marker of the kind already reported.
-  if (kind == 1 && next == 2 && !run_adoption_pass()) return -1;
-  if (kind == 2 && next == 1 && !run_foster_care_pass()) return -1;
+  if (kind == 1 && next == 2) {
+    if (!run_adoption_pass()) return -1;
+    written->push_back(adoption_report_name);
+  }
+  if (kind == 2 && next == 1) {
+    if (!run_foster_care_pass()) return -1;
+    written->push_back(foster_care_report_name);
+  }
   return 0;
+}
+
+// Where the reference files come from, chosen once at the start of the run.
+// With names typed or given in full they are the working folder's (which
+// --verbose names if one is missing). A run given only its input takes them
+// from the working folder when elements_race is there, else from the input's
+// folder, else from the program's folder, keeps the folders looked in for
+// the message of a missing file, and says so when it is not the working
+// folder.
+void choose_reference_folder(const run_options& options) {
+  if (!options.names_made) {
+    if (options.verbose) run_references.looked_in = {working_folder()};
+    return;
+  }
+  std::vector<std::string> looked_in = {working_folder()};
+  std::vector<std::string> folders = {""};
+  std::string input_folder, last;
+  split_file_name(options.input_name, &input_folder, &last);
+  const std::string candidates[] = {input_folder, program_folder()};
+  for (const std::string& candidate : candidates) {
+    if (candidate.empty()) continue;
+    file_identity place = identity_of_name(candidate.c_str());
+    bool seen = same_file(place, identity_of_name("."));
+    for (const std::string& folder : folders)
+      if (!folder.empty() && same_file(place, identity_of_name(folder.c_str()))) seen = true;
+    if (seen || !place.known) continue;
+    folders.push_back(candidate);
+    looked_in.push_back(candidate);
+  }
+  size_t chosen = 0;
+  for (size_t i = 0; i < folders.size(); ++i) {
+    std::string name = folders[i].empty() ? elements_file_name : join_file_name(folders[i], elements_file_name);
+    if (std::FILE* file = open_binary_stream(name.c_str())) {
+      std::fclose(file);
+      chosen = i;
+      break;
+    }
+  }
+  run_references.folder = folders[chosen];
+  run_references.looked_in = looked_in;
+  if (chosen != 0) write_console(console_out, "\nReference files: " + folders[chosen]);
+}
+
+// One line for each output the run put in place, with its size.
+void tell_written(const std::vector<std::string>& written) {
+  if (written.empty()) return;
+  std::string text = "\n";
+  for (const std::string& name : written) {
+    long long size = size_of_file(name.c_str());
+    text += "Wrote " + name;
+    if (size >= 0) text += " (" + std::to_string(size) + " bytes)";
+    text += ".\n";
+  }
+  write_console(console_out, text);
 }
 
 // The extra outputs the command line may ask for, as their messages name
@@ -204,6 +266,7 @@ int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, s
     foster_care_report_name = ask("\n Enter Name of the output File for Foster Care :  ");
     adoption_report_name = ask("\n Enter Name of the output File for Adoption    :  ");
   }
+  choose_reference_folder(options);
   write_console(console_out, "\n\n\n      Processing File...............");
   std::fflush(console_out);
 
@@ -212,10 +275,17 @@ int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, s
     std::fflush(console_out);
     return -1;
   }
+  std::vector<std::string> written;
   int status = open_extra_outputs(options);
-  if (status == 0) status = run_sections();
+  if (status == 0) status = run_sections(&written);
   if (!close_input_file()) status = -1;
   status = finish_extra_outputs(options, status);
+  if (options.names_made || options.verbose) {
+    if (status == 0)
+      for (const std::string* name : {&options.invalid_list_name, &options.tables_name, &options.overview_name})
+        if (!name->empty()) written.push_back(*name);
+    tell_written(written);
+  }
   std::fflush(console_out);
   reset_run_state();
   return status;

@@ -49,11 +49,13 @@ TEST(CommandLine, EachFormPrintsReturnsAndCreatesWhatItShould) {
       {"unknown short option", {"-v"}, 2, "", false, "morvel-freq: unknown option '-v'\n" + try_help, {}},
       {"value of a flag option", {"--help=yes"}, 2, "", false, "morvel-freq: unknown option '--help'\n" + try_help, {}},
       {"two names", {"in put.txt", "fc.txt"}, 2, "", false,
-       "morvel-freq: expected no file names or three (input, foster care report, adoption report), got 2\n" +
+       "morvel-freq: expected no file names, one (input) or three (input, foster care report, adoption report), "
+       "got 2\n" +
            try_help,
        {}},
       {"four names", {"in put.txt", "fc.txt", "ad.txt", "x"}, 2, "", false,
-       "morvel-freq: expected no file names or three (input, foster care report, adoption report), got 4\n" +
+       "morvel-freq: expected no file names, one (input) or three (input, foster care report, adoption report), "
+       "got 4\n" +
            try_help,
        {}},
       {"option without its value", {"in put.txt", "fc.txt", "ad.txt", "--invalid-list"}, 2, "", false,
