@@ -62,12 +62,14 @@ std::vector<std::string> list_dir(const std::string& path) {
   return names;
 }
 
-program_result run_program(const std::string& dir, const std::string& input,
-                           const std::string& prefix, const std::string& suffix) {
+namespace {
+
+program_result run_binary(const std::string& binary, const std::string& dir, const std::string& input,
+                          const std::string& prefix, const std::string& suffix) {
   program_result r;
   std::string in = dir + "/.stdin", out = dir + "/.stdout", err = dir + "/.stderr";
   write_file(in, input);
-  std::string cmd = "cd '" + dir + "' && " + prefix + " '" + MORVEL_BINARY + "' < .stdin > .stdout 2> .stderr " + suffix;
+  std::string cmd = "cd '" + dir + "' && " + prefix + " '" + binary + "' < .stdin > .stdout 2> .stderr " + suffix;
   int rc = std::system(cmd.c_str());
   if (rc != -1 && WIFEXITED(rc)) r.status = WEXITSTATUS(rc);
   r.out = read_file(out);
@@ -78,8 +80,15 @@ program_result run_program(const std::string& dir, const std::string& input,
   return r;
 }
 
-program_result run_program_args(const std::string& dir, const std::vector<std::string>& args,
-                                const std::string& input) {
+}  // namespace
+
+program_result run_program(const std::string& dir, const std::string& input,
+                           const std::string& prefix, const std::string& suffix) {
+  return run_binary(MORVEL_BINARY, dir, input, prefix, suffix);
+}
+
+program_result run_binary_args(const std::string& binary, const std::string& dir,
+                               const std::vector<std::string>& args, const std::string& input) {
   // Redirections may stand before the arguments of a shell command.
   std::string quoted;
   for (const std::string& arg : args) {
@@ -87,7 +96,12 @@ program_result run_program_args(const std::string& dir, const std::vector<std::s
     for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     quoted += "'";
   }
-  return run_program(dir, input, "", quoted);
+  return run_binary(binary, dir, input, "", quoted);
+}
+
+program_result run_program_args(const std::string& dir, const std::vector<std::string>& args,
+                                const std::string& input) {
+  return run_binary_args(MORVEL_BINARY, dir, args, input);
 }
 
 std::vector<std::vector<std::string>> parse_csv(const std::string& text) {

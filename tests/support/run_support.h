@@ -38,6 +38,9 @@ extern const char progress_line[];
 // Runs the built program in `dir` with the given command-line arguments.
 program_result run_program_args(const std::string& dir, const std::vector<std::string>& args,
                                 const std::string& input = "");
+// The same with another copy of the program.
+program_result run_binary_args(const std::string& binary, const std::string& dir,
+                               const std::vector<std::string>& args, const std::string& input = "");
 
 // Splits a CSV text into rows of fields (quoted fields may hold line ends);
 // a last row without its line end is a test failure.
@@ -59,10 +62,9 @@ struct skip_reason {
   std::string name;     // "Runs", or the reason as a name, "SkippedUnderAddressSanitizer"
   std::string message;  // what the skipped test says; empty when it runs
 };
-// ctest shows the printed parameter beside the name: the whole message.
-inline void PrintTo(const skip_reason& reason, std::ostream* os) {
-  *os << (reason.message.empty() ? reason.name : reason.message);
-}
+// The test list shows the printed parameter beside the name: the short
+// name alone; the message, which may hold a folder's name, is the skip's.
+inline void PrintTo(const skip_reason& reason, std::ostream* os) { *os << reason.name; }
 // Names a test instance by its skip_reason.
 struct skip_reason_name {
   template <class Info>
