@@ -7,7 +7,9 @@
 #     the generated file of tests/data/generated, compared byte for byte
 #     with the expected files with every line feed written as CR LF;
 #   - a table of runs on report names, Ctrl-Z bytes, Windows file names,
-#     console line ends and exit statuses.
+#     console line ends and exit statuses;
+#   - the input's name alone (names made, reference files in each of the
+#     three folders) and the wait for Enter in a console window of its own.
 # Usage: tests/windows/run_wine_tests.sh [LINUX_BINARY]
 # LINUX_BINARY (default build/morvel-freq) is the Linux build whose reports
 # the Windows runs must match where no expected file is kept.
@@ -346,6 +348,112 @@ cmp -s <(printf '\nUnable to open invalid-value list .\\INPUT.TXT.\nTerminating 
 (cd "$dir" && timeout 60 wine "$exe" --no-such-option >"$dir.out" 2>"$dir.err")
 status=$?
 [ "$status" = 2 ] || fail "a wrong command line gives status $status"
+
+echo "== the input's name alone, and the wait for Enter"
+# The input's name alone, as a file dropped on the .exe gives it: the
+# reports beside the input, the reference files from the working folder,
+# else the input's folder, else the program's folder, a line saying which,
+# and a closing line per report. Standard input is redirected, so that the
+# run does not wait for Enter (wine gives a program started from a terminal
+# a console of its own).
+# one_name WHAT DIR USED_FOLDER ARGS...: runs in DIR; the reports of
+# DIR/data/state2024.txt must equal the Linux ones, and standard output must
+# name USED_FOLDER (empty for the working folder).
+one_name() {
+  local what="$1" dir="$2" used="$3"
+  shift 3
+  (cd "$dir/work" && timeout 60 wine "$@" </dev/null >"$dir.out" 2>"$dir.err")
+  status=$?
+  [ "$status" = 0 ] || fail "$what: status $status: $(cat -v "$dir.err")"
+  local fc="$dir/data/state2024-foster-care.txt" ad="$dir/data/state2024-adoption.txt" name
+  cmp -s <(body "$base/fc.txt" | crlf) <(body "$fc") || fail "$what: state2024-foster-care.txt not complete"
+  cmp -s <(body "$base/ad.txt" | crlf) <(body "$ad") || fail "$what: state2024-adoption.txt not complete"
+  # The names made keep the input's folder as it was given.
+  name="${*: -1}"
+  name="${name%state2024.txt}"
+  local expected=""
+  [ -n "$used" ] && expected="\nReference files: ${used//\\/\\\\}"
+  expected="$expected\n\n\n      Processing File...............\n"
+  expected="${expected}Wrote ${name//\\/\\\\}state2024-foster-care.txt ($(stat -c %s "$fc") bytes).\n"
+  expected="${expected}Wrote ${name//\\/\\\\}state2024-adoption.txt ($(stat -c %s "$ad") bytes).\n"
+  cmp -s <(printf '%b' "$expected" | crlf) "$dir.out" || fail "$what: standard output is $(cat -v "$dir.out")"
+}
+# Folders work/, data/ (the sample data as state2024.txt) and prog/ (the
+# .exe); reference files in the folders named.
+three_folders() {
+  local dir place
+  dir=$(mktemp -d "$scratch/one-name-XXXX")
+  mkdir "$dir/work" "$dir/data" "$dir/prog"
+  cp "$root/examples/input.txt" "$dir/data/state2024.txt"
+  cp "$exe" "$dir/prog"
+  for place in "$@"; do cp "$root/examples"/{elements_race,county_names} "$dir/$place"; done
+  echo "$dir"
+}
+dir=$(three_folders work)
+one_name 'one name, reference files in the working folder' "$dir" '' "$exe" "$(zname "$dir/data")\\state2024.txt"
+dir=$(three_folders data prog)
+one_name "one name, reference files in the input's folder" "$dir" "$(zname "$dir/data")" \
+  "$exe" "$(zname "$dir/data")\\state2024.txt"
+dir=$(three_folders prog)
+one_name "one name, reference files in the program's folder" "$dir" "$(zname "$dir/prog")" \
+  "$dir/prog/morvel-freq.exe" "$(zname "$dir/data")\\state2024.txt"
+dir=$(three_folders data)
+one_name "one name, relative input name" "$dir" '..\data' "$exe" '..\data\state2024.txt'
+# A report name made from the input is refused as a typed one would be: a
+# hard link to the input.
+dir=$(three_folders data)
+ln "$dir/data/state2024.txt" "$dir/data/STATE2024-foster-care.txt"
+before=$(snapshot "$dir/data")
+(cd "$dir/work" && timeout 60 wine "$exe" ..\\data\\state2024.txt </dev/null >"$dir.out" 2>"$dir.err")
+status=$?
+[ "$status" = 255 ] || fail "one name, report a hard link to the input: status $status"
+cmp -s <(printf '\nUnable to open Foster Care report file ..\\data\\state2024-foster-care.txt.\nTerminating program.\n' | crlf) \
+  "$dir.err" || fail "one name, report a hard link to the input: standard error is $(cat -v "$dir.err")"
+[ "$(snapshot "$dir/data")" = "$before" ] || fail "one name, report a hard link to the input: the folder changed"
+# No reference file anywhere: the message, then what the files hold and
+# where the run looked.
+dir=$(three_folders)
+(cd "$dir/work" && timeout 60 wine "$dir/prog/morvel-freq.exe" ..\\data\\state2024.txt </dev/null >"$dir.out" 2>"$dir.err")
+status=$?
+[ "$status" = 255 ] || fail "one name, no reference files: status $status"
+grep -qF "elements_race holds the element titles and county_names the county names; looked in: $(zname "$dir/work"), ..\data, $(zname "$dir/prog")."$'\r' "$dir.out" ||
+  fail "one name, no reference files: standard output is $(cat -v "$dir.out")"
+
+# The pause: a console window of the program's own (made here with script,
+# which gives wine a terminal for both standard input and output) waits for
+# Enter after a run with no arguments or one name; never with standard input
+# redirected, three names or an option. timeout ends a run that waits.
+console_text() { sed 's/\x1b\[1C/ /g; s/\x1b\[[0-9;?]*[A-Za-z]//g' "$1" | tr -d '\r'; }
+# paused WHAT DIR KEYS WAITS COMMAND: KEYS typed after 2 s, then nothing for
+# 10 s; WAITS is yes when the run must still be waiting after 8 s.
+paused() {
+  local what="$1" dir="$2" keys="$3" waits="$4" command="$5"
+  (cd "$dir" && (sleep 2; printf "$keys"; sleep 10) | timeout 8 script -qc "$command" /dev/null >"$dir.out" 2>&1)
+  status=$?
+  if [ "$waits" = yes ]; then
+    [ "$status" = 124 ] || fail "$what: the run did not wait (status $status)"
+    console_text "$dir.out" | grep -qx 'Press Enter to close this window.' || fail "$what: no pause line"
+  else
+    [ "$status" = 0 ] || fail "$what: status $status"
+    console_text "$dir.out" | grep -q 'Press Enter' && fail "$what: the run paused"
+  fi
+  wineserver -k 2>/dev/null
+}
+dir=$(new_folder "$root/examples")
+paused 'pause after one name' "$dir" '' yes "wine '$exe' input.txt"
+[ -f "$dir/input-foster-care.txt" ] || fail "pause after one name: the reports were not written first"
+dir=$(new_folder "$root/examples")
+paused 'pause after the three answers' "$dir" 'input.txt fc.txt ad.txt\r' yes "wine '$exe'"
+[ -f "$dir/ad.txt" ] || fail "pause after the three answers: the reports were not written first"
+dir=$(new_folder "$root/examples")
+(cd "$dir" && (sleep 2; printf '\r') | timeout 30 script -qc "wine '$exe' input.txt" /dev/null >"$dir.out" 2>&1)
+[ "$?" = 0 ] || fail "pause after one name: Enter does not end the run"
+paused 'no pause with --no-pause' "$(new_folder "$root/examples")" '' no "wine '$exe' --no-pause input.txt"
+paused 'no pause with three names' "$(new_folder "$root/examples")" '' no "wine '$exe' input.txt fc.txt ad.txt"
+paused 'no pause with standard input redirected' "$(new_folder "$root/examples")" '' no \
+  "wine '$exe' input.txt </dev/null"
+paused 'no pause with standard output redirected' "$(new_folder "$root/examples")" '' no \
+  "wine '$exe' input.txt >/dev/null"
 
 # The frequency tables and the overview page: CR LF rows, otherwise the
 # Linux build's text (the page's run date aside).
