@@ -15,6 +15,15 @@
 // The local time of `now`; false when the platform cannot convert it.
 bool read_local_time(std::time_t now, std::tm* local);
 
+// --- Numbers ---
+
+// v, finite and not negative, with 17 significant digits in scientific form
+// ("3.3333333333333331e-01"), correctly rounded, into text (NUL-terminated).
+// Every platform gives the same digits: the C++ library's to_chars where it
+// converts floating point, the C library's "%.16e" where it rounds exactly.
+constexpr std::size_t seventeen_digits_size = 32;
+void format_seventeen_digits(double v, char (&text)[seventeen_digits_size]);
+
 // --- The console ---
 
 // Opens the null device in place of a closed standard input, output or

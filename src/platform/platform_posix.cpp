@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +17,12 @@
 // --- The clock ---
 
 bool read_local_time(std::time_t now, std::tm* local) { return localtime_r(&now, local) != nullptr; }
+
+// --- Numbers ---
+
+void format_seventeen_digits(double v, char (&text)[seventeen_digits_size]) {
+  *std::to_chars(text, text + seventeen_digits_size - 1, v, std::chars_format::scientific, 16).ptr = '\0';
+}
 
 // --- The console ---
 

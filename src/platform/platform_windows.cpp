@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,12 @@
 // --- The clock ---
 
 bool read_local_time(std::time_t now, std::tm* local) { return localtime_s(local, &now) == 0; }
+
+// --- Numbers ---
+
+void format_seventeen_digits(double v, char (&text)[seventeen_digits_size]) {
+  *std::to_chars(text, text + seventeen_digits_size - 1, v, std::chars_format::scientific, 16).ptr = '\0';
+}
 
 // --- The console ---
 

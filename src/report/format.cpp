@@ -1,11 +1,11 @@
 #include "report/format.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "reference/labels.h"
 
 std::string format_fixed(double v, int places, int width) {
@@ -49,10 +49,9 @@ std::string format_fixed(double v, int places, int width) {
     }
   }
 
-  // 17 significant digits, correctly rounded: std::to_chars rounds the same
-  // on every platform, which the C library's "%.16e" does not promise.
-  char sci[64];
-  *std::to_chars(sci, sci + sizeof sci - 1, v, std::chars_format::scientific, 16).ptr = '\0';
+  // 17 significant digits, correctly rounded, the same on every platform.
+  char sci[seventeen_digits_size];
+  format_seventeen_digits(v, sci);
   char digits[18];
   digits[0] = sci[0];
   std::memcpy(digits + 1, sci + 2, 16);

@@ -42,7 +42,9 @@ void allocate_counts(count_array& counts, size_t length) {
 
 value_node& append_value_node(value_nodes& nodes, value_node node) {
   if ((nodes.count & (value_nodes::chunk_size - 1)) == 0)
-    nodes.chunks.push_back(std::make_unique_for_overwrite<value_node[]>(value_nodes::chunk_size));
+    // Left uninitialized, as make_unique_for_overwrite would leave them (which
+    // not every standard library has yet): each node is written when added.
+    nodes.chunks.push_back(std::unique_ptr<value_node[]>(new value_node[value_nodes::chunk_size]));
   value_node& added = nodes[nodes.count++];
   added = node;
   return added;
