@@ -1,0 +1,287 @@
+// The platform layer of the WebAssembly build (emscripten), for the web page
+// and for the check build that runs under Node.js. Files are emscripten's:
+// in the page the data file is the user's File, read in slices through
+// WORKERFS, and the reference files and the outputs live in memory (MEMFS);
+// under Node.js they are the machine's own files (NODERAWFS). The run is one
+// call in a worker that the page ends afterwards: there are no signals, no
+// other process and no console to prepare.
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+// --- The clock ---
+
+namespace {
+
+// Days from 1970-01-01 to the given day of the proleptic Gregorian calendar.
+long long days_from_civil(int year, int month, int day) {
+  year -= month <= 2;
+  const long long era = (year >= 0 ? year : year - 399) / 400;
+  const long long year_of_era = year - era * 400;
+  const long long day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const long long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+// "YYYY-MM-DD HH:MM:SS" into *local; false when the text is not such a time.
+bool parse_clock_text(const char* text, std::tm* local) {
+  int year, month, day, hour, minute, second;
+  char end;
+  if (std::sscanf(text, "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &end) != 6)
+    return false;
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return false;
+  *local = std::tm{};
+  local->tm_year = year - 1900;
+  local->tm_mon = month - 1;
+  local->tm_mday = day;
+  local->tm_hour = hour;
+  local->tm_min = minute;
+  local->tm_sec = second;
+  local->tm_yday = static_cast<int>(days_from_civil(year, month, day) - days_from_civil(year, 1, 1));
+  local->tm_wday = static_cast<int>(((days_from_civil(year, month, day) % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+  local->tm_isdst = -1;
+  return true;
+}
+
+}  // namespace
+
+// A worker has a clock of its own, but the run's date is the page's: the
+// page reads its local time when the user starts the run and hands it in as
+// MORVEL_RUN_CLOCK ("YYYY-MM-DD HH:MM:SS"). Without it, the local time of
+// `now`.
+bool read_local_time(std::time_t now, std::tm* local) {
+  const char* handed = std::getenv("MORVEL_RUN_CLOCK");
+  if (handed && parse_clock_text(handed, local)) return true;
+  return localtime_r(&now, local) != nullptr;
+}
+
+// --- Numbers ---
+
+// This C library has no floating-point to_chars; its printf rounds exactly.
+void format_seventeen_digits(double v, char (&text)[seventeen_digits_size]) {
+  std::snprintf(text, seventeen_digits_size, "%.16e", v);
+}
+
+// --- The console ---
+
+// The page gives the run its streams; nothing to open or ignore.
+void prepare_console_streams() {}
+
+void end_program_now(int status) { _exit(status); }
+
+// --- File identity ---
+
+namespace {
+
+file_identity identity_of_status(const struct stat& st) {
+  if (!(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return {};
+  return {true, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+}  // namespace
+
+file_identity identity_of_name(const char* name) {
+  struct stat st;
+  return stat(name, &st) == 0 ? identity_of_status(st) : file_identity{};
+}
+
+file_identity identity_of_open_file(int handle) {
+  struct stat st;
+  return handle >= 0 && fstat(handle, &st) == 0 ? identity_of_status(st) : file_identity{};
+}
+
+file_identity identity_of_stream(std::FILE* stream) {
+  return stream ? identity_of_open_file(fileno(stream)) : file_identity{};
+}
+
+bool same_file(const file_identity& a, const file_identity& b) {
+  return a.known && b.known && a.volume == b.volume && a.index == b.index;
+}
+
+// --- Reading files in binary ---
+
+int open_binary_file(const char* name) {
+  int fd = open(name, O_RDONLY);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+long long read_binary_block(int handle, char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t got = read(handle, buffer, size);
+    if (got >= 0) return static_cast<long long>(got);
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool close_binary_file(int handle) { return close(handle) == 0; }
+
+std::FILE* open_binary_stream(const char* name) {
+  std::FILE* stream = std::fopen(name, "rb");
+  if (!stream) return nullptr;
+  struct stat st;
+  if (fstat(fileno(stream), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(stream);
+    return nullptr;
+  }
+  return stream;
+}
+
+long long read_whole_line(std::FILE* stream, char** buffer, std::size_t* capacity) {
+  return static_cast<long long>(getline(buffer, capacity, stream));
+}
+
+// --- Names ---
+
+void split_file_name(const std::string& name, std::string* folder, std::string* last) {
+  size_t slash = name.rfind('/');
+  *folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  *last = slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+bool names_file(std::string_view last, std::string_view file_name) { return last == file_name; }
+
+bool read_symbolic_link(const std::string& name, std::string* target) {
+  struct stat st;
+  if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  std::string text(4096, '\0');
+  ssize_t n = readlink(name.c_str(), text.data(), text.size());
+  if (n <= 0 || static_cast<size_t>(n) >= text.size()) return false;
+  text.resize(static_cast<size_t>(n));
+  size_t slash = name.rfind('/');
+  if (text[0] != '/' && slash != std::string::npos) text = name.substr(0, slash + 1) + text;
+  *target = text;
+  return true;
+}
+
+// --- Output files put in place whole ---
+//
+// Each output is written to ".NAME.morvel-XXXXXX" beside it and renamed over
+// the name once complete, so that the page, which offers the files found
+// under the output names after the run, never offers a partial one. A name
+// that is not a regular file (or a symbolic link to one) is written in place.
+
+struct output_target {
+  std::FILE* stream = nullptr;
+  std::string path;       // the name, its symbolic links followed
+  std::string temp_path;  // empty when written in place
+};
+
+namespace {
+
+// The name with every symbolic link of its last component followed; after
+// 40 links the name is left as it is, for the open to fail as a direct one
+// would.
+std::string follow_links(const char* name) {
+  std::string path = name;
+  for (int links = 0; links < 40; ++links) {
+    std::string target;
+    if (!read_symbolic_link(path, &target)) return path;
+    path = target;
+  }
+  return name;
+}
+
+// Makes and opens the temporary file; the six characters come from the
+// target's address and the try, so that targets open at once differ.
+bool create_temp_file(output_target* t, const std::string& folder_prefix, const std::string& last) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uint64_t x = reinterpret_cast<std::uintptr_t>(t);
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string temp = folder_prefix + "." + last.substr(0, 200) + ".morvel-";
+    for (int i = 0; i < 6; ++i) {
+      x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+      temp += letters[(x >> 33) % (sizeof letters - 1)];
+    }
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (fd >= 0) {
+      t->stream = fdopen(fd, "w");
+      if (t->stream) {
+        t->temp_path = temp;
+        return true;
+      }
+      close(fd);
+      unlink(temp.c_str());
+      return false;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+output_target* open_output_target(const char* name, std::FILE** stream) {
+  output_target* t = new output_target;
+  t->path = follow_links(name);
+  size_t slash = t->path.rfind('/');
+  std::string folder_prefix = slash == std::string::npos ? "" : t->path.substr(0, slash + 1);
+  std::string last = slash == std::string::npos ? t->path : t->path.substr(slash + 1);
+
+  bool replace = !last.empty() && last != "." && last != "..";
+  struct stat existing;
+  if (replace && lstat(t->path.c_str(), &existing) == 0) {
+    // An existing file is probed as a direct open would find it, without
+    // emptying it; anything but a regular file is written in place.
+    int probe = open(t->path.c_str(), O_WRONLY);
+    if (probe < 0) {
+      int error = errno;
+      delete t;
+      errno = error;
+      return nullptr;
+    }
+    close(probe);
+    replace = S_ISREG(existing.st_mode);
+  } else if (replace && errno != ENOENT) {
+    replace = false;
+  }
+  if (!replace || !create_temp_file(t, folder_prefix, last)) {
+    t->stream = std::fopen(name, "w");
+    if (!t->stream) {
+      int error = errno;
+      delete t;
+      errno = error;
+      return nullptr;
+    }
+  }
+  *stream = t->stream;
+  return t;
+}
+
+bool commit_output_target(output_target* t) {
+  bool ok = std::fflush(t->stream) == 0 && !std::ferror(t->stream);
+  if (std::fclose(t->stream) != 0) ok = false;
+  if (!t->temp_path.empty()) {
+    if (ok) ok = rename(t->temp_path.c_str(), t->path.c_str()) == 0;
+    if (!ok) unlink(t->temp_path.c_str());
+  }
+  delete t;
+  return ok;
+}
+
+void discard_output_target(output_target* t) {
+  std::fclose(t->stream);
+  if (!t->temp_path.empty()) unlink(t->temp_path.c_str());
+  delete t;
+}
+
+// Nothing is kept of the open targets: a run that ends at once (out of
+// memory) ends its worker, whose file system goes with it, and the page
+// offers no file but under an output's name.
+void abandon_output_targets(bool) {}
+
+// A run in the page is stopped by ending its worker: there is no request to
+// catch.
+void install_stop_handlers(const char*) {}

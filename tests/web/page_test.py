@@ -1,0 +1,536 @@
+#!/usr/bin/env python3
+"""The web page, morvel-freq.html, in headless Chromium driven by Selenium.
+
+Opens the built page from file:// and, for each worked case of the shared
+cases folder and for the sample data, gives it the data file and the two
+reference files, runs it, downloads every output with LF and with CR LF line
+ends and compares each byte with the expected file: the case's expected
+reports, and for every other output what the console program (a Linux build,
+--console) writes for the same command line under faketime. Then a run after
+a reload with the remembered reference files, a run with the network switched
+off, a missing reference file and a bad data file, whose messages must be the
+console program's. No request may leave the page: none in the page's
+performance log but the page itself and its blob: URLs, none from the page or
+its worker in Chromium's net log, and no Content-Security-Policy violation in
+the console. A screenshot of the page after the sample run is left at
+--screenshot.
+
+With --benchmark FILE it measures instead: the page's time for FILE against
+the console program's, and the memory Chromium's processes grow by.
+
+Exit status 0 when every check holds, 1 otherwise, 77 (skipped) when Selenium,
+Chromium or ChromeDriver is not installed.
+"""
+import argparse
+import glob
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+CLOCK = "2025-03-07 14:05:00"
+# Set before the page's own script: the page then reads the worked cases'
+# clock, 2025-03-07 14:05 local time, as the run's date.
+FIXED_CLOCK_SCRIPT = """(() => {
+  const Real = Date;
+  const fixed = new Real(2025, 2, 7, 14, 5, 0).getTime();
+  class Fixed extends Real {
+    constructor(...args) { if (args.length) super(...args); else super(fixed); }
+    static now() { return fixed; }
+  }
+  globalThis.Date = Fixed;
+})();"""
+REFERENCE_FILES = ("elements_race", "county_names")
+WINDOW = (1000, 1300)
+
+
+def find_program(*names):
+    for name in names:
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def output_names(data_name):
+    """The page's names for the outputs of a data file."""
+    dot = data_name.rfind(".")
+    base = data_name[:dot] if dot > 0 else data_name
+    return [base + "-foster-care.txt", base + "-adoption.txt", base + "-invalid.csv", base + "-tables.csv",
+            base + "-overview.html"]
+
+
+def page_command_line(data_name):
+    fc, ad, invalid, tables, overview = output_names(data_name)
+    return ["--invalid-list", invalid, "--tables", tables, "--overview", overview, "--", data_name, fc, ad]
+
+
+def run_console(console, folder, args):
+    """The console program in a copy of `folder` at the cases' clock: its status, console bytes and files left."""
+    scratch = tempfile.mkdtemp(prefix="console-")
+    try:
+        for name in os.listdir(folder):
+            if os.path.isfile(os.path.join(folder, name)):
+                shutil.copyfile(os.path.join(folder, name), os.path.join(scratch, name))
+        before = set(os.listdir(scratch))
+        run = subprocess.run(["faketime", CLOCK, console] + args, cwd=scratch, stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=600)
+        left = {name: read(os.path.join(scratch, name)) for name in set(os.listdir(scratch)) - before}
+        return run.returncode, run.stdout + run.stderr, left
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def to_crlf(data):
+    return data.replace(b"\n", b"\r\n")
+
+
+class Page:
+    """One Chromium with the page open."""
+
+    def __init__(self, page_path, work, net_log=None, window=WINDOW):
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+
+        self.url = "file://" + os.path.abspath(page_path)
+        self.profile = tempfile.mkdtemp(prefix="chromium-profile-", dir=work)
+        self.downloads = os.path.join(work, "downloads")
+        os.makedirs(self.downloads, exist_ok=True)
+        options = webdriver.ChromeOptions()
+        options.binary_location = find_program("chromium", "chromium-browser")
+        for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--hide-scrollbars", f"--window-size={window[0]},{window[1]}",
+                     f"--user-data-dir={self.profile}"):
+            options.add_argument(flag)
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            options.add_argument("--no-sandbox")  # Chromium will not start as root with its sandbox
+        if net_log:
+            options.add_argument(f"--log-net-log={net_log}")
+        options.add_experimental_option("prefs", {
+            "download.default_directory": self.downloads, "download.prompt_for_download": False,
+            "profile.default_content_setting_values.automatic_downloads": 1})
+        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+        self.driver = webdriver.Chrome(service=Service(find_program("chromedriver")), options=options)
+        self.driver.set_script_timeout(600)
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FIXED_CLOCK_SCRIPT})
+        self.driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": self.downloads})
+        self.driver.get_log("performance")  # what the browser did before the page opened
+        self.driver.get(self.url)
+
+    def close(self):
+        self.driver.quit()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def find(self, css):
+        from selenium.webdriver.common.by import By
+        return self.driver.find_element(By.CSS_SELECTOR, css)
+
+    def give_files(self, data=None, elements=None, counties=None):
+        for field, path in (("#data-file", data), ("#elements-file", elements), ("#counties-file", counties)):
+            if path:
+                self.find(field).send_keys(os.path.abspath(path))
+
+    def run(self, timeout=600):
+        """Presses the button and waits for the run's end; its status (a number, or 'error')."""
+        self.find("#run").click()
+        deadline = time.monotonic() + timeout
+        while self.driver.execute_script("return document.body.dataset.run") != "done":
+            if time.monotonic() > deadline:
+                raise RuntimeError("the run did not finish")
+            time.sleep(0.05)
+        status = self.driver.execute_script("return document.body.dataset.status")
+        return int(status) if status.isdigit() else status
+
+    def console_text(self):
+        return self.driver.execute_script("return document.getElementById('console').textContent")
+
+    def offered(self):
+        """The names of the offered downloads and their sizes."""
+        return self.driver.execute_script(
+            "return [...document.querySelectorAll('#downloads li')].map(li => "
+            "[li.querySelector('a').download, li.textContent])")
+
+    def choose_line_ends(self, crlf):
+        self.find("#line-ends-crlf" if crlf else "#line-ends-lf").click()
+
+    def download_all(self, timeout=60):
+        """Clicks every download link, one after the other; the files' bytes by name."""
+        for name in os.listdir(self.downloads):
+            os.remove(os.path.join(self.downloads, name))
+        from selenium.webdriver.common.by import By
+        got = {}
+        for link in self.driver.find_elements(By.CSS_SELECTOR, "#downloads a"):
+            name = link.get_attribute("download")
+            link.click()
+            deadline = time.monotonic() + timeout
+            while True:
+                present = os.listdir(self.downloads)
+                if name in present and not any(n.endswith(".crdownload") for n in present):
+                    break
+                if time.monotonic() > deadline:
+                    raise RuntimeError(f"the download of {name} did not finish: {sorted(present)}")
+                time.sleep(0.05)
+            got[name] = read(os.path.join(self.downloads, name))
+        return got
+
+    def requests_seen(self):
+        """Every request in the page's performance log: (url, type)."""
+        seen = []
+        for entry in self.driver.get_log("performance"):
+            message = json.loads(entry["message"])["message"]
+            if message["method"] == "Network.requestWillBeSent":
+                seen.append((message["params"]["request"]["url"], message["params"].get("type")))
+            elif message["method"] == "Network.webSocketCreated":
+                seen.append((message["params"]["url"], "WebSocket"))
+        return seen
+
+    def console_problems(self):
+        return [e["message"] for e in self.driver.get_log("browser") if e["level"] in ("SEVERE", "WARNING")]
+
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+        self.passed = 0
+
+    def equal(self, what, got, expected):
+        if got == expected:
+            self.passed += 1
+            return
+        detail = ""
+        if isinstance(got, bytes) and isinstance(expected, bytes):
+            at = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b), min(len(got), len(expected)))
+            detail = f" (first difference at byte {at} of {len(got)} / {len(expected)}: " \
+                     f"{got[max(0, at - 20):at + 20]!r} / {expected[max(0, at - 20):at + 20]!r})"
+        elif isinstance(got, dict) and isinstance(expected, dict):
+            differ = sorted(k for k in set(got) | set(expected) if got.get(k) != expected.get(k))
+            detail = f": these differ: {differ}"
+        else:
+            detail = f": {got!r}, expected {expected!r}"
+        self.failures.append(what + detail)
+
+    def true(self, what, condition):
+        if condition:
+            self.passed += 1
+        else:
+            self.failures.append(what)
+
+
+def case_expectations(case_folder, data_name, console):
+    """The files a case's run must give, by the page's names, and the console's bytes and status (or None)."""
+    fc, ad = output_names(data_name)[:2]
+    expected, console_bytes, status = {}, None, None
+    if console:
+        status, console_bytes, expected = run_console(console, case_folder, page_command_line(data_name))
+    answers = os.path.join(case_folder, "answers.txt")
+    shared_expected = os.path.join(case_folder, "expected")
+    if os.path.isdir(shared_expected) and os.path.exists(answers):
+        # The case's own reports, under the names typed at its prompts; the
+        # report header names the input as typed ("./input.txt" in one case),
+        # where the page gives the file's own name.
+        typed = read(answers).split()
+        for page_name, typed_name in ((fc, typed[1]), (ad, typed[2])):
+            path = os.path.join(shared_expected, typed_name.decode())
+            if not os.path.exists(path):
+                continue
+            report = read(path)
+            if typed[0] != data_name.encode():
+                header = b"\nFile: " + typed[0] + b"\n"
+                if header not in report:
+                    raise RuntimeError(f"{path} has no header line naming {typed[0]!r}")
+                report = report.replace(header, b"\nFile: " + data_name.encode() + b"\n", 1)
+            if page_name in expected and expected[page_name] != report:
+                raise RuntimeError(f"the console program's {page_name} differs from {path}: check the console build")
+            expected[page_name] = report
+    return expected, console_bytes, status
+
+
+def check_case(page, checks, label, folder, console, screenshot=None):
+    data_name = "input.txt"
+    expected, console_bytes, console_status = case_expectations(folder, data_name, console)
+    page.give_files(os.path.join(folder, data_name), os.path.join(folder, "elements_race"),
+                    os.path.join(folder, "county_names"))
+    page.choose_line_ends(False)
+    status = page.run()
+    checks.equal(f"{label}: exit status", status, 0)
+    checks.equal(f"{label}: progress", page.driver.execute_script("return document.getElementById('progress').value"),
+                 1)
+    if console_bytes is not None:
+        checks.equal(f"{label}: console text", page.console_text(), console_bytes.decode().lstrip("\n"))
+        checks.equal(f"{label}: outputs offered", sorted(n for n, _ in page.offered()), sorted(expected))
+    if screenshot:
+        page.driver.save_screenshot(screenshot)
+    for crlf in (False, True):
+        page.choose_line_ends(crlf)
+        got = page.download_all()
+        for name, want in sorted(expected.items()):
+            checks.true(f"{label}: {name} downloaded", name in got)
+            if name in got:
+                checks.equal(f"{label}: {name} ({'CR LF' if crlf else 'LF'})", got[name], to_crlf(want) if crlf else want)
+    return expected
+
+
+def check_failures(page, checks, work, source, console):
+    """A missing reference file and a bad data file: the console program's messages, no outputs."""
+    sample = os.path.join(source, "examples")
+    page.find("#forget").click()
+    page.driver.refresh()
+    missing = os.path.join(work, "missing-counties")
+    os.makedirs(missing, exist_ok=True)
+    for name in ("input.txt", "elements_race"):
+        shutil.copyfile(os.path.join(sample, name), os.path.join(missing, name))
+    bad = os.path.join(work, "bad-data")
+    os.makedirs(bad, exist_ok=True)
+    for name in REFERENCE_FILES:
+        shutil.copyfile(os.path.join(sample, name), os.path.join(bad, name))
+    with open(os.path.join(bad, "bad.txt"), "wb") as f:
+        f.write(b"this file holds\nno section marker\n")
+    runs = (("missing county_names", missing, "input.txt", "\nUnable to open Input file county_names.\n"),
+            ("bad data file", bad, "bad.txt", "\nNo Delimiters found in the Input file bad.txt.\n"))
+    for label, folder, data_name, message in runs:
+        page.give_files(os.path.join(folder, data_name), os.path.join(folder, "elements_race"),
+                        os.path.join(folder, "county_names") if os.path.exists(os.path.join(folder, "county_names"))
+                        else None)
+        checks.equal(f"{label}: exit status", page.run(), 255)
+        text = page.console_text()
+        checks.true(f"{label}: the message {message!r} in {text!r}", message + "Terminating program.\n" in text)
+        if console:
+            status, console_bytes, left = run_console(console, folder, page_command_line(data_name))
+            checks.equal(f"{label}: the console program's status", status, 255)
+            checks.equal(f"{label}: console text", text, console_bytes.decode().lstrip("\n"))
+            checks.equal(f"{label}: outputs offered", sorted(n for n, _ in page.offered()), sorted(left))
+        page.driver.refresh()
+
+
+def page_net_requests(net_log):
+    """Requests in Chromium's net log made for a file:// page (the page or its worker)."""
+    with open(net_log) as f:
+        log = json.load(f)
+    start_job = log["constants"]["logEventTypes"]["URL_REQUEST_START_JOB"]
+    found = []
+    for event in log["events"]:
+        params = event.get("params", {})
+        if event["type"] == start_job and "file://" in (params.get("site_for_cookies", "") +
+                                                         params.get("network_isolation_key", "")):
+            found.append(params.get("url"))
+    return found
+
+
+def test_page(args):
+    checks = Checks()
+    net_log = os.path.join(args.work, "net-log.json")
+    page = Page(args.page, args.work, net_log=net_log)
+    try:
+        cases = sorted(glob.glob(os.path.join(args.cases, "*", "expected"))) if args.cases else []
+        if not cases:
+            print(f"SKIPPED (the worked cases): no worked cases in {args.cases}")
+        for expected in cases:
+            folder = os.path.dirname(expected)
+            check_case(page, checks, os.path.basename(folder), folder, args.console)
+        if args.console:
+            sample = os.path.join(args.source, "examples")
+            check_case(page, checks, "sample data", sample, args.console, screenshot=args.screenshot)
+            # After a reload, the reference files are the remembered ones.
+            page.driver.refresh()
+            notes = page.driver.execute_script(
+                "return ['elements-note', 'counties-note'].map(id => document.getElementById(id).textContent)")
+            checks.true(f"remembered reference files: {notes}", all(n.startswith("remembered") for n in notes))
+            page.give_files(os.path.join(sample, "input.txt"))
+            checks.equal("remembered reference files: exit status", page.run(), 0)
+            want = run_console(args.console, sample, page_command_line("input.txt"))[2]
+            page.choose_line_ends(False)
+            checks.equal("remembered reference files: outputs", page.download_all(), want)
+            # With the network switched off.
+            page.driver.refresh()
+            page.driver.execute_cdp_cmd("Network.enable", {})
+            page.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+            page.give_files(os.path.join(sample, "input.txt"))
+            checks.equal("network off: exit status", page.run(), 0)
+            checks.equal("network off: outputs", page.download_all(), want)
+            page.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+            check_failures(page, checks, args.work, args.source, args.console)
+        else:
+            print("SKIPPED (the sample data, the other outputs, the messages): "
+                  "no console program to compare with (--console)")
+        requests = page.requests_seen()
+        for url, kind in requests:
+            checks.true(f"a request for {url} ({kind})", url == page.url or url.startswith("blob:"))
+        for problem in page.console_problems():
+            checks.true(f"the browser's console says: {problem}", False)
+    finally:
+        page.close()
+    for url in page_net_requests(net_log):
+        checks.true(f"the net log shows a request of the page for {url}", False)
+    if args.screenshot and os.path.exists(args.screenshot):
+        print(f"screenshot: {args.screenshot} ({os.path.getsize(args.screenshot)} bytes)")
+    for failure in checks.failures:
+        print("FAILED:", failure)
+    print(f"{checks.passed} checks passed, {len(checks.failures)} failed")
+    return 1 if checks.failures else 0
+
+
+# --- Benchmark ---------------------------------------------------------------
+
+def chromium_processes(profile):
+    """Ids of the processes of the Chromium that uses `profile`."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            command = read(f"/proc/{pid}/cmdline").split(b"\0")
+        except OSError:
+            continue
+        if any(part.startswith(b"--user-data-dir=" + profile.encode()) for part in command) or \
+                (b"--type=" in b" ".join(command) and profile.encode() in b" ".join(command)):
+            found.append(int(pid))
+    return found
+
+
+def status_kib(pid, field):
+    try:
+        for line in open(f"/proc/{pid}/status"):
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def benchmark(args):
+    data = os.path.abspath(args.benchmark)
+    sample = os.path.join(args.source, "examples")
+    folder = tempfile.mkdtemp(prefix="bench-", dir=args.work)
+    os.symlink(data, os.path.join(folder, "input.txt"))
+    for name in REFERENCE_FILES:
+        shutil.copyfile(os.path.join(sample, name), os.path.join(folder, name))
+    size = os.path.getsize(data)
+    print(f"data file {data}: {size} bytes")
+
+    console_times = {}
+    for label, command_line in (("with every output", page_command_line("input.txt")),
+                                ("reports only", ["input.txt", "fc.txt", "ad.txt"])):
+        times, peak = [], 0
+        for _ in range(args.runs):
+            start = time.monotonic()
+            child = subprocess.Popen([os.path.abspath(args.console)] + command_line, cwd=folder,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            _, status, usage = os.wait4(child.pid, 0)
+            times.append(time.monotonic() - start)
+            peak = max(peak, usage.ru_maxrss)
+            if status != 0:
+                raise RuntimeError(f"the console program failed on {data}: {status}")
+        times.sort()
+        console_times[label] = times[len(times) // 2]
+        print(f"console program, {label}: median {console_times[label]:.3f} s of {args.runs} "
+              f"({', '.join(f'{t:.3f}' for t in times)}), peak RSS {peak / 1024:.1f} MiB")
+
+    page = Page(args.page, args.work)
+    try:
+        page_times, growths = [], []
+        for _ in range(args.runs):
+            page.driver.refresh()
+            time.sleep(0.5)
+            pids = chromium_processes(page.profile)
+            before = sum(status_kib(pid, "VmRSS") for pid in pids)
+            for pid in pids:
+                try:
+                    with open(f"/proc/{pid}/clear_refs", "w") as f:
+                        f.write("5")  # peak RSS from now on
+                except OSError:
+                    pass
+            # The highest sum of the processes' resident memory at any one
+            # moment, sampled while the run goes on.
+            sampled = {"peak": before, "running": True}
+
+            def sample_memory():
+                while sampled["running"]:
+                    now = sum(status_kib(pid, "VmRSS") for pid in chromium_processes(page.profile))
+                    sampled["peak"] = max(sampled["peak"], now)
+                    time.sleep(0.02)
+
+            sampler = threading.Thread(target=sample_memory)
+            sampler.start()
+            page.give_files(os.path.join(folder, "input.txt"), os.path.join(folder, "elements_race"),
+                            os.path.join(folder, "county_names"))
+            start = time.monotonic()
+            status = page.run()
+            wall = time.monotonic() - start
+            sampled["running"] = False
+            sampler.join()
+            if status != 0:
+                raise RuntimeError(f"the page's run failed: {status}: {page.console_text()}")
+            stated = page.find("#status").text
+            seconds = float(stated.split()[2])
+            peaks = sum(status_kib(pid, "VmHWM") for pid in chromium_processes(page.profile))
+            page_times.append(seconds)
+            growths.append((sampled["peak"] - before, peaks - before))
+            print(f"page: {stated} (click to end {wall:.3f} s); memory before {before / 1024:.1f} MiB, "
+                  f"growth: sampled {(sampled['peak'] - before) / 1024:.1f} MiB, "
+                  f"summed peaks {(peaks - before) / 1024:.1f} MiB")
+    finally:
+        page.close()
+    page_times.sort()
+    median = page_times[len(page_times) // 2]
+    most = max(g[1] for g in growths)
+    print(f"page median {median:.3f} s; ratio to the console program with every output "
+          f"{median / console_times['with every output']:.2f}, to its reports-only run "
+          f"{median / console_times['reports only']:.2f} (target <= 3)")
+    print(f"largest memory growth (summed peaks) {most / 1024:.1f} MiB = {most * 1024 / size:.2f} "
+          f"of the file's size (target <= 1)")
+    shutil.rmtree(folder, ignore_errors=True)
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--page", required=True, help="the built morvel-freq.html")
+    parser.add_argument("--source", required=True, help="the source folder (for examples/)")
+    parser.add_argument("--cases", help="the worked cases folder (../shared/cases)")
+    parser.add_argument("--console", help="a Linux build of morvel-freq to compare with")
+    parser.add_argument("--work", required=True, help="a scratch folder")
+    parser.add_argument("--screenshot", help="where to leave the screenshot after the sample run")
+    parser.add_argument("--benchmark", help="a data file to time instead of testing")
+    parser.add_argument("--runs", type=int, default=3)
+    args = parser.parse_args()
+    try:
+        import selenium  # noqa: F401  (Debian: python3-selenium, for /usr/bin/python3)
+    except ImportError:
+        print("SKIPPED: no selenium for this Python (apt-get install python3-selenium; run /usr/bin/python3)")
+        return 77
+    if not find_program("chromium", "chromium-browser") or not find_program("chromedriver"):
+        print("SKIPPED: no chromium or chromedriver (apt-get install chromium chromium-driver)")
+        return 77
+    if not os.path.exists(args.page):
+        print(f"FAILED: no page at {args.page}")
+        return 1
+    if args.console and not (os.path.exists(args.console) and find_program("faketime")):
+        print(f"(no console program at {args.console} or no faketime: the comparisons with it are left out)")
+        args.console = None
+    if args.console:
+        args.console = os.path.abspath(args.console)
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    args.work = os.path.abspath(args.work)
+    if args.benchmark:
+        if not args.console:
+            print("FAILED: --benchmark needs --console")
+            return 1
+        return benchmark(args)
+    return test_page(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
