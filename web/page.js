@@ -12,7 +12,9 @@ const page = {
   data: null,              // the data file (a File)
   references: new Map(),   // reference file name -> { bytes, from }
   worker_url: null,        // the worker's script, made once from the page's text
-  result: null,            // { outputs: [{name, bytes}] } of the last run
+  module: null,            // the program's WebAssembly, compiled once (a promise; null inside when it failed)
+  parts: new Map(),        // output file number -> its chunks so far, as Blobs
+  result: null,            // { outputs: [{name, lf: Blob, crlf: Blob or null}] } of the last run
   links: [],               // object URLs of the offered downloads
   reading: new Set(),      // reference files still being read
 };
@@ -128,6 +130,16 @@ function to_crlf(bytes) {
   return out;
 }
 
+// The same file with CR LF line ends, made a slice at a time.
+async function make_crlf_blob(blob) {
+  const parts = [];
+  const slice = 1024 * 1024;
+  for (let at = 0; at < blob.size; at += slice) {
+    parts.push(new Blob([to_crlf(new Uint8Array(await blob.slice(at, at + slice).arrayBuffer()))]));
+  }
+  return new Blob(parts);
+}
+
 function choose_line_ends() {
   const platform = (navigator.userAgentData && navigator.userAgentData.platform) || navigator.platform || '';
   element(/^win/i.test(platform) ? 'line-ends-crlf' : 'line-ends-lf').checked = true;
@@ -157,6 +169,15 @@ function name_outputs(data_name) {
   };
 }
 
+// The command line's options for the extra outputs chosen on the page.
+function extra_output_options(names) {
+  const options = [];
+  if (element('want-invalid-list').checked) options.push('--invalid-list', names.invalid_list);
+  if (element('want-tables').checked) options.push('--tables', names.tables);
+  if (element('want-overview').checked) options.push('--overview', names.overview);
+  return options;
+}
+
 function set_state(state, status) {
   document.body.dataset.run = state;
   if (status === undefined) delete document.body.dataset.status;
@@ -170,6 +191,7 @@ function show_status(text) {
 function clear_result() {
   for (const url of page.links) URL.revokeObjectURL(url);
   page.links = [];
+  page.parts = new Map();
   page.result = null;
   element('downloads').replaceChildren();
   element('console').textContent = '';
@@ -178,45 +200,58 @@ function clear_result() {
   frame.removeAttribute('srcdoc');
 }
 
-function show_downloads() {
-  for (const url of page.links) URL.revokeObjectURL(url);
-  page.links = [];
-  const list = element('downloads');
-  list.replaceChildren();
-  if (!page.result) return;
-  for (const output of page.result.outputs) {
-    const bytes = wants_crlf() ? to_crlf(output.bytes) : output.bytes;
-    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    page.links.push(url);
+// Offers every output for download with the chosen line ends.
+async function show_downloads() {
+  const crlf = wants_crlf();
+  delete document.body.dataset.links;
+  const result = page.result;
+  if (!result) return;
+  const items = [];
+  for (const output of result.outputs) {
+    if (crlf && !output.crlf) output.crlf = await make_crlf_blob(output.lf);
+    const blob = crlf ? output.crlf : output.lf;
     const link = document.createElement('a');
-    link.href = url;
+    link.href = URL.createObjectURL(blob);
     link.download = output.name;
     link.textContent = output.name;
     const item = document.createElement('li');
-    item.append(link, ` (${format_size(bytes.length)})`);
-    list.append(item);
+    item.append(link, ` (${format_size(blob.size)})`);
+    items.push(item);
   }
+  if (result !== page.result || crlf !== wants_crlf()) return;  // another run or choice since
+  for (const url of page.links) URL.revokeObjectURL(url);
+  page.links = items.map((item) => item.querySelector('a').href);
+  element('downloads').replaceChildren(...items);
+  document.body.dataset.links = crlf ? 'crlf' : 'lf';
 }
 
-function show_overview(outputs, name) {
+async function show_overview(outputs, name) {
   const overview = outputs.find((o) => o.name === name);
   if (!overview) return;
   const frame = element('overview');
-  frame.srcdoc = new TextDecoder('utf-8').decode(overview.bytes);
+  frame.srcdoc = await overview.lf.text();
   frame.hidden = false;
 }
 
-function finish_run(message, started, names) {
+function keep_chunk(message) {
+  if (!page.parts.has(message.file)) page.parts.set(message.file, []);
+  page.parts.get(message.file).push(new Blob([message.bytes]));
+}
+
+async function finish_run(message, started, names) {
   const seconds = ((performance.now() - started) / 1000).toFixed(2);
   const order = [names.foster_care, names.adoption, names.invalid_list, names.tables, names.overview];
-  const outputs = message.outputs.sort((a, b) => order.indexOf(a.name) - order.indexOf(b.name));
+  const outputs = message.outputs
+    .map((o) => ({ name: o.name, lf: new Blob(page.parts.get(o.file) || []), crlf: null }))
+    .sort((a, b) => order.indexOf(a.name) - order.indexOf(b.name));
+  page.parts = new Map();
   page.result = { outputs };
   const console_text = element('console');
   console_text.textContent = new TextDecoder('utf-8').decode(message.console).replace(/^\n+/, '');
   console_text.classList.toggle('failed', message.status !== 0);
   show_status(message.status === 0 ? `Done in ${seconds} s.` : `The run failed (exit status ${message.status & 255}).`);
-  show_downloads();
-  if (message.status === 0) show_overview(outputs, names.overview);
+  if (message.status === 0) await show_overview(outputs, names.overview);
+  await show_downloads();
   element('run').disabled = false;
   set_state('done', message.status & 255);
 }
@@ -240,12 +275,13 @@ async function start_run() {
     return;
   }
   const names = name_outputs(data_name);
+  const module = await page.module;
   const job = {
+    module,
     data: page.data,
     references: [...page.references].map(([name, held]) => ({ name, bytes: held.bytes })),
     clock: read_clock(),
-    args: ['--invalid-list', names.invalid_list, '--tables', names.tables, '--overview', names.overview,
-           '--', data_name, names.foster_care, names.adoption],
+    args: [...extra_output_options(names), '--', data_name, names.foster_care, names.adoption],
     outputs: Object.values(names),
   };
   element('run').disabled = true;
@@ -263,6 +299,10 @@ async function start_run() {
       element('progress-note').textContent = `${Math.floor(share * 100)}% of ${format_size(message.size)} read`;
       return;
     }
+    if (message.kind === 'chunk') {
+      keep_chunk(message);
+      return;
+    }
     worker.terminate();
     if (message.kind === 'done') finish_run(message, started, names);
     else fail_run(message.message);
@@ -276,9 +316,20 @@ async function start_run() {
 
 // --- Setting up ---
 
+// Compiles the program's WebAssembly, which the worker's script holds inlined,
+// once for every run: each run's worker then starts at once, with the code
+// the browser has optimised in the runs before. Without it (a module that
+// cannot be found or compiled here), each worker compiles its own.
+function compile_program(source) {
+  const inlined = /"data:application\/octet-stream;base64,([A-Za-z0-9+/=]+)"/.exec(source);
+  if (!inlined) return Promise.resolve(null);
+  return WebAssembly.compile(decode_base64(inlined[1])).catch(() => null);
+}
+
 function set_up() {
   const source = element('worker-source').textContent;
   page.worker_url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+  page.module = compile_program(source);
   load_remembered_references();
   show_references();
   choose_line_ends();

@@ -3,12 +3,15 @@
 // script.
 //
 // The page posts one message:
-//   { data: File, references: [{name, bytes: Uint8Array}], clock: "YYYY-MM-DD HH:MM:SS",
-//     args: [...command line], outputs: [names] }
+//   { module: WebAssembly.Module or null, data: File, references: [{name, bytes: Uint8Array}],
+//     clock: "YYYY-MM-DD HH:MM:SS", args: [...command line], outputs: [names] }
 // and gets back messages
-//   { kind: 'progress', read, size }   while the data file is read
-//   { kind: 'done', status, console, outputs: [{name, bytes}] }
-//   { kind: 'failed', message }        when the program could not be started.
+//   { kind: 'progress', read, size }  how far the data file has been read
+//   { kind: 'chunk', file, bytes }    the next bytes written to output file number `file`
+//   { kind: 'done', status, console, outputs: [{name, file}] }
+//                                     the run's exit status, its console bytes, and
+//                                     which file holds each output found after it
+//   { kind: 'failed', message }       the program could not be started.
 'use strict';
 
 // The run needs no network: the worker has none to use. (This also keeps
@@ -18,19 +21,79 @@ for (const name of ['fetch', 'XMLHttpRequest', 'WebSocket', 'EventSource', 'impo
 const data_folder = '/data';  // the data file, read in slices from the user's File
 const run_folder = '/run';    // the working folder: reference files and outputs, in memory
 
-// Posts how far the run has read the data file, at most once per per cent.
-function watch_reading(fs, size) {
+// Each read of the File through the browser costs far more than the bytes
+// it brings, so the data file is read in windows of this many bytes, from
+// which the program's smaller reads are served: one window at a time is
+// held, never the whole file.
+const window_size = 16 * 1024 * 1024;
+
+// Serves the reads of the data file from a window, and posts how far the
+// run has read it, at most once per per cent.
+function read_in_windows(fs) {
   const ops = fs.filesystems.WORKERFS.stream_ops;
-  const read = ops.read;
+  const reader = new FileReaderSync();
   let reported = -1;
   ops.read = function (stream, buffer, offset, length, position) {
-    const got = read.call(this, stream, buffer, offset, length, position);
-    const share = size > 0 ? Math.floor(((position + got) * 100) / size) : 100;
+    const file = stream.node.contents;
+    const end = Math.min(position + length, file.size);
+    if (end <= position) return 0;
+    const held = stream.read_window;
+    if (!held || position < held.start || end > held.start + held.bytes.length) {
+      const last = Math.min(position + Math.max(window_size, length), file.size);
+      stream.read_window = { start: position, bytes: new Uint8Array(reader.readAsArrayBuffer(file.slice(position, last))) };
+    }
+    const window = stream.read_window;
+    buffer.set(window.bytes.subarray(position - window.start, end - window.start), offset);
+    const share = Math.floor((end * 100) / file.size);
     if (share !== reported) {
       reported = share;
-      postMessage({ kind: 'progress', read: position + got, size });
+      postMessage({ kind: 'progress', read: end, size: file.size });
     }
-    return got;
+    return end - position;
+  };
+}
+
+// The outputs are not kept whole in the worker: what the program writes to a
+// file goes to the page in chunks of this many bytes as they fill. The
+// program writes its files from start to end; any other write, or a read of
+// such a file, fails as an input/output error.
+const chunk_size = 1024 * 1024;
+const io_error = 29;  // EIO
+
+function send_written_chunk(node) {
+  const out = node.written;
+  if (out.used === 0) return;
+  const bytes = out.used === chunk_size ? out.chunk : out.chunk.slice(0, out.used);
+  postMessage({ kind: 'chunk', file: node.id, bytes }, [bytes.buffer]);
+  out.chunk = new Uint8Array(chunk_size);
+  out.used = 0;
+}
+
+function send_written_files(fs) {
+  const memfs = fs.filesystems.MEMFS;
+  const ops = memfs.ops_table.file.stream;
+  const read = ops.read;
+  ops.write = function (stream, buffer, offset, length, position) {
+    const node = stream.node;
+    if (!node.written) node.written = { chunk: new Uint8Array(chunk_size), used: 0 };
+    if (position !== node.usedBytes || node.contents) throw new fs.ErrnoError(io_error);
+    const out = node.written;
+    let from = offset;
+    const end = offset + length;
+    while (from < end) {
+      const part = Math.min(end - from, chunk_size - out.used);
+      out.chunk.set(buffer.subarray(from, from + part), out.used);
+      out.used += part;
+      from += part;
+      if (out.used === chunk_size) send_written_chunk(node);
+    }
+    node.usedBytes += length;
+    node.timestamp = Date.now();
+    return length;
+  };
+  ops.read = function (stream, ...rest) {
+    if (stream.node.written) throw new fs.ErrnoError(io_error);
+    return read.call(this, stream, ...rest);
   };
 }
 
@@ -43,21 +106,27 @@ function prepare_files(fs, job) {
   // the reports name it as the console program's would.
   fs.symlink(data_folder + '/' + job.data.name, run_folder + '/' + job.data.name);
   fs.chdir(run_folder);
-  watch_reading(fs, job.data.size);
+  read_in_windows(fs);
+  send_written_files(fs);
 }
 
-function collect_outputs(fs, names) {
+// Sends what is left of every output found under its name, and says which
+// file each one is.
+function finish_outputs(fs, names) {
   const outputs = [];
   for (const name of names) {
-    const path = run_folder + '/' + name;
-    if (fs.analyzePath(path).exists) outputs.push({ name, bytes: fs.readFile(path) });
+    const found = fs.analyzePath(run_folder + '/' + name);
+    if (!found.exists) continue;
+    const node = found.object;
+    if (node.written) send_written_chunk(node);
+    outputs.push({ name, file: node.id });
   }
   return outputs;
 }
 
 async function run_job(job) {
   const console_bytes = [];
-  const core = await createMorvelCore({
+  const options = {
     noInitialRun: true,
     preRun: [
       (module) => {
@@ -67,14 +136,19 @@ async function run_job(job) {
         module.FS.init(() => null, (c) => console_bytes.push(c), (c) => console_bytes.push(c));
       },
     ],
-  });
+  };
+  if (job.module) {
+    // The page's compiled program, in place of the one inlined here.
+    options.instantiateWasm = (imports, receive) => {
+      WebAssembly.instantiate(job.module, imports).then((instance) => receive(instance, job.module));
+      return {};
+    };
+  }
+  const core = await createMorvelCore(options);
   prepare_files(core.FS, job);
   const status = core.callMain(job.args);
-  const outputs = collect_outputs(core.FS, job.outputs);
-  postMessage(
-    { kind: 'done', status, console: new Uint8Array(console_bytes), outputs },
-    outputs.map((o) => o.bytes.buffer),
-  );
+  const outputs = finish_outputs(core.FS, job.outputs);
+  postMessage({ kind: 'done', status, console: new Uint8Array(console_bytes), outputs });
 }
 
 onmessage = (event) => {

@@ -15,6 +15,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 // --- The clock ---
 
@@ -68,6 +73,26 @@ bool read_local_time(std::time_t now, std::tm* local) {
 void format_seventeen_digits(double v, char (&text)[seventeen_digits_size]) {
   std::snprintf(text, seventeen_digits_size, "%.16e", v);
 }
+
+// --- Searching memory ---
+
+#ifdef __wasm_simd128__
+// This C library's memchr looks at a word at a time; the input reader
+// searches every block of the data file for line ends and NUL bytes with it,
+// so it is given one that compares sixteen bytes at once.
+extern "C" void* memchr(const void* start, int c, std::size_t n) {
+  const unsigned char* p = static_cast<const unsigned char*>(start);
+  const unsigned char wanted = static_cast<unsigned char>(c);
+  const v128_t needle = wasm_i8x16_splat(static_cast<std::int8_t>(wanted));
+  for (; n >= 16; n -= 16, p += 16) {
+    int found = wasm_i8x16_bitmask(wasm_i8x16_eq(wasm_v128_load(p), needle));
+    if (found) return const_cast<unsigned char*>(p + __builtin_ctz(static_cast<unsigned>(found)));
+  }
+  for (; n > 0; --n, ++p)
+    if (*p == wanted) return const_cast<unsigned char*>(p);
+  return nullptr;
+}
+#endif
 
 // --- The console ---
 

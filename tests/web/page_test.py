@@ -151,6 +151,12 @@ class Page:
         status = self.driver.execute_script("return document.body.dataset.status")
         return int(status) if status.isdigit() else status
 
+    def ask_for_extra_outputs(self, wanted):
+        """Ticks or clears the boxes of the invalid-value list, the tables and the overview."""
+        for box in ("#want-invalid-list", "#want-tables", "#want-overview"):
+            if self.find(box).is_selected() != wanted:
+                self.find(box).click()
+
     def console_text(self):
         return self.driver.execute_script("return document.getElementById('console').textContent")
 
@@ -160,8 +166,14 @@ class Page:
             "return [...document.querySelectorAll('#downloads li')].map(li => "
             "[li.querySelector('a').download, li.textContent])")
 
-    def choose_line_ends(self, crlf):
+    def choose_line_ends(self, crlf, timeout=60, wait=True):
+        """Chooses the line ends and waits for the downloads offered with them."""
         self.find("#line-ends-crlf" if crlf else "#line-ends-lf").click()
+        deadline = time.monotonic() + timeout
+        while wait and self.driver.execute_script("return document.body.dataset.links") != ("crlf" if crlf else "lf"):
+            if time.monotonic() > deadline:
+                raise RuntimeError("the downloads were not offered anew")
+            time.sleep(0.05)
 
     def download_all(self, timeout=60):
         """Clicks every download link, one after the other; the files' bytes by name."""
@@ -260,7 +272,7 @@ def check_case(page, checks, label, folder, console, screenshot=None):
     expected, console_bytes, console_status = case_expectations(folder, data_name, console)
     page.give_files(os.path.join(folder, data_name), os.path.join(folder, "elements_race"),
                     os.path.join(folder, "county_names"))
-    page.choose_line_ends(False)
+    page.choose_line_ends(False, wait=False)
     status = page.run()
     checks.equal(f"{label}: exit status", status, 0)
     checks.equal(f"{label}: progress", page.driver.execute_script("return document.getElementById('progress').value"),
@@ -358,6 +370,14 @@ def test_page(args):
             page.give_files(os.path.join(sample, "input.txt"))
             checks.equal("network off: exit status", page.run(), 0)
             checks.equal("network off: outputs", page.download_all(), want)
+            # The reports alone, when the other outputs are not asked for.
+            page.ask_for_extra_outputs(False)
+            checks.equal("reports only: exit status", page.run(), 0)
+            reports = {name: want[name] for name in output_names("input.txt")[:2]}
+            checks.equal("reports only: outputs", page.download_all(), reports)
+            checks.true("reports only: no overview shown",
+                        page.driver.execute_script("return document.getElementById('overview').hidden"))
+            page.ask_for_extra_outputs(True)
             page.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
                 "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
             check_failures(page, checks, args.work, args.source, args.console)
@@ -409,6 +429,43 @@ def status_kib(pid, field):
     return 0
 
 
+def measure_page_run(page, folder, extras):
+    """One run of the page on folder/input.txt: its stated time and its memory growth (KiB)."""
+    page.driver.refresh()
+    time.sleep(0.5)
+    page.ask_for_extra_outputs(extras)
+    pids = chromium_processes(page.profile)
+    before = sum(status_kib(pid, "VmRSS") for pid in pids)
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/clear_refs", "w") as f:
+                f.write("5")  # each process's peak is counted from now on
+        except OSError:
+            pass
+    # Also the highest sum of the processes' resident memory at one moment,
+    # sampled while the run goes on.
+    sampled = {"peak": before, "running": True}
+
+    def sample_memory():
+        while sampled["running"]:
+            now = sum(status_kib(pid, "VmRSS") for pid in chromium_processes(page.profile))
+            sampled["peak"] = max(sampled["peak"], now)
+            time.sleep(0.02)
+
+    sampler = threading.Thread(target=sample_memory)
+    sampler.start()
+    page.give_files(os.path.join(folder, "input.txt"), os.path.join(folder, "elements_race"),
+                    os.path.join(folder, "county_names"))
+    status = page.run()
+    sampled["running"] = False
+    sampler.join()
+    if status != 0:
+        raise RuntimeError(f"the page's run failed: {status}: {page.console_text()}")
+    stated = page.find("#status").text  # "Done in 1.23 s."
+    peaks = sum(status_kib(pid, "VmHWM") for pid in chromium_processes(page.profile))
+    return float(stated.split()[2]), peaks - before, sampled["peak"] - before
+
+
 def benchmark(args):
     data = os.path.abspath(args.benchmark)
     sample = os.path.join(args.source, "examples")
@@ -417,80 +474,39 @@ def benchmark(args):
     for name in REFERENCE_FILES:
         shutil.copyfile(os.path.join(sample, name), os.path.join(folder, name))
     size = os.path.getsize(data)
-    print(f"data file {data}: {size} bytes")
-
-    console_times = {}
-    for label, command_line in (("with every output", page_command_line("input.txt")),
-                                ("reports only", ["input.txt", "fc.txt", "ad.txt"])):
-        times, peak = [], 0
-        for _ in range(args.runs):
-            start = time.monotonic()
-            child = subprocess.Popen([os.path.abspath(args.console)] + command_line, cwd=folder,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            _, status, usage = os.wait4(child.pid, 0)
-            times.append(time.monotonic() - start)
-            peak = max(peak, usage.ru_maxrss)
-            if status != 0:
-                raise RuntimeError(f"the console program failed on {data}: {status}")
-        times.sort()
-        console_times[label] = times[len(times) // 2]
-        print(f"console program, {label}: median {console_times[label]:.3f} s of {args.runs} "
-              f"({', '.join(f'{t:.3f}' for t in times)}), peak RSS {peak / 1024:.1f} MiB")
-
+    print(f"data file {data}: {size} bytes ({size / 1048576:.1f} MiB)")
     page = Page(args.page, args.work)
+    results = {}
     try:
-        page_times, growths = [], []
-        for _ in range(args.runs):
-            page.driver.refresh()
-            time.sleep(0.5)
-            pids = chromium_processes(page.profile)
-            before = sum(status_kib(pid, "VmRSS") for pid in pids)
-            for pid in pids:
-                try:
-                    with open(f"/proc/{pid}/clear_refs", "w") as f:
-                        f.write("5")  # peak RSS from now on
-                except OSError:
-                    pass
-            # The highest sum of the processes' resident memory at any one
-            # moment, sampled while the run goes on.
-            sampled = {"peak": before, "running": True}
-
-            def sample_memory():
-                while sampled["running"]:
-                    now = sum(status_kib(pid, "VmRSS") for pid in chromium_processes(page.profile))
-                    sampled["peak"] = max(sampled["peak"], now)
-                    time.sleep(0.02)
-
-            sampler = threading.Thread(target=sample_memory)
-            sampler.start()
-            page.give_files(os.path.join(folder, "input.txt"), os.path.join(folder, "elements_race"),
-                            os.path.join(folder, "county_names"))
-            start = time.monotonic()
-            status = page.run()
-            wall = time.monotonic() - start
-            sampled["running"] = False
-            sampler.join()
-            if status != 0:
-                raise RuntimeError(f"the page's run failed: {status}: {page.console_text()}")
-            stated = page.find("#status").text
-            seconds = float(stated.split()[2])
-            peaks = sum(status_kib(pid, "VmHWM") for pid in chromium_processes(page.profile))
-            page_times.append(seconds)
-            growths.append((sampled["peak"] - before, peaks - before))
-            print(f"page: {stated} (click to end {wall:.3f} s); memory before {before / 1024:.1f} MiB, "
-                  f"growth: sampled {(sampled['peak'] - before) / 1024:.1f} MiB, "
-                  f"summed peaks {(peaks - before) / 1024:.1f} MiB")
+        for extras, label in ((True, "every output"), (False, "the reports only")):
+            command_line = page_command_line("input.txt") if extras else ["input.txt", "fc.txt", "ad.txt"]
+            console_times, page_times, growth = [], [], []
+            # The console program and the page in turns, so that a change in
+            # the machine's load falls on both.
+            for _ in range(args.runs):
+                start = time.monotonic()
+                child = subprocess.Popen([args.console] + command_line, cwd=folder, stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                _, status, _ = os.wait4(child.pid, 0)
+                console_times.append(time.monotonic() - start)
+                if status != 0:
+                    raise RuntimeError(f"the console program failed on {data}: {status}")
+                seconds, peaks, sampled = measure_page_run(page, folder, extras)
+                page_times.append(seconds)
+                growth.append((peaks, sampled))
+            console_times.sort()
+            page_times.sort()
+            results[label] = (console_times[len(console_times) // 2], page_times[len(page_times) // 2])
+            print(f"{label}: console program {', '.join(f'{t:.3f}' for t in console_times)} s; "
+                  f"page {', '.join(f'{t:.2f}' for t in page_times)} s; ratio of the medians "
+                  f"{results[label][1] / results[label][0]:.2f} (target <= 3)")
+            print(f"{label}: memory growth of Chromium's processes, sum of their peaks "
+                  f"{', '.join(f'{g[0] / 1024:.0f}' for g in growth)} MiB, highest sampled sum "
+                  f"{', '.join(f'{g[1] / 1024:.0f}' for g in growth)} MiB; the file is {size / 1048576:.0f} MiB "
+                  f"(target: growth <= the file's size)")
     finally:
         page.close()
-    page_times.sort()
-    median = page_times[len(page_times) // 2]
-    most = max(g[1] for g in growths)
-    print(f"page median {median:.3f} s; ratio to the console program with every output "
-          f"{median / console_times['with every output']:.2f}, to its reports-only run "
-          f"{median / console_times['reports only']:.2f} (target <= 3)")
-    print(f"largest memory growth (summed peaks) {most / 1024:.1f} MiB = {most * 1024 / size:.2f} "
-          f"of the file's size (target <= 1)")
-    shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(folder, ignore_errors=True)
     return 0
 
 
