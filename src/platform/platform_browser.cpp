@@ -202,6 +202,8 @@ struct output_target {
   std::FILE* stream = nullptr;
   std::string path;       // the name, its symbolic links followed
   std::string temp_path;  // empty when written in place
+  bool started = false;   // a file written in place has been emptied
+  bool failed = false;    // emptying it failed
 };
 
 namespace {
@@ -246,6 +248,44 @@ bool create_temp_file(output_target* t, const std::string& folder_prefix, const 
   return false;
 }
 
+// Opens the name itself as fopen(name, "w") opens it, but not emptied yet.
+bool open_in_place(output_target* t, const char* name) {
+  int fd = open(name, O_WRONLY | O_CREAT, 0666);
+  t->stream = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (!t->stream && fd >= 0) {
+    int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return t->stream != nullptr;
+}
+
+// Flushes, syncs and closes the target's stream.
+bool sync_target(output_target* t) {
+  start_output_target(t);  // a file written in place that was given no text is emptied now
+  bool ok = !t->failed && std::fflush(t->stream) == 0 && !std::ferror(t->stream);
+  if (ok && !t->temp_path.empty()) ok = fsync(fileno(t->stream)) == 0;
+  if (std::fclose(t->stream) != 0) ok = false;
+  t->stream = nullptr;
+  return ok;
+}
+
+// Renames targets[0..count) in order, up to the first that failed before;
+// the one whose rename fails and every later one have their temporary files
+// removed. Frees every target; returns how many were put in place.
+size_t rename_targets(output_target* const* targets, size_t count, size_t first_failed) {
+  size_t done = 0;
+  for (; done < count && done < first_failed; ++done) {
+    output_target* t = targets[done];
+    if (!t->temp_path.empty() && rename(t->temp_path.c_str(), t->path.c_str()) != 0) break;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (i >= done && !targets[i]->temp_path.empty()) unlink(targets[i]->temp_path.c_str());
+    delete targets[i];
+  }
+  return done;
+}
+
 }  // namespace
 
 output_target* open_output_target(const char* name, std::FILE** stream) {
@@ -272,32 +312,39 @@ output_target* open_output_target(const char* name, std::FILE** stream) {
   } else if (replace && errno != ENOENT) {
     replace = false;
   }
-  if (!replace || !create_temp_file(t, folder_prefix, last)) {
-    t->stream = std::fopen(name, "w");
-    if (!t->stream) {
-      int error = errno;
-      delete t;
-      errno = error;
-      return nullptr;
-    }
+  if (!(replace && create_temp_file(t, folder_prefix, last)) && !open_in_place(t, name)) {
+    int error = errno;
+    delete t;
+    errno = error;
+    return nullptr;
   }
   *stream = t->stream;
   return t;
 }
 
+void start_output_target(output_target* t) {
+  if (!t->temp_path.empty() || t->started) return;
+  struct stat st;
+  if (fstat(fileno(t->stream), &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fileno(t->stream), 0) != 0)
+    t->failed = true;
+  t->started = true;
+}
+
+bool writes_in_place(const output_target* t) { return t->temp_path.empty(); }
+
 bool commit_output_target(output_target* t) {
-  bool ok = std::fflush(t->stream) == 0 && !std::ferror(t->stream);
-  if (std::fclose(t->stream) != 0) ok = false;
-  if (!t->temp_path.empty()) {
-    if (ok) ok = rename(t->temp_path.c_str(), t->path.c_str()) == 0;
-    if (!ok) unlink(t->temp_path.c_str());
-  }
-  delete t;
-  return ok;
+  bool ok = sync_target(t);
+  return rename_targets(&t, 1, ok ? 1 : 0) == 1;
+}
+
+bool sync_output_target(output_target* t) { return sync_target(t); }
+
+std::size_t rename_output_targets(output_target* const* targets, std::size_t count) {
+  return rename_targets(targets, count, count);
 }
 
 void discard_output_target(output_target* t) {
-  std::fclose(t->stream);
+  if (t->stream) std::fclose(t->stream);
   if (!t->temp_path.empty()) unlink(t->temp_path.c_str());
   delete t;
 }
