@@ -13,7 +13,6 @@ const page = {
   references: new Map(),   // reference file name -> { bytes, from }
   worker_url: null,        // the worker's script, made once from the page's text
   module: null,            // the program's WebAssembly, compiled once (a promise; null inside when it failed)
-  parts: new Map(),        // output file number -> its chunks so far, as Blobs
   result: null,            // { outputs: [{name, lf: Blob, crlf: Blob or null}] } of the last run
   links: [],               // object URLs of the offered downloads
   reading: new Set(),      // reference files still being read
@@ -191,7 +190,6 @@ function show_status(text) {
 function clear_result() {
   for (const url of page.links) URL.revokeObjectURL(url);
   page.links = [];
-  page.parts = new Map();
   page.result = null;
   element('downloads').replaceChildren();
   element('console').textContent = '';
@@ -233,18 +231,12 @@ async function show_overview(outputs, name) {
   frame.hidden = false;
 }
 
-function keep_chunk(message) {
-  if (!page.parts.has(message.file)) page.parts.set(message.file, []);
-  page.parts.get(message.file).push(new Blob([message.bytes]));
-}
-
 async function finish_run(message, started, names) {
   const seconds = ((performance.now() - started) / 1000).toFixed(2);
   const order = [names.foster_care, names.adoption, names.invalid_list, names.tables, names.overview];
   const outputs = message.outputs
-    .map((o) => ({ name: o.name, lf: new Blob(page.parts.get(o.file) || []), crlf: null }))
+    .map((o) => ({ name: o.name, lf: o.blob, crlf: null }))
     .sort((a, b) => order.indexOf(a.name) - order.indexOf(b.name));
-  page.parts = new Map();
   page.result = { outputs };
   const console_text = element('console');
   console_text.textContent = new TextDecoder('utf-8').decode(message.console).replace(/^\n+/, '');
@@ -297,10 +289,6 @@ async function start_run() {
       const share = message.size > 0 ? message.read / message.size : 1;
       element('progress').value = share;
       element('progress-note').textContent = `${Math.floor(share * 100)}% of ${format_size(message.size)} read`;
-      return;
-    }
-    if (message.kind === 'chunk') {
-      keep_chunk(message);
       return;
     }
     worker.terminate();

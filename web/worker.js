@@ -7,10 +7,9 @@
 //     clock: "YYYY-MM-DD HH:MM:SS", args: [...command line], outputs: [names] }
 // and gets back messages
 //   { kind: 'progress', read, size }  how far the data file has been read
-//   { kind: 'chunk', file, bytes }    the next bytes written to output file number `file`
-//   { kind: 'done', status, console, outputs: [{name, file}] }
+//   { kind: 'done', status, console, outputs: [{name, blob}] }
 //                                     the run's exit status, its console bytes, and
-//                                     which file holds each output found after it
+//                                     each output found after the run
 //   { kind: 'failed', message }       the program could not be started.
 'use strict';
 
@@ -53,29 +52,28 @@ function read_in_windows(fs) {
   };
 }
 
-// The outputs are not kept whole in the worker: what the program writes to a
-// file goes to the page in chunks of this many bytes as they fill. The
-// program writes its files from start to end; any other write, or a read of
-// such a file, fails as an input/output error.
+// What the program writes to a file is kept in Blobs, the browser's store
+// for file data, a chunk of this many bytes at a time, through one buffer per
+// file: the worker holds no output whole. The program writes its files from
+// start to end; any other write, or a read of such a file, fails as an
+// input/output error.
 const chunk_size = 1024 * 1024;
 const io_error = 29;  // EIO
 
-function send_written_chunk(node) {
+function store_written_chunk(node) {
   const out = node.written;
   if (out.used === 0) return;
-  const bytes = out.used === chunk_size ? out.chunk : out.chunk.slice(0, out.used);
-  postMessage({ kind: 'chunk', file: node.id, bytes }, [bytes.buffer]);
-  out.chunk = new Uint8Array(chunk_size);
+  out.parts.push(new Blob([out.chunk.subarray(0, out.used)]));
   out.used = 0;
 }
 
-function send_written_files(fs) {
+function keep_written_files(fs) {
   const memfs = fs.filesystems.MEMFS;
   const ops = memfs.ops_table.file.stream;
   const read = ops.read;
   ops.write = function (stream, buffer, offset, length, position) {
     const node = stream.node;
-    if (!node.written) node.written = { chunk: new Uint8Array(chunk_size), used: 0 };
+    if (!node.written) node.written = { parts: [], chunk: new Uint8Array(chunk_size), used: 0 };
     if (position !== node.usedBytes || node.contents) throw new fs.ErrnoError(io_error);
     const out = node.written;
     let from = offset;
@@ -85,7 +83,7 @@ function send_written_files(fs) {
       out.chunk.set(buffer.subarray(from, from + part), out.used);
       out.used += part;
       from += part;
-      if (out.used === chunk_size) send_written_chunk(node);
+      if (out.used === chunk_size) store_written_chunk(node);
     }
     node.usedBytes += length;
     node.timestamp = Date.now();
@@ -107,19 +105,18 @@ function prepare_files(fs, job) {
   fs.symlink(data_folder + '/' + job.data.name, run_folder + '/' + job.data.name);
   fs.chdir(run_folder);
   read_in_windows(fs);
-  send_written_files(fs);
+  keep_written_files(fs);
 }
 
-// Sends what is left of every output found under its name, and says which
-// file each one is.
-function finish_outputs(fs, names) {
+// Every output found under its name after the run, as one Blob.
+function collect_outputs(fs, names) {
   const outputs = [];
   for (const name of names) {
     const found = fs.analyzePath(run_folder + '/' + name);
     if (!found.exists) continue;
     const node = found.object;
-    if (node.written) send_written_chunk(node);
-    outputs.push({ name, file: node.id });
+    if (node.written) store_written_chunk(node);
+    outputs.push({ name, blob: new Blob(node.written ? node.written.parts : []) });
   }
   return outputs;
 }
@@ -147,7 +144,7 @@ async function run_job(job) {
   const core = await createMorvelCore(options);
   prepare_files(core.FS, job);
   const status = core.callMain(job.args);
-  const outputs = finish_outputs(core.FS, job.outputs);
+  const outputs = collect_outputs(core.FS, job.outputs);
   postMessage({ kind: 'done', status, console: new Uint8Array(console_bytes), outputs });
 }
 

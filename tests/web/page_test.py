@@ -292,6 +292,23 @@ def check_case(page, checks, label, folder, console, screenshot=None):
     return expected
 
 
+def make_large_sample(work, source, copies=400):
+    """The sample data with its foster care records repeated: a data file larger than one of the
+    page's read windows and outputs larger than one of its chunks."""
+    sample = os.path.join(source, "examples")
+    folder = os.path.join(work, "large-sample")
+    os.makedirs(folder, exist_ok=True)
+    for name in REFERENCE_FILES:
+        shutil.copyfile(os.path.join(sample, name), os.path.join(folder, name))
+    lines = read(os.path.join(sample, "input.txt")).split(b"\n")
+    adoption = next(i for i, line in enumerate(lines) if line.startswith(b"$"))
+    with open(os.path.join(folder, "input.txt"), "wb") as f:
+        f.write(b"\n".join(lines[:2]) + b"\n")
+        f.write((b"\n".join(lines[2:adoption]) + b"\n") * copies)
+        f.write(b"\n".join(lines[adoption:]))
+    return folder
+
+
 def check_failures(page, checks, work, source, console):
     """A missing reference file and a bad data file: the console program's messages, no outputs."""
     sample = os.path.join(source, "examples")
@@ -352,6 +369,10 @@ def test_page(args):
         if args.console:
             sample = os.path.join(args.source, "examples")
             check_case(page, checks, "sample data", sample, args.console, screenshot=args.screenshot)
+            large = make_large_sample(args.work, args.source)
+            sizes = check_case(page, checks, "large sample", large, args.console)
+            print(f"large sample: {os.path.getsize(os.path.join(large, 'input.txt'))} bytes of data; outputs of "
+                  f"{', '.join(str(len(v)) for v in sizes.values())} bytes")
             # After a reload, the reference files are the remembered ones.
             page.driver.refresh()
             notes = page.driver.execute_script(
