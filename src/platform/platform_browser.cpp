@@ -101,6 +101,9 @@ void prepare_console_streams() {}
 
 void end_program_now(int status) { _exit(status); }
 
+// The page is no console window.
+bool console_window_is_own() { return false; }
+
 // --- File identity ---
 
 namespace {
@@ -177,6 +180,27 @@ void split_file_name(const std::string& name, std::string* folder, std::string* 
 }
 
 bool names_file(std::string_view last, std::string_view file_name) { return last == file_name; }
+
+std::string join_file_name(const std::string& folder, const std::string& last) {
+  if (folder.empty() || folder.back() == '/') return folder + last;
+  return folder + "/" + last;
+}
+
+std::string working_folder() {
+  std::string name(4096, '\0');
+  if (!getcwd(name.data(), name.size())) return ".";
+  name.resize(std::strlen(name.c_str()));
+  return name;
+}
+
+// A page, or a script run by Node.js, has no folder of its own to look in.
+std::string program_folder() { return {}; }
+
+long long size_of_file(const char* name) {
+  struct stat st;
+  if (stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long long>(st.st_size);
+}
 
 bool read_symbolic_link(const std::string& name, std::string* target) {
   struct stat st;
