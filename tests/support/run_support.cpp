@@ -88,7 +88,8 @@ program_result run_program(const std::string& dir, const std::string& input,
 }
 
 program_result run_binary_args(const std::string& binary, const std::string& dir,
-                               const std::vector<std::string>& args, const std::string& input) {
+                               const std::vector<std::string>& args, const std::string& input,
+                               const std::string& prefix) {
   // Redirections may stand before the arguments of a shell command.
   std::string quoted;
   for (const std::string& arg : args) {
@@ -96,12 +97,12 @@ program_result run_binary_args(const std::string& binary, const std::string& dir
     for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     quoted += "'";
   }
-  return run_binary(binary, dir, input, "", quoted);
+  return run_binary(binary, dir, input, prefix, quoted);
 }
 
 program_result run_program_args(const std::string& dir, const std::vector<std::string>& args,
-                                const std::string& input) {
-  return run_binary_args(MORVEL_BINARY, dir, args, input);
+                                const std::string& input, const std::string& prefix) {
+  return run_binary_args(MORVEL_BINARY, dir, args, input, prefix);
 }
 
 std::vector<std::vector<std::string>> parse_csv(const std::string& text) {

@@ -35,12 +35,14 @@ std::string with_faults(const std::string& faults);
 // The progress line every run writes after its names are known.
 extern const char progress_line[];
 
-// Runs the built program in `dir` with the given command-line arguments.
+// Runs the built program in `dir` with the given command-line arguments;
+// the prefix as for run_program.
 program_result run_program_args(const std::string& dir, const std::vector<std::string>& args,
-                                const std::string& input = "");
+                                const std::string& input = "", const std::string& prefix = "");
 // The same with another copy of the program.
 program_result run_binary_args(const std::string& binary, const std::string& dir,
-                               const std::vector<std::string>& args, const std::string& input = "");
+                               const std::vector<std::string>& args, const std::string& input = "",
+                               const std::string& prefix = "");
 
 // Splits a CSV text into rows of fields (quoted fields may hold line ends);
 // a last row without its line end is a test failure.
