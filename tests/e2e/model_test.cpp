@@ -76,6 +76,12 @@ std::string make_noise(random_bits& rng, int width, bool any) {
   return s;
 }
 
+// A text cut or filled with blanks to `width`.
+std::string fit_to_width(std::string text, int width) {
+  text.resize(static_cast<size_t>(width), ' ');
+  return text;
+}
+
 // Digits with blanks around them in a field of `width`.
 std::string make_padded_digits(random_bits& rng, int width) {
   int digits = static_cast<int>(pick(rng, 1, width - 1));
@@ -161,8 +167,9 @@ struct distinct_values {
     std::iota(order.begin(), order.end(), 0L);
     std::shuffle(order.begin(), order.end(), rng);
     // Invalid texts, which the tables list one by one (an amount's valid
-    // texts are only seen in their bands), and a short code.
-    burst_texts = {pick_from(rng, s.invalid5), pick_from(rng, s.invalid5), zero_filled(pick(rng, 0, 999), 3)};
+    // texts are only seen in their bands), and digits with blanks.
+    burst_texts = {fit_to_width(pick_from(rng, s.invalid5), 5), fit_to_width(pick_from(rng, s.invalid5), 5),
+                   make_padded_digits(rng, 5)};
     burst_texts.resize(static_cast<size_t>(pick(rng, 1, 3)));
   }
   long take(random_bits& rng) {
@@ -205,9 +212,10 @@ std::string climb_ladder(random_bits& rng, distinct_values& values) {
   return zero_filled(values.take(rng), 5);
 }
 
+// An invalid text of the field's width, so that the fields after it keep
+// their columns.
 std::string make_invalid(random_bits& rng, const file_style& s, const std::vector<std::string>& pool, int width) {
-  if (chance(rng, s.repeat)) return pick_from(rng, pool);
-  return make_noise(rng, width, chance(rng, 0.5));
+  return fit_to_width(chance(rng, s.repeat) ? pick_from(rng, pool) : make_noise(rng, width, chance(rng, 0.5)), width);
 }
 
 std::string make_five(random_bits& rng, const file_style& s, distinct_values& values, long record) {
@@ -338,6 +346,8 @@ std::string make_record(random_bits& rng, const file_style& s, record_sources& s
         break;
     }
   }
+  if (r.size() != static_cast<size_t>(src.fields.back().start + src.fields.back().width))
+    ADD_FAILURE() << "a record of " << r.size() << " characters";
   // Within the opening runs no line is cut: a cut field would be a text of
   // another kind.
   const bool opening = record < src.longest_run;
