@@ -43,6 +43,10 @@ struct file_plan {
   bool wide = false;  // every five-character field opens with 65,537 distinct values
 };
 
+void PrintTo(const file_plan& plan, std::ostream* os) {
+  *os << "seed " << plan.seed << ", " << plan.records << " records" << (plan.wide ? ", wide" : "");
+}
+
 using random_bits = std::mt19937_64;
 
 bool chance(random_bits& rng, double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
