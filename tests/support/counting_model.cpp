@@ -173,12 +173,14 @@ struct section_tallies {
   long long records = 0;
 };
 
+std::vector<catalogue_range> find_catalogue(char kind) {
+  if (kind == 'F') return {std::begin(foster_care_catalogue), std::end(foster_care_catalogue)};
+  return {std::begin(adoption_catalogue), std::end(adoption_catalogue)};
+}
+
 section_tallies make_tallies(char kind) {
   section_tallies t{kind, {}, {}, 0};
-  for (const catalogue_range& r : kind == 'F' ? std::vector<catalogue_range>(std::begin(foster_care_catalogue),
-                                                                             std::end(foster_care_catalogue))
-                                              : std::vector<catalogue_range>(std::begin(adoption_catalogue),
-                                                                             std::end(adoption_catalogue))) {
+  for (const catalogue_range& r : find_catalogue(kind)) {
     for (int n = r.first_number; n <= r.last_number; ++n) {
       entry_tally e{r.kind, n, r.first_code, r.last_code, 0, {}, {}, {}};
       e.codes.assign(static_cast<size_t>(r.last_code - r.first_code + 1), 0);
