@@ -15,32 +15,13 @@
 #include "tally/code_tally.h"
 #include "tally/date_tally.h"
 #include "tally/field.h"
+#include "tally/invalid_reason.h"
 #include "tally/store.h"
 #include "tally/value_tally.h"
 
 bool invalid_list_open = false;
 
 namespace {
-
-// The reasons of the listing's last column, in the order of reason_index.
-enum reason_index { not_allowed_code, not_a_number, not_a_date, not_calendar_date, before_1900, after_run_date };
-const char* const invalid_reasons[] = {
-    "not an allowed code", "not a number", "not a date", "not a calendar date", "before 1900", "after the run date",
-};
-constexpr int invalid_reason_count = sizeof invalid_reasons / sizeof invalid_reasons[0];
-
-int reason_of(date_fault fault) {
-  switch (fault) {
-    case date_fault::before_1900:
-      return before_1900;
-    case date_fault::not_calendar:
-      return not_calendar_date;
-    case date_fault::after_run_date:
-      return after_run_date;
-    default:
-      return not_a_date;
-  }
-}
 
 // A one-character code column: its offset and entry (index in the
 // listing's entries), for the careful check of a short line.
@@ -78,6 +59,8 @@ struct invalid_list {
 
 invalid_list listing;
 
+constexpr int code_reason = static_cast<int>(invalid_reason::not_allowed_code);
+
 // ",reason\n" of each reason.
 std::string reason_tails[invalid_reason_count];
 
@@ -112,13 +95,6 @@ void put_text(std::string_view text) {
   }
   std::memcpy(pending + pending_length, text.data(), text.size());
   pending_length += text.size();
-}
-
-// The reason a value or date field's text is invalid.
-int find_value_reason(const catalogue_entry& e, std::string_view text, run_date today) {
-  if (e.kind == tally_kind::value) return not_a_number;
-  int year = 0;
-  return reason_of(find_date_fault(text, e.field_width, today, &year));
 }
 
 // Writes the rows of the current record's invalid fields, in report order.
@@ -193,7 +169,7 @@ int start_invalid_list_pass(char report_kind, tally_store& store, reference_data
   listing.record_end = 0;
   for (int r = 0; r < invalid_reason_count; ++r) {
     reason_tails[r].assign(1, ',');
-    reason_tails[r].append(invalid_reasons[r]).push_back('\n');
+    reason_tails[r].append(invalid_reason_phrase(static_cast<invalid_reason>(r))).push_back('\n');
   }
   std::vector<int> numbers;
   for (const catalogue_entry& e : find_catalogue(report_kind)) {
@@ -234,7 +210,7 @@ void list_invalid_values(const tally_store& store, line_text record, long long l
     for (; listing.unlisted_codes_seen < store.unlisted_codes.counted; ++listing.unlisted_codes_seen) {
       int offset = store.unlisted_codes.offsets[listing.unlisted_codes_seen % unlisted_log_size];
       int entry = listing.entry_at[static_cast<size_t>(offset)];
-      if (entry >= 0) fields[count++] = {entry, offset, 1, not_allowed_code};
+      if (entry >= 0) fields[count++] = {entry, offset, 1, code_reason};
     }
   } else {
     listing.unlisted_codes_seen = store.unlisted_codes.counted;
@@ -242,7 +218,7 @@ void list_invalid_values(const tally_store& store, line_text record, long long l
     for (const code_check& c : listing.code_checks) {
       const catalogue_entry& e = *listing.entries[static_cast<size_t>(c.entry)].entry;
       unsigned char ch = c.offset < record.length ? line[c.offset] : 0;
-      if (!is_listed_code(ch, e.first_code, e.last_code)) fields[count++] = {c.entry, c.offset, 1, not_allowed_code};
+      if (!is_listed_code(ch, e.first_code, e.last_code)) fields[count++] = {c.entry, c.offset, 1, code_reason};
     }
   }
   // An invalid value or date shows in the tallies' own log.
@@ -252,7 +228,8 @@ void list_invalid_values(const tally_store& store, line_text record, long long l
     if (entry < 0) continue;  // not a tally of this report
     const catalogue_entry& e = *listing.entries[static_cast<size_t>(entry)].entry;
     std::string_view text = cut_span(record, e.field_start, e.field_width);
-    fields[count++] = {entry, e.field_start, static_cast<int>(text.size()), find_value_reason(e, text, store.calendar.today)};
+    fields[count++] = {entry, e.field_start, static_cast<int>(text.size()),
+                        static_cast<int>(find_invalid_reason(e, text, store.calendar.today))};
   }
   if (count) add_rows(record, fields, count, line_number);
 }
