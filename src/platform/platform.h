@@ -152,3 +152,24 @@ void abandon_output_targets(bool empty_in_place);
 // to standard error and ends the program with status -1. A request the
 // program was started to ignore stays ignored.
 void install_stop_handlers(const char* message);
+
+// --- SHA-256 ---
+//
+// The system's own implementation: OpenSSL's libcrypto on POSIX, BCrypt on
+// Windows. Bytes go in as they come; the digest is the same however they
+// are cut into pieces.
+
+constexpr std::size_t sha256_digest_size = 32;
+
+// A digest under way; each platform source defines it.
+struct sha256_digest;
+
+// Starts a digest; null when the system cannot make one.
+sha256_digest* start_sha256_digest();
+// Adds `size` bytes. A failure of the system is kept and told by the finish.
+void add_to_sha256_digest(sha256_digest* digest, const void* data, std::size_t size);
+// Ends the digest: its bytes in `out`; false when the system failed. Frees
+// the digest.
+bool finish_sha256_digest(sha256_digest* digest, unsigned char (&out)[sha256_digest_size]);
+// Frees a digest that is not to be finished (null does nothing).
+void drop_sha256_digest(sha256_digest* digest);

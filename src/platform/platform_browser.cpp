@@ -7,6 +7,7 @@
 // other process and no console to prepare.
 #include "platform/platform.h"
 
+#include <emscripten.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -381,3 +382,68 @@ void abandon_output_targets(bool) {}
 // A run in the page is stopped by ending its worker: there is no request to
 // catch.
 void install_stop_handlers(const char*) {}
+
+// --- SHA-256 ---
+//
+// Node.js's crypto module in the Node.js program. A browser has no SHA-256
+// that takes its bytes piece by piece (Web Crypto digests a whole buffer at
+// once), so in the page no digest can be made.
+
+namespace {
+
+// Digests under way live on the JavaScript side, by number (0 for none).
+EM_JS(int, start_node_sha256, (), {
+  if (typeof process === 'undefined' || typeof require === 'undefined') return 0;
+  var hash;
+  try {
+    hash = require('crypto').createHash('sha256');
+  } catch (e) {
+    return 0;
+  }
+  if (!Module.morvelDigests) Module.morvelDigests = [null];
+  Module.morvelDigests.push(hash);
+  return Module.morvelDigests.length - 1;
+});
+
+EM_JS(void, add_to_node_sha256, (int id, const void* data, std::size_t size), {
+  var start = data >>> 0;
+  Module.morvelDigests[id].update(HEAPU8.subarray(start, start + (size >>> 0)));
+});
+
+EM_JS(int, finish_node_sha256, (int id, unsigned char* out), {
+  var digest = Module.morvelDigests[id].digest();
+  Module.morvelDigests[id] = null;
+  HEAPU8.set(digest, out >>> 0);
+  return digest.length;
+});
+
+EM_JS(void, drop_node_sha256, (int id), { Module.morvelDigests[id] = null; });
+
+}  // namespace
+
+struct sha256_digest {
+  int id = 0;
+};
+
+sha256_digest* start_sha256_digest() {
+  int id = start_node_sha256();
+  if (id == 0) return nullptr;
+  return new sha256_digest{id};
+}
+
+void add_to_sha256_digest(sha256_digest* digest, const void* data, std::size_t size) {
+  if (size > 0) add_to_node_sha256(digest->id, data, size);
+}
+
+bool finish_sha256_digest(sha256_digest* digest, unsigned char (&out)[sha256_digest_size]) {
+  bool ok = finish_node_sha256(digest->id, out) == static_cast<int>(sha256_digest_size);
+  digest->id = 0;
+  drop_sha256_digest(digest);
+  return ok;
+}
+
+void drop_sha256_digest(sha256_digest* digest) {
+  if (!digest) return;
+  if (digest->id) drop_node_sha256(digest->id);
+  delete digest;
+}

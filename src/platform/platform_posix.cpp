@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -555,4 +556,37 @@ void install_stop_handlers(const char* message) {
     sigaddset(&stop.sa_mask, SIGHUP);
     sigaction(signal_number, &stop, nullptr);
   }
+}
+
+struct sha256_digest {
+  EVP_MD_CTX* context = nullptr;
+  bool failed = false;
+};
+
+sha256_digest* start_sha256_digest() {
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  if (!context) return nullptr;
+  if (EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1) {
+    EVP_MD_CTX_free(context);
+    return nullptr;
+  }
+  return new sha256_digest{context, false};
+}
+
+void add_to_sha256_digest(sha256_digest* digest, const void* data, std::size_t size) {
+  if (!digest->failed && size > 0 && EVP_DigestUpdate(digest->context, data, size) != 1) digest->failed = true;
+}
+
+bool finish_sha256_digest(sha256_digest* digest, unsigned char (&out)[sha256_digest_size]) {
+  unsigned int length = 0;
+  bool ok = !digest->failed && EVP_DigestFinal_ex(digest->context, out, &length) == 1 &&
+            length == sha256_digest_size;
+  drop_sha256_digest(digest);
+  return ok;
+}
+
+void drop_sha256_digest(sha256_digest* digest) {
+  if (!digest) return;
+  EVP_MD_CTX_free(digest->context);
+  delete digest;
 }

@@ -9,6 +9,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <bcrypt.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // --- The clock ---
 
@@ -584,4 +586,55 @@ void install_stop_handlers(const char* message) {
   }
   targets_lock();
   SetConsoleCtrlHandler(stop_on_request, TRUE);
+}
+
+// --- SHA-256 ---
+
+struct sha256_digest {
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  std::vector<unsigned char> object;  // the hash object's memory
+  bool failed = false;
+};
+
+namespace {
+bool succeeded(NTSTATUS status) { return status >= 0; }
+}  // namespace
+
+sha256_digest* start_sha256_digest() {
+  sha256_digest* digest = new sha256_digest;
+  DWORD object_size = 0, got = 0;
+  if (succeeded(BCryptOpenAlgorithmProvider(&digest->algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)) &&
+      succeeded(BCryptGetProperty(digest->algorithm, BCRYPT_OBJECT_LENGTH, reinterpret_cast<PUCHAR>(&object_size),
+                                  sizeof object_size, &got, 0))) {
+    digest->object.resize(object_size);
+    if (succeeded(BCryptCreateHash(digest->algorithm, &digest->hash, digest->object.data(), object_size, nullptr, 0,
+                                   0)))
+      return digest;
+  }
+  drop_sha256_digest(digest);
+  return nullptr;
+}
+
+void add_to_sha256_digest(sha256_digest* digest, const void* data, std::size_t size) {
+  const unsigned char* bytes = static_cast<const unsigned char*>(data);
+  while (!digest->failed && size > 0) {
+    ULONG piece = size > 0x40000000 ? 0x40000000 : static_cast<ULONG>(size);
+    if (!succeeded(BCryptHashData(digest->hash, const_cast<PUCHAR>(bytes), piece, 0))) digest->failed = true;
+    bytes += piece;
+    size -= piece;
+  }
+}
+
+bool finish_sha256_digest(sha256_digest* digest, unsigned char (&out)[sha256_digest_size]) {
+  bool ok = !digest->failed && succeeded(BCryptFinishHash(digest->hash, out, sha256_digest_size, 0));
+  drop_sha256_digest(digest);
+  return ok;
+}
+
+void drop_sha256_digest(sha256_digest* digest) {
+  if (!digest) return;
+  if (digest->hash) BCryptDestroyHash(digest->hash);
+  if (digest->algorithm) BCryptCloseAlgorithmProvider(digest->algorithm, 0);
+  delete digest;
 }
