@@ -6,6 +6,7 @@
 #include "report/county_section.h"
 #include "report/header.h"
 #include "report/race_summary.h"
+#include "report/rows.h"
 #include "report/value_section.h"
 #include "tally/race.h"
 #include "tally/store.h"
@@ -29,6 +30,7 @@ int write_report(report_writer& out, char report_kind, const report_facts& facts
   print_report_header(out, report_kind, facts);
   for (const catalogue_entry& e : find_catalogue(report_kind)) {
     int ok = 1;
+    if (e.section != sk::none) start_table_entry(out.rows, report_kind, e);
     switch (e.section) {
       case sk::county:
         ok = print_county_section(out, tallies.value_tallies[e.tally_slot]);

@@ -17,6 +17,10 @@ void start_table_report(row_stream& rows, char report_kind, std::string_view sta
   for (row_sink* sink : rows.sinks) sink->start_report(report_kind, state, report_period);
 }
 
+void start_table_entry(row_stream& rows, char report_kind, const catalogue_entry& entry) {
+  for (row_sink* sink : rows.sinks) sink->start_entry(report_kind, entry);
+}
+
 void start_table_section(row_stream& rows, char report_kind, std::string_view label, std::string_view title,
                          bool race_summary) {
   for (row_sink* sink : rows.sinks) sink->start_section(report_kind, label, title, race_summary);

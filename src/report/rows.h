@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "format/catalogue.h"
+
 // What a row of a section is (the tables' `row` column).
 enum class table_row_kind { value, band, summary, not_reported, invalid, reported, total, mean, median };
 
@@ -19,6 +21,9 @@ class row_sink {
   virtual ~row_sink() = default;
   // A report's opening facts (as its header shows them), before its sections.
   virtual void start_report(char report_kind, std::string_view state, std::string_view report_period) = 0;
+  // The catalogue entry whose section the report writes next (a race
+  // summary with nothing to show is named and then not written).
+  virtual void start_entry(char /*report_kind*/, const catalogue_entry& /*entry*/) {}
   // A section: its heading label ("3", "05", "08a") and title, and whether
   // it is a race summary.
   virtual void start_section(char report_kind, std::string_view label, std::string_view title,
@@ -42,6 +47,7 @@ void attach_row_sink(row_stream& rows, row_sink* sink);
 
 // What the printers call: each hands the row on to every attached sink.
 void start_table_report(row_stream& rows, char report_kind, std::string_view state, std::string_view report_period);
+void start_table_entry(row_stream& rows, char report_kind, const catalogue_entry& entry);
 void start_table_section(row_stream& rows, char report_kind, std::string_view label, std::string_view title,
                          bool race_summary);
 void add_table_row(row_stream& rows, table_row_kind kind, std::string_view value, std::string_view label,

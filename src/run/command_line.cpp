@@ -30,6 +30,7 @@ const char usage_text[] =
     "  --invalid-list FILE  also write every invalid value with its line to FILE (CSV)\n"
     "  --tables FILE        also write every row of both reports to FILE (CSV)\n"
     "  --overview FILE      also write a one-page overview of both reports to FILE (HTML)\n"
+    "  --summary FILE       also write the run's counts to FILE (JSON)\n"
     "  --verbose            say what was written and, when a reference file is\n"
     "                       missing, where it was looked for\n"
     "  --no-pause           never wait for Enter at the end (on Windows a run\n"
@@ -49,6 +50,7 @@ const value_option value_options[] = {
     {"--invalid-list", &run_options::invalid_list_name},
     {"--tables", &run_options::tables_name},
     {"--overview", &run_options::overview_name},
+    {"--summary", &run_options::summary_name},
 };
 
 const value_option* find_value_option(std::string_view name) {
@@ -92,6 +94,7 @@ void wait_for_enter(std::FILE* in, std::FILE* out, bool answers_asked) {
 }  // namespace
 
 const char* version_text() { return "morvel-freq " MORVEL_VERSION; }
+const char* version_number() { return MORVEL_VERSION; }
 
 int parse_command_line(int argc, const char* const* argv, run_options* options, std::string* problem) {
   std::vector<std::string> names;

@@ -15,6 +15,7 @@ struct run_options {
   std::string invalid_list_name;  // empty: no listing
   std::string tables_name;        // empty: no frequency tables
   std::string overview_name;      // empty: no overview page
+  std::string summary_name;       // empty: no run summary
   bool verbose = false;   // say where the reference files and the outputs are
   bool no_pause = false;  // never wait for Enter at the end
   bool any_option = false;
@@ -39,3 +40,5 @@ int run_command_line(int argc, const char* const* argv, std::FILE* in, std::FILE
 
 // "morvel-freq " and the project's version.
 const char* version_text();
+// The project's version alone: "1.1.0".
+const char* version_number();

@@ -37,6 +37,9 @@ struct input_reader {
   // line on its own. Lines are read forward, so it only moves on.
   size_t next_nul = 0;
   char carry[record_keep + 1];
+  // The digest of every byte read, when one is asked for; its count.
+  sha256_digest* digest = nullptr;
+  long long bytes_read = 0;
 };
 
 input_reader reader;
@@ -49,6 +52,8 @@ bool fill_block() {
   long long got = read_binary_block(reader.fd, reader.block.data(), reader.block.size());
   if (got > 0) {
     reader.end = static_cast<size_t>(got);
+    reader.bytes_read += got;
+    if (reader.digest) add_to_sha256_digest(reader.digest, reader.block.data(), reader.end);
     const void* nul = std::memchr(reader.block.data(), '\0', reader.end);
     reader.next_nul = nul ? static_cast<size_t>(static_cast<const char*>(nul) - reader.block.data()) : reader.end;
     return true;
@@ -93,12 +98,14 @@ void set_record_line(const char* data, size_t length, size_t full_length, char l
 
 }  // namespace
 
-int open_input_file(const char* name) {
+int open_input_file(const char* name, bool digest) {
+  drop_sha256_digest(reader.digest);
   reader = input_reader{};
   // Binary: a Ctrl-Z byte is data on every platform.
   reader.fd = open_binary_file(name);
   if (reader.fd < 0) return 0;
   reader.block.resize(block_size);
+  if (digest) reader.digest = start_sha256_digest();
   // A file that opens but cannot be read counts as one that cannot be opened.
   if (!fill_block() && reader.failed) {
     close_binary_file(reader.fd);
@@ -181,6 +188,21 @@ bool input_read_failed() { return reader.failed; }
 
 file_identity input_file_identity() { return identity_of_open_file(reader.fd); }
 
+int finish_input_digest(input_digest* result) {
+  if (!reader.digest) return 0;
+  // Every block read goes into the digest.
+  while (fill_block()) {
+  }
+  sha256_digest* digest = reader.digest;
+  reader.digest = nullptr;
+  if (reader.failed) {
+    drop_sha256_digest(digest);
+    return 0;
+  }
+  result->size = reader.bytes_read;
+  return finish_sha256_digest(digest, result->sha256) ? 1 : 0;
+}
+
 int close_input_file() {
   if (reader.fd < 0) return 1;
   bool closed = close_binary_file(reader.fd);
@@ -199,5 +221,6 @@ void reset_input_state() {
   input_line_number = 0;
   record_line = line_text{};
   if (reader.fd >= 0) close_binary_file(reader.fd);
+  drop_sha256_digest(reader.digest);
   reader = input_reader{};
 }

@@ -33,8 +33,10 @@ extern char record_first_char;
 // line is passed over (no field reaches past offset 197).
 constexpr int record_keep = 256;
 
-// Opens the input file. Returns 0 when it cannot be opened or read.
-int open_input_file(const char* name);
+// Opens the input file. Returns 0 when it cannot be opened or read. With
+// `digest`, every byte read from the file, from the first, goes into a
+// SHA-256 digest of it.
+int open_input_file(const char* name, bool digest = false);
 // Reads the next line into record_line; false at the end of the file or on
 // a read error (input_read_failed then tells which).
 bool read_next_line();
@@ -43,6 +45,16 @@ extern long long input_line_number;
 bool input_read_failed();
 // Which file the open input file is, for telling report names apart.
 file_identity input_file_identity();
+// The size and SHA-256 of the whole input file.
+struct input_digest {
+  long long size = 0;
+  unsigned char sha256[sha256_digest_size] = {};
+};
+// Reads what the run left of the input file (a run may end at a marker
+// before the end of the file) into the digest asked for at the open, and
+// ends it. Returns 0 on a read error (input_read_failed then tells) or when
+// the digest failed.
+int finish_input_digest(input_digest* result);
 // Closes the input file; 0 when the close failed.
 int close_input_file();
 

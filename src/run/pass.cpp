@@ -91,7 +91,7 @@ bool is_protected_output_name(const std::string& name, const std::vector<std::st
   return false;
 }
 
-int run_report_pass(char report_kind) {
+int run_report_pass(char report_kind, row_sink* sink) {
   const bool foster_care = report_kind == 'F';
   const std::string& name = foster_care ? foster_care_report_name : adoption_report_name;
   const char* report_title = foster_care ? "Foster Care" : "Adoption";
@@ -107,6 +107,7 @@ int run_report_pass(char report_kind) {
   writer.run_timestamp = run_timestamp;
   writer.references = &run_references;
   attach_tables(writer.rows);
+  if (sink) attach_row_sink(writer.rows, sink);
   // The pass's tallies: large, and pointed into, so made where they stay.
   auto tallies = std::make_unique<tally_store>();
   create_tallies(*tallies, report_kind, run_today);
@@ -162,8 +163,8 @@ int run_report_pass(char report_kind) {
   return ok;
 }
 
-int run_foster_care_pass() { return run_report_pass('F'); }
-int run_adoption_pass() { return run_report_pass('A'); }
+int run_foster_care_pass(row_sink* sink) { return run_report_pass('F', sink); }
+int run_adoption_pass(row_sink* sink) { return run_report_pass('A', sink); }
 
 void reset_pass_state() {
   first_report = file_identity{};

@@ -4,11 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "report/rows.h"
+
 // Each returns 1 when its report was written, 0 otherwise; every 0 comes
-// with a failure message and ends the run with status -1.
-int run_foster_care_pass();
-int run_adoption_pass();
-int run_report_pass(char report_kind);
+// with a failure message and ends the run with status -1. `sink`, when
+// given, takes the report's rows besides the frequency tables.
+int run_foster_care_pass(row_sink* sink = nullptr);
+int run_adoption_pass(row_sink* sink = nullptr);
+int run_report_pass(char report_kind, row_sink* sink = nullptr);
 
 // Whether a report may not be written under `name`: it names the input
 // file, a reference file of the folder the run reads them from (existing or

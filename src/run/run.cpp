@@ -14,6 +14,7 @@
 #include "report/header.h"
 #include "output/output_file.h"
 #include "output/overview.h"
+#include "output/summary.h"
 #include "output/tables.h"
 #include "tally/date_tally.h"
 #include "tally/field.h"
@@ -58,9 +59,10 @@ std::string ask(const char* prompt) {
   return read_console_word();
 }
 
-// The sections after the first marker; returns the exit status. Each
-// report put in place is added to *written.
-int run_sections(std::vector<std::string>* written) {
+// The sections after the first marker, their rows also to `sink` when
+// given; returns the exit status. Each report put in place is added to
+// *written.
+int run_sections(std::vector<std::string>* written, row_sink* sink) {
   int kind = find_next_section();
   if (kind == 0) {
     if (input_read_failed()) {
@@ -70,7 +72,7 @@ int run_sections(std::vector<std::string>* written) {
     }
     return -1;
   }
-  int first = kind == 1 ? run_foster_care_pass() : run_adoption_pass();
+  int first = kind == 1 ? run_foster_care_pass(sink) : run_adoption_pass(sink);
   if (!first) return -1;
   written->push_back(kind == 1 ? foster_care_report_name : adoption_report_name);
   int next = find_next_section();
@@ -81,11 +83,11 @@ int run_sections(std::vector<std::string>* written) {
   // Only the section of the other kind is looked for; the run ends at a
   // second marker of the kind already reported.
   if (kind == 1 && next == 2) {
-    if (!run_adoption_pass()) return -1;
+    if (!run_adoption_pass(sink)) return -1;
     written->push_back(adoption_report_name);
   }
   if (kind == 2 && next == 1) {
-    if (!run_foster_care_pass()) return -1;
+    if (!run_foster_care_pass(sink)) return -1;
     written->push_back(foster_care_report_name);
   }
   return 0;
@@ -150,6 +152,7 @@ void tell_written(const std::vector<std::string>& written) {
 const char invalid_list_what[] = "invalid-value list";
 const char tables_what[] = "frequency tables";
 const char overview_what[] = "overview page";
+const char summary_what[] = "summary";
 
 int fail_output(const char* action, const char* what, const std::string& name) {
   write_failure(console_err, std::string("\nUnable to ") + action + " " + what + " ", name, ".");
@@ -159,7 +162,7 @@ int fail_output(const char* action, const char* what, const std::string& name) {
 // Checks every extra output's name against the protected files, the
 // reports and each other, then opens them (after the input file, so that
 // its identity is known). Returns the run's status so far.
-int open_extra_outputs(const run_options& options) {
+int open_extra_outputs(const run_options& options, run_summary& summary) {
   struct extra_output {
     const std::string& name;
     const char* what;
@@ -168,6 +171,7 @@ int open_extra_outputs(const run_options& options) {
       {options.invalid_list_name, invalid_list_what},
       {options.tables_name, tables_what},
       {options.overview_name, overview_what},
+      {options.summary_name, summary_what},
   };
   for (const extra_output& output : outputs) {
     if (output.name.empty()) continue;
@@ -184,14 +188,27 @@ int open_extra_outputs(const run_options& options) {
     if (!open_overview_page(options.overview_name)) return fail_output("open", overview_what, options.overview_name);
     keep_section_summaries();
   }
+  if (!options.summary_name.empty() && !summary.open_file(options.summary_name, run_today))
+    return fail_output("open", summary_what, options.summary_name);
   return 0;
+}
+
+// Reads the rest of the input file for the summary's digest of it.
+// Returns the run's status so far.
+int read_input_digest(const run_options& options, input_digest* digest) {
+  if (finish_input_digest(digest)) return 0;
+  if (input_read_failed()) {
+    write_failure(console_err, "\nUnable to open Input file ", input_file_name, ".");
+    return -1;
+  }
+  return fail_output("write", summary_what, options.summary_name);
 }
 
 // Puts the open extra outputs in place all together (see
 // commit_output_files). A failure is told with its output's message; when
 // some were renamed into place before it, the message names them. Returns
 // the run's final status.
-int commit_extra_outputs(const run_options& options) {
+int commit_extra_outputs(const run_options& options, run_summary& summary) {
   struct open_output {
     output_file* file;
     const char* what;
@@ -201,6 +218,7 @@ int commit_extra_outputs(const run_options& options) {
       {find_invalid_list_file(), invalid_list_what, options.invalid_list_name},
       {find_tables_file(), tables_what, options.tables_name},
       {find_overview_file(), overview_what, options.overview_name},
+      {summary.find_file(), summary_what, options.summary_name},
   };
   std::vector<output_file*> files;
   std::vector<const open_output*> opened;
@@ -223,7 +241,8 @@ int commit_extra_outputs(const run_options& options) {
 // Writes out what the extra outputs still hold and, only when everything
 // was written, puts them in place together; after a failure each is dropped
 // and a file of its name is left as it was. Returns the run's final status.
-int finish_extra_outputs(const run_options& options, int status) {
+int finish_extra_outputs(const run_options& options, run_summary& summary, const input_digest& digest,
+                         int status) {
   if (status == 0 && !ready_invalid_list()) status = fail_output("write", invalid_list_what, options.invalid_list_name);
   if (status == 0 && !ready_tables_file()) status = fail_output("write", tables_what, options.tables_name);
   if (status == 0 && overview_page_open()) {
@@ -238,10 +257,22 @@ int finish_extra_outputs(const run_options& options, int status) {
     facts.reports[1] = &find_report_summary('A');
     if (!write_overview_page(facts)) status = fail_output("write", overview_what, options.overview_name);
   }
-  if (status == 0) status = commit_extra_outputs(options);
+  if (status == 0 && summary.find_file()) {
+    summary_facts facts;
+    facts.program_version = version_number();
+    facts.input_name = input_file_name;
+    facts.input_size = digest.size;
+    facts.input_sha256 = digest.sha256;
+    facts.run_timestamp = run_timestamp;
+    facts.report_names[0] = foster_care_report_name;
+    facts.report_names[1] = adoption_report_name;
+    if (!summary.write_file(facts)) status = fail_output("write", summary_what, options.summary_name);
+  }
+  if (status == 0) status = commit_extra_outputs(options, summary);
   close_invalid_list();
   close_tables_file();
   close_overview_page();
+  summary.close_file();
   return status;
 }
 
@@ -270,19 +301,23 @@ int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, s
   write_console(console_out, "\n\n\n      Processing File...............");
   std::fflush(console_out);
 
-  if (!open_input_file(input_file_name.c_str())) {
+  if (!open_input_file(input_file_name.c_str(), !options.summary_name.empty())) {
     write_failure(console_err, "\nUnable to open Input file ", input_file_name, ".");
     std::fflush(console_out);
     return -1;
   }
   std::vector<std::string> written;
-  int status = open_extra_outputs(options);
-  if (status == 0) status = run_sections(&written);
+  run_summary summary;
+  int status = open_extra_outputs(options, summary);
+  if (status == 0) status = run_sections(&written, summary.find_file() ? &summary : nullptr);
+  input_digest digest;
+  if (status == 0 && summary.find_file()) status = read_input_digest(options, &digest);
   if (!close_input_file()) status = -1;
-  status = finish_extra_outputs(options, status);
+  status = finish_extra_outputs(options, summary, digest, status);
   if (options.names_made || options.verbose) {
     if (status == 0)
-      for (const std::string* name : {&options.invalid_list_name, &options.tables_name, &options.overview_name})
+      for (const std::string* name :
+           {&options.invalid_list_name, &options.tables_name, &options.overview_name, &options.summary_name})
         if (!name->empty()) written.push_back(*name);
     tell_written(written);
   }

@@ -1,0 +1,213 @@
+#include "output/summary.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "output/utf8.h"
+#include "platform/platform.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+const char* section_kind_name(section_kind kind) {
+  switch (kind) {
+    case section_kind::code:
+      return "code";
+    case section_kind::flag:
+      return "flag";
+    case section_kind::county:
+      return "county";
+    case section_kind::value:
+      return "value";
+    case section_kind::amount_bands:
+      return "amounts";
+    case section_kind::date:
+      return "date";
+    case section_kind::race_summary:
+      return "race summary";
+    case section_kind::none:
+      break;
+  }
+  return "none";
+}
+
+// Texts from the user's files: UTF-8, other bytes as their windows-1252
+// characters.
+json text_of(std::string_view text) { return make_utf8(text); }
+
+// A text or, when it is empty, null.
+json text_or_null(std::string_view text) { return text.empty() ? json(nullptr) : text_of(text); }
+
+// A mean or median as the report prints it ("12", "12.5", "3.45"), as a
+// JSON number; null when the report prints none.
+json number_of(const std::string& text) {
+  if (text.empty()) return nullptr;
+  const char* end = text.data() + text.size();
+  if (text.find('.') == std::string::npos) {
+    long long whole = 0;
+    if (std::from_chars(text.data(), end, whole).ptr == end) return whole;
+  } else {
+    double number = 0;
+    if (std::from_chars(text.data(), end, number).ptr == end) return number;
+  }
+  return nullptr;
+}
+
+std::string format_hex(const unsigned char* bytes, size_t count) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (size_t i = 0; i < count; ++i) {
+    hex += digits[bytes[i] >> 4];
+    hex += digits[bytes[i] & 15];
+  }
+  return hex;
+}
+
+}  // namespace
+
+std::string format_run_date(std::string_view t) {
+  // "03/07/2001 02:05PM"
+  if (t.size() != 18 || t[2] != '/' || t[5] != '/' || t[10] != ' ' || t[13] != ':') return std::string(t);
+  int hour = (t[11] - '0') * 10 + (t[12] - '0');
+  hour = hour % 12 + (t[16] == 'P' ? 12 : 0);
+  std::string date;
+  date.append(t.substr(6, 4)).append("-").append(t.substr(0, 2)).append("-").append(t.substr(3, 2));
+  date += 'T';
+  date += static_cast<char>('0' + hour / 10);
+  date += static_cast<char>('0' + hour % 10);
+  date.append(":").append(t.substr(14, 2));
+  return date;
+}
+
+run_summary::~run_summary() { discard_output_file(file_); }
+
+int run_summary::open_file(const std::string& name, run_date today) {
+  if (!open_output_file(file_, name, in_place_emptied::at_first_write)) return 0;
+  open_ = true;
+  today_ = today;
+  return 1;
+}
+
+std::string run_summary::build_text(const summary_facts& facts) const {
+  json summary;
+  summary["format"] = "morvel-freq summary";
+  summary["version"] = 1;
+  summary["program"] = {{"name", "morvel-freq"}, {"version", facts.program_version}};
+  summary["run_date"] = format_run_date(facts.run_timestamp);
+  json input;
+  input["name"] = text_of(facts.input_name);
+  input["size"] = facts.input_size;
+  input["sha256"] = facts.input_sha256 ? format_hex(facts.input_sha256, sha256_digest_size) : std::string();
+  summary["input"] = std::move(input);
+  json reports = json::array();
+  for (const report& r : reports_) {
+    json out;
+    out["report"] = r.kind == 'F' ? "Foster Care" : "Adoption";
+    out["file"] = text_of(facts.report_names[r.kind == 'F' ? 0 : 1]);
+    out["state"] = text_of(r.state);
+    out["report_period"] = text_of(r.report_period);
+    // Every section of a report counts every record of its section.
+    out["records"] = r.sections.empty() ? 0 : r.sections.front().total;
+    json sections = json::array();
+    for (const section& s : r.sections) {
+      json by_reason = json::object();
+      for (int k = 0; k < invalid_reason_count; ++k)
+        if (s.by_reason[k] > 0)
+          by_reason[std::string(invalid_reason_phrase(static_cast<invalid_reason>(k)))] = s.by_reason[k];
+      json rows = json::array();
+      for (const row& w : s.rows)
+        rows.push_back({{"row", table_row_name(w.kind)},
+                        {"value", text_of(w.value)},
+                        {"label", text_or_null(w.label)},
+                        {"count", w.count}});
+      json section_out;
+      section_out["label"] = text_of(s.label);
+      section_out["title"] = text_of(s.title);
+      section_out["kind"] = section_kind_name(s.kind);
+      section_out["total"] = s.total;
+      section_out["not_reported"] = s.not_reported;
+      section_out["reported"] = s.reported;
+      section_out["invalid"] = {{"count", s.invalid}, {"distinct", s.distinct_invalid}, {"by_reason", by_reason}};
+      section_out["rows"] = std::move(rows);
+      section_out["mean"] = number_of(s.mean);
+      section_out["median"] = number_of(s.median);
+      sections.push_back(std::move(section_out));
+    }
+    out["sections"] = std::move(sections);
+    reports.push_back(std::move(out));
+  }
+  summary["reports"] = std::move(reports);
+  return summary.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+int run_summary::write_file(const summary_facts& facts) {
+  if (!open_) return 1;
+  std::string text = build_text(facts);
+  write_output_text(file_, text);
+  return std::fflush(file_.stream) == 0 && !std::ferror(file_.stream);
+}
+
+void run_summary::close_file() {
+  if (!open_) return;
+  open_ = false;
+  discard_output_file(file_);
+}
+
+void run_summary::start_report(char report_kind, std::string_view state, std::string_view report_period) {
+  reports_.push_back({report_kind, std::string(state), std::string(report_period), {}});
+  next_entry_ = nullptr;
+}
+
+void run_summary::start_entry(char, const catalogue_entry& entry) { next_entry_ = &entry; }
+
+void run_summary::start_section(char report_kind, std::string_view label, std::string_view title,
+                                bool race_summary) {
+  if (reports_.empty()) start_report(report_kind, {}, {});
+  section s;
+  s.label = label;
+  s.title = title;
+  s.entry = next_entry_;
+  s.kind = race_summary ? section_kind::race_summary : next_entry_ ? next_entry_->section : section_kind::none;
+  reports_.back().sections.push_back(std::move(s));
+  next_entry_ = nullptr;
+}
+
+void run_summary::add_row(table_row_kind kind, std::string_view value, std::string_view label, long long frequency) {
+  if (reports_.empty() || reports_.back().sections.empty()) return;
+  section& s = reports_.back().sections.back();
+  switch (kind) {
+    case table_row_kind::value:
+    case table_row_kind::band:
+    case table_row_kind::summary:
+      s.rows.push_back({kind, std::string(value), std::string(label), frequency});
+      break;
+    case table_row_kind::not_reported:
+      s.not_reported += frequency;
+      break;
+    case table_row_kind::invalid:
+      // One row per distinct invalid text: its reason counts all its records.
+      s.invalid += frequency;
+      ++s.distinct_invalid;
+      if (s.entry) s.by_reason[static_cast<int>(find_invalid_reason(*s.entry, value, today_))] += frequency;
+      break;
+    case table_row_kind::reported:
+      s.reported = frequency;
+      break;
+    case table_row_kind::total:
+      s.total = frequency;
+      break;
+    case table_row_kind::mean:
+    case table_row_kind::median:
+      break;
+  }
+}
+
+void run_summary::add_number(table_row_kind kind, std::string_view value) {
+  if (reports_.empty() || reports_.back().sections.empty()) return;
+  section& s = reports_.back().sections.back();
+  if (kind == table_row_kind::mean) s.mean = value;
+  if (kind == table_row_kind::median) s.median = value;
+}
