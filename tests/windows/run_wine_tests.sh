@@ -9,7 +9,8 @@
 #   - a table of runs on report names, Ctrl-Z bytes, Windows file names,
 #     console line ends and exit statuses;
 #   - the input's name alone (names made, reference files in each of the
-#     three folders) and the wait for Enter in a console window of its own.
+#     three folders) and the wait for Enter in a console window of its own;
+#   - the tables, the overview page and the summary against the Linux build's.
 # Usage: tests/windows/run_wine_tests.sh [LINUX_BINARY]
 # LINUX_BINARY (default build/morvel-freq) is the Linux build whose reports
 # the Windows runs must match where no expected file is kept.
@@ -45,7 +46,7 @@ dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: /
 echo "$dlls" | sed 's/^/   /'
 while read -r dll; do
   case "${dll,,}" in
-    kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*.dll | advapi32.dll | ntdll.dll) ;;
+    kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*.dll | advapi32.dll | ntdll.dll | bcrypt.dll) ;;
     *) fail "morvel-freq.exe needs $dll, which Windows does not have" ;;
   esac
 done <<<"$dlls"
@@ -467,6 +468,18 @@ cmp -s <(crlf "$linux/t.csv") "$dir/t.csv" || fail "tables and overview: t.csv d
 without_date() { sed 's|<dt>Run date</dt><dd>[^<]*</dd>||'; }
 cmp -s <(crlf "$linux/o.html" | without_date) <(without_date <"$dir/o.html") ||
   fail "tables and overview: o.html differs"
+
+# The summary: the Linux build's file with CR LF line ends (the run date
+# aside), the input's size and SHA-256 (from BCrypt) included.
+linux=$(new_folder "$root/examples")
+(cd "$linux" && "$linux_bin" --summary s.json input.txt fc.txt ad.txt >/dev/null 2>&1)
+dir=$(new_folder "$root/examples")
+(cd "$dir" && timeout 60 wine "$exe" --summary s.json input.txt fc.txt ad.txt >/dev/null 2>"$dir.err")
+status=$?
+[ "$status" = 0 ] || fail "summary: status $status, $(cat -v "$dir.err")"
+without_run_date() { grep -v '^  "run_date": '; }
+cmp -s <(crlf "$linux/s.json" | without_run_date) <(without_run_date <"$dir/s.json") || fail "summary: s.json differs"
+grep -q "\"sha256\": \"$(sha256sum <"$dir/input.txt" | cut -c1-64)\"" "$dir/s.json" || fail "summary: wrong sha256"
 
 wineserver -w
 if [ "$failures" -gt 0 ]; then
