@@ -327,6 +327,13 @@ TEST_P(SummaryWriteFailure, EndsTheRunWithItsMessage) {
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, progress_line);
   EXPECT_EQ(r.err, "\nUnable to write summary /dev/full.\nTerminating program.\n");
+
+  // Another output failing at the end leaves no summary either.
+  write_file(dir.file("s.json"), "kept\n");
+  r = run_program_args(dir.path, {"--summary", "s.json", "--tables", "/dev/full", "input.txt", "fc.txt", "ad.txt"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "\nUnable to write frequency tables /dev/full.\nTerminating program.\n");
+  EXPECT_EQ(read_file(dir.file("s.json")), "kept\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(, SummaryWriteFailure, ::testing::Values(find_dev_full_skip_reason()), skip_reason_name());
