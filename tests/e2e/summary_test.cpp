@@ -315,6 +315,43 @@ TEST(Summary, AFailedRunLeavesNoneAndAnOlderOneUnchanged) {
   }
 }
 
+// The summary is put in place with the other outputs, all or none: its sync
+// and rename come after those of the foster care report (the input's one
+// section) and of the tables.
+TEST(Summary, IsPutInPlaceWithTheOtherOutputsAllOrNone) {
+  struct fault_case {
+    const char* faults;
+    const char* err;
+    bool new_tables, new_summary;
+  };
+  const fault_case cases[] = {
+      {"fsync_fails=3", "\nUnable to write summary s.json.\nTerminating program.\n", false, false},
+      {"rename_fails=2", "\nUnable to write frequency tables t.csv.\nTerminating program.\n", false, false},
+      {"rename_fails=3", "\nUnable to write summary s.json.\nAlready replaced: t.csv.\nTerminating program.\n", true,
+       false},
+      {"signal_after=15:fsync:3", "\nTerminating program.\n", false, false},
+      {"signal_after=15:rename:3", "\nTerminating program.\n", true, true},
+  };
+  for (const fault_case& c : cases) {
+    SCOPED_TRACE(c.faults);
+    scratch_dir dir;
+    write_reference_files(dir.path);
+    write_file(dir.file("input.txt"), one_record_input_with_invalid_code());
+    write_file(dir.file("t.csv"), "kept\n");
+    write_file(dir.file("s.json"), "kept\n");
+    program_result r = run_program(dir.path, "input.txt fc.txt ad.txt\n", with_faults(c.faults),
+                                   "--tables t.csv --summary s.json");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(read_file(dir.file("t.csv")) != "kept\n", c.new_tables);
+    EXPECT_EQ(read_file(dir.file("s.json")) != "kept\n", c.new_summary);
+    if (c.new_summary) {
+      EXPECT_EQ(read_summary(dir.file("s.json"))["format"], "morvel-freq summary");
+    }
+    for (const std::string& f : list_dir(dir.path)) EXPECT_EQ(f.find(".morvel-"), std::string::npos) << f;
+  }
+}
+
 class SummaryWriteFailure : public ::testing::TestWithParam<skip_reason> {};
 
 TEST_P(SummaryWriteFailure, EndsTheRunWithItsMessage) {
