@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -50,8 +51,11 @@ json number_of(const std::string& text) {
     long long whole = 0;
     if (std::from_chars(text.data(), end, whole).ptr == end) return whole;
   } else {
-    double number = 0;
-    if (std::from_chars(text.data(), end, number).ptr == end) return number;
+    // strtod, not from_chars: not every C++ library has the floating-point
+    // one. The program keeps the "C" locale, whose decimal point is '.'.
+    char* stop = nullptr;
+    double number = std::strtod(text.c_str(), &stop);
+    if (stop == end) return number;
   }
   return nullptr;
 }

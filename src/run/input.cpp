@@ -188,6 +188,8 @@ bool input_read_failed() { return reader.failed; }
 
 file_identity input_file_identity() { return identity_of_open_file(reader.fd); }
 
+bool input_digest_started() { return reader.digest != nullptr; }
+
 int finish_input_digest(input_digest* result) {
   if (!reader.digest) return 0;
   // Every block read goes into the digest.

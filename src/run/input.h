@@ -45,6 +45,9 @@ extern long long input_line_number;
 bool input_read_failed();
 // Which file the open input file is, for telling report names apart.
 file_identity input_file_identity();
+// Whether the digest asked for at the open is under way (the platform may
+// have none to give).
+bool input_digest_started();
 // The size and SHA-256 of the whole input file.
 struct input_digest {
   long long size = 0;

@@ -188,7 +188,9 @@ int open_extra_outputs(const run_options& options, run_summary& summary) {
     if (!open_overview_page(options.overview_name)) return fail_output("open", overview_what, options.overview_name);
     keep_section_summaries();
   }
-  if (!options.summary_name.empty() && !summary.open_file(options.summary_name, run_today))
+  // The summary needs the input's digest, which the platform may not give.
+  if (!options.summary_name.empty() &&
+      (!input_digest_started() || !summary.open_file(options.summary_name, run_today)))
     return fail_output("open", summary_what, options.summary_name);
   return 0;
 }
