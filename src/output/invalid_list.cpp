@@ -19,22 +19,9 @@
 #include "tally/store.h"
 #include "tally/value_tally.h"
 
-bool invalid_list_open = false;
-
 namespace {
 
-// A one-character code column: its offset and entry (index in the
-// listing's entries), for the careful check of a short line.
-struct code_check {
-  int offset;
-  int entry;
-};
-
-// One section of the report that can list invalid values.
-struct listed_entry {
-  const catalogue_entry* entry;
-  std::string middle;  // ",element,title," of its rows
-};
+using code_check = invalid_listing::code_check;
 
 // An invalid field of the current record: its entry, text and reason.
 struct invalid_field {
@@ -44,25 +31,7 @@ struct invalid_field {
   int reason;
 };
 
-struct invalid_list {
-  std::string name;
-  output_file file;
-  std::string_view report_prefix;  // "Foster Care," or "Adoption,"
-  std::vector<listed_entry> entries;
-  std::vector<code_check> code_checks;
-  std::vector<int> entry_of_slot;  // value tally slot -> entry, -1 none
-  std::vector<int> entry_at;  // offset -> entry of its code column, -1 none
-  int record_end = 0;  // a shorter line takes the careful check
-  std::uint64_t invalid_texts_seen = 0;
-  std::uint64_t unlisted_codes_seen = 0;
-};
-
-invalid_list listing;
-
 constexpr int code_reason = static_cast<int>(invalid_reason::not_allowed_code);
-
-// ",reason\n" of each reason.
-std::string reason_tails[invalid_reason_count];
 
 bool has_invalid_values(const catalogue_entry& e) {
   return e.kind == tally_kind::code || e.kind == tally_kind::position || e.kind == tally_kind::value ||
@@ -76,29 +45,26 @@ std::string heading_label(const catalogue_entry& e) {
   return e.section == section_kind::county ? std::to_string(e.number) : format_element_label(e.number);
 }
 
-// Rows are gathered here and handed to the file in large pieces.
-char pending[64 * 1024];
-size_t pending_length = 0;
-
-void write_pending() {
-  if (pending_length > 0 && listing.file.stream) std::fwrite(pending, 1, pending_length, listing.file.stream);
-  pending_length = 0;
+void write_pending(invalid_listing& listing) {
+  if (listing.pending_length > 0 && listing.file.stream)
+    std::fwrite(listing.pending.get(), 1, listing.pending_length, listing.file.stream);
+  listing.pending_length = 0;
 }
 
-void put_text(std::string_view text) {
-  if (text.size() > sizeof pending - pending_length) {
-    write_pending();
-    if (text.size() > sizeof pending) {
+void put_text(invalid_listing& listing, std::string_view text) {
+  if (text.size() > invalid_listing::pending_size - listing.pending_length) {
+    write_pending(listing);
+    if (text.size() > invalid_listing::pending_size) {
       if (listing.file.stream) std::fwrite(text.data(), 1, text.size(), listing.file.stream);
       return;
     }
   }
-  std::memcpy(pending + pending_length, text.data(), text.size());
-  pending_length += text.size();
+  std::memcpy(listing.pending.get() + listing.pending_length, text.data(), text.size());
+  listing.pending_length += text.size();
 }
 
 // Writes the rows of the current record's invalid fields, in report order.
-void add_rows(line_text line, invalid_field* fields, int count, long long line_number) {
+void add_rows(invalid_listing& listing, line_text line, invalid_field* fields, int count, long long line_number) {
   if (count > 1)
     std::sort(fields, fields + count, [](const invalid_field& a, const invalid_field& b) { return a.entry < b.entry; });
   // "Foster Care,<line>" once for the record's rows.
@@ -115,16 +81,16 @@ void add_rows(line_text line, invalid_field* fields, int count, long long line_n
       append_csv_field(&quoted, text);
       text = quoted;
     }
-    const std::string& tail = reason_tails[fields[i].reason];
+    const std::string& tail = listing.reason_tails[fields[i].reason];
     size_t row = start_length + middle.size() + text.size() + tail.size();
-    if (row > sizeof pending - pending_length) {
-      put_text(std::string_view(start, start_length));
-      put_text(middle);
-      put_text(text);
-      put_text(tail);
+    if (row > invalid_listing::pending_size - listing.pending_length) {
+      put_text(listing, std::string_view(start, start_length));
+      put_text(listing, middle);
+      put_text(listing, text);
+      put_text(listing, tail);
       continue;
     }
-    char* out = pending + pending_length;
+    char* out = listing.pending.get() + listing.pending_length;
     std::memcpy(out, start, start_length);
     out += start_length;
     std::memcpy(out, middle.data(), middle.size());
@@ -132,44 +98,43 @@ void add_rows(line_text line, invalid_field* fields, int count, long long line_n
     std::memcpy(out, text.data(), text.size());
     out += text.size();
     std::memcpy(out, tail.data(), tail.size());
-    pending_length += row;
+    listing.pending_length += row;
   }
 }
 
-void drop_listing() {
-  pending_length = 0;
+void drop_listing(invalid_listing& listing) {
+  listing.pending_length = 0;
   discard_output_file(listing.file);
-  listing = invalid_list{};
-  invalid_list_open = false;
+  listing.open = false;
 }
 
-int fail_listing() {
-  drop_listing();
+int fail_listing(invalid_listing& listing) {
+  drop_listing(listing);
   return 0;
 }
 
 }  // namespace
 
-int open_invalid_list(const std::string& name) {
-  listing = invalid_list{};
+int open_invalid_list(invalid_listing& listing, const std::string& name) {
   listing.name = name;
-  if (!open_output_file(listing.file, name, in_place_emptied::at_open)) return fail_listing();
+  if (!open_output_file(listing.file, name, in_place_emptied::at_open)) return fail_listing(listing);
   std::string header;
   append_csv_row(&header, {"report", "line", "element", "title", "text", "reason"});
-  put_text(header);
-  invalid_list_open = true;
+  put_text(listing, header);
+  listing.open = true;
   return 1;
 }
 
-int start_invalid_list_pass(char report_kind, tally_store& store, reference_data& references) {
+int start_invalid_list_pass(invalid_listing& listing, char report_kind, tally_store& store,
+                            reference_data& references) {
   listing.report_prefix = report_kind == 'F' ? "Foster Care," : "Adoption,";
   listing.entries.clear();
   listing.code_checks.clear();
   listing.entry_of_slot.assign(value_tally_count, -1);
   listing.record_end = 0;
   for (int r = 0; r < invalid_reason_count; ++r) {
-    reason_tails[r].assign(1, ',');
-    reason_tails[r].append(invalid_reason_phrase(static_cast<invalid_reason>(r))).push_back('\n');
+    listing.reason_tails[r].assign(1, ',');
+    listing.reason_tails[r].append(invalid_reason_phrase(static_cast<invalid_reason>(r))).push_back('\n');
   }
   std::vector<int> numbers;
   for (const catalogue_entry& e : find_catalogue(report_kind)) {
@@ -201,7 +166,7 @@ int start_invalid_list_pass(char report_kind, tally_store& store, reference_data
   return 1;
 }
 
-void list_invalid_values(const tally_store& store, line_text record, long long line_number) {
+void list_invalid_values(invalid_listing& listing, const tally_store& store, line_text record, long long line_number) {
   invalid_field fields[invalid_log_size + code_tally_count];
   int count = 0;
   const unsigned char* line = reinterpret_cast<const unsigned char*>(record.data);
@@ -231,18 +196,18 @@ void list_invalid_values(const tally_store& store, line_text record, long long l
     fields[count++] = {entry, e.field_start, static_cast<int>(text.size()),
                         static_cast<int>(find_invalid_reason(e, text, store.calendar.today))};
   }
-  if (count) add_rows(record, fields, count, line_number);
+  if (count) add_rows(listing, record, fields, count, line_number);
 }
 
-int ready_invalid_list() {
-  if (!invalid_list_open) return 1;
-  write_pending();
-  if (std::fflush(listing.file.stream) != 0 || std::ferror(listing.file.stream)) return fail_listing();
+int ready_invalid_list(invalid_listing& listing) {
+  if (!listing.open) return 1;
+  write_pending(listing);
+  if (std::fflush(listing.file.stream) != 0 || std::ferror(listing.file.stream)) return fail_listing(listing);
   return 1;
 }
 
-output_file* find_invalid_list_file() { return invalid_list_open ? &listing.file : nullptr; }
+output_file* find_invalid_list_file(invalid_listing& listing) { return listing.open ? &listing.file : nullptr; }
 
-void close_invalid_list() {
-  if (invalid_list_open) drop_listing();
+void close_invalid_list(invalid_listing& listing) {
+  if (listing.open) drop_listing(listing);
 }

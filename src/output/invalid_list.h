@@ -2,42 +2,77 @@
 // counts among its element's invalid values, with the line that holds it.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "format/catalogue.h"
+#include "output/output_file.h"
 #include "reference/reference_files.h"
 #include "tally/field.h"
+#include "tally/invalid_reason.h"
 #include "tally/store.h"
 
-struct output_file;
+// The listing of a run. While `open`, the passes hand every record to
+// list_invalid_values.
+struct invalid_listing {
+  // A one-character code column: its offset and entry (index in
+  // `entries`), for the careful check of a short line.
+  struct code_check {
+    int offset;
+    int entry;
+  };
+  // One section of the report that can list invalid values.
+  struct listed_entry {
+    const catalogue_entry* entry;
+    std::string middle;  // ",element,title," of its rows
+  };
 
-// True while a listing is being written: the passes then hand every record
-// to list_invalid_values.
-extern bool invalid_list_open;
+  bool open = false;
+  std::string name;
+  output_file file;
+  std::string_view report_prefix;  // "Foster Care," or "Adoption,"
+  std::vector<listed_entry> entries;
+  std::vector<code_check> code_checks;
+  std::vector<int> entry_of_slot;  // value tally slot -> entry, -1 none
+  std::vector<int> entry_at;       // offset -> entry of its code column, -1 none
+  int record_end = 0;              // a shorter line takes the careful check
+  std::uint64_t invalid_texts_seen = 0;
+  std::uint64_t unlisted_codes_seen = 0;
+  std::string reason_tails[invalid_reason_count];  // ",reason\n" of each reason
+  // Rows are gathered here and handed to the file in large pieces.
+  static constexpr size_t pending_size = 64 * 1024;
+  std::unique_ptr<char[]> pending = std::make_unique<char[]>(pending_size);
+  size_t pending_length = 0;
+};
 
 // Opens the listing under `name` (after the input file is open; the caller
 // has checked that the name leads to no file the run reads or writes) and
 // writes its header row. Returns 0 when it cannot be opened.
-int open_invalid_list(const std::string& name);
+int open_invalid_list(invalid_listing& listing, const std::string& name);
 
 // Readies the listing for a pass of the report kind whose tallies are in
 // `store` (which then logs the invalid codes it meets): reads the titles of its
 // elements. Returns 0 when elements_race cannot be read (failed_reference_file
 // names it).
-int start_invalid_list_pass(char report_kind, tally_store& store, reference_data& references);
+int start_invalid_list_pass(invalid_listing& listing, char report_kind, tally_store& store,
+                            reference_data& references);
 
 // Lists the invalid values of a record just walked into `store` (line
 // `line_number` of the input file) of the pass under way.
-void list_invalid_values(const tally_store& store, line_text record, long long line_number);
+void list_invalid_values(invalid_listing& listing, const tally_store& store, line_text record, long long line_number);
 
 // Hands every row to the file before the run's outputs are put in place.
 // Returns 0 when that fails (the listing is then dropped); 1 when no listing
 // is open.
-int ready_invalid_list();
+int ready_invalid_list(invalid_listing& listing);
 
 // The listing's file, written to its end, for the run to put in place with
 // its other outputs; null when no listing is open.
-output_file* find_invalid_list_file();
+output_file* find_invalid_list_file(invalid_listing& listing);
 
 // Ends the listing: a file that was not put in place is dropped, and a file
 // of its name is left as it was.
-void close_invalid_list();
+void close_invalid_list(invalid_listing& listing);

@@ -224,11 +224,6 @@ void append_key(std::string* out) {
   out->append("</p>\n");
 }
 
-struct page_file {
-  output_file file;
-  bool open = false;
-};
-page_file page;
 
 }  // namespace
 
@@ -282,29 +277,24 @@ std::string build_overview_page(const overview_facts& facts) {
   return out;
 }
 
-int open_overview_page(const std::string& name) {
+int open_overview_page(overview_page& page, const std::string& name) {
   if (!open_output_file(page.file, name, in_place_emptied::at_first_write)) return 0;
   page.open = true;
   return 1;
 }
 
-bool overview_page_open() { return page.open; }
+bool overview_page_open(const overview_page& page) { return page.open; }
 
-int write_overview_page(const overview_facts& facts) {
+int write_overview_page(overview_page& page, const overview_facts& facts) {
   if (!page.open) return 1;
   write_output_text(page.file, build_overview_page(facts));
   return std::fflush(page.file.stream) == 0 && !std::ferror(page.file.stream);
 }
 
-output_file* find_overview_file() { return page.open ? &page.file : nullptr; }
+output_file* find_overview_file(overview_page& page) { return page.open ? &page.file : nullptr; }
 
-void close_overview_page() {
+void close_overview_page(overview_page& page) {
   if (!page.open) return;
   page.open = false;
   discard_output_file(page.file);
-}
-
-void reset_overview_page() {
-  if (page.open) discard_output_file(page.file);
-  page = page_file{};
 }

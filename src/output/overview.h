@@ -9,7 +9,7 @@
 
 #include "output/tables.h"
 
-struct output_file;
+#include "output/output_file.h"
 
 // What the page shows besides the section summaries.
 struct overview_facts {
@@ -44,14 +44,19 @@ void append_html_text(std::string* out, std::string_view text, size_t limit = st
 // Opens the page's file under `name` (the caller checks the name); the
 // page is written at the end of the run, and a file written in place keeps
 // what it held until then. Returns 0 when it cannot be opened.
-int open_overview_page(const std::string& name);
-bool overview_page_open();
+// The page of a run: its file, open from the start of the run.
+struct overview_page {
+  output_file file;
+  bool open = false;
+};
+
+int open_overview_page(overview_page& page, const std::string& name);
+bool overview_page_open(const overview_page& page);
 // Writes the page to its file and hands it on: 0 when the write fails.
-int write_overview_page(const overview_facts& facts);
+int write_overview_page(overview_page& page, const overview_facts& facts);
 // The page's file, the page written, for the run to put in place with its
 // other outputs; null when no page is open.
-output_file* find_overview_file();
+output_file* find_overview_file(overview_page& page);
 // Ends the page: one that was not put in place is dropped, and a file of
 // its name is left as it was.
-void close_overview_page();
-void reset_overview_page();
+void close_overview_page(overview_page& page);

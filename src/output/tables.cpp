@@ -9,31 +9,19 @@
 
 namespace {
 
-struct tables_state {
-  bool rows_wanted = false;  // a file is open or summaries are kept
-  bool file_open = false;
-  bool keep_summaries = false;
-  output_file file;
-  std::string pending;    // rows not yet handed to the file
-  std::string row_start;  // "report,element,title," of the section under way
-  report_summary reports[2];
-  report_summary* report = nullptr;  // the report under way
-  bool in_section = false;
-};
-
-tables_state tables;
-
 // Rows are handed to the file in pieces of about this size.
 constexpr size_t pending_limit = 64 * 1024;
 
-report_summary& summary_of(char report_kind) { return tables.reports[report_kind == 'F' ? 0 : 1]; }
+report_summary& summary_of(frequency_tables& tables, char report_kind) {
+  return tables.reports[report_kind == 'F' ? 0 : 1];
+}
 
-void write_pending() {
+void write_pending(frequency_tables& tables) {
   write_output_text(tables.file, tables.pending);
   tables.pending.clear();
 }
 
-void write_row(table_row_kind kind, std::string_view value, std::string_view label, const long long* frequency) {
+void write_row(frequency_tables& tables, table_row_kind kind, std::string_view value, std::string_view label, const long long* frequency) {
   std::string& out = tables.pending;
   out += tables.row_start;
   out += table_row_name(kind);
@@ -47,10 +35,10 @@ void write_row(table_row_kind kind, std::string_view value, std::string_view lab
     out.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, *frequency).ptr - digits));
   }
   out += '\n';
-  if (out.size() >= pending_limit) write_pending();
+  if (out.size() >= pending_limit) write_pending(tables);
 }
 
-void add_to_summary(table_row_kind kind, long long frequency) {
+void add_to_summary(frequency_tables& tables, table_row_kind kind, long long frequency) {
   if (!tables.keep_summaries || !tables.report || !tables.in_section) return;
   section_summary& s = tables.report->sections.back();
   switch (kind) {
@@ -73,22 +61,12 @@ void add_to_summary(table_row_kind kind, long long frequency) {
   }
 }
 
-// Hands the report's rows to the tables file and the summaries.
-class tables_sink : public row_sink {
- public:
-  void start_report(char report_kind, std::string_view state, std::string_view report_period) override;
-  void start_section(char report_kind, std::string_view label, std::string_view title, bool race_summary) override;
-  void add_row(table_row_kind kind, std::string_view value, std::string_view label, long long frequency) override;
-  void add_number(table_row_kind kind, std::string_view value) override;
-};
+}  // namespace
 
-tables_sink sink;
-
-void want_rows() { tables.rows_wanted = true; }
-
-void tables_sink::start_report(char report_kind, std::string_view state, std::string_view report_period) {
+void frequency_tables::start_report(char report_kind, std::string_view state, std::string_view report_period) {
+  frequency_tables& tables = *this;
   if (!tables.rows_wanted) return;
-  tables.report = &summary_of(report_kind);
+  tables.report = &summary_of(tables, report_kind);
   *tables.report = report_summary{};
   tables.report->written = true;
   tables.report->state = state;
@@ -96,7 +74,9 @@ void tables_sink::start_report(char report_kind, std::string_view state, std::st
   tables.in_section = false;
 }
 
-void tables_sink::start_section(char report_kind, std::string_view label, std::string_view title, bool race_summary) {
+void frequency_tables::start_section(char report_kind, std::string_view label, std::string_view title,
+                                     bool race_summary) {
+  frequency_tables& tables = *this;
   if (!tables.rows_wanted) return;
   if (tables.file_open) {
     tables.row_start = report_kind == 'F' ? "Foster Care," : "Adoption,";
@@ -106,7 +86,7 @@ void tables_sink::start_section(char report_kind, std::string_view label, std::s
     tables.row_start += ',';
   }
   if (tables.keep_summaries) {
-    if (!tables.report) tables.report = &summary_of(report_kind);
+    if (!tables.report) tables.report = &summary_of(tables, report_kind);
     section_summary s;
     s.label = label;
     s.title = title;
@@ -116,54 +96,52 @@ void tables_sink::start_section(char report_kind, std::string_view label, std::s
   tables.in_section = true;
 }
 
-void tables_sink::add_row(table_row_kind kind, std::string_view value, std::string_view label, long long frequency) {
+void frequency_tables::add_row(table_row_kind kind, std::string_view value, std::string_view label,
+                               long long frequency) {
+  frequency_tables& tables = *this;
   if (!tables.rows_wanted) return;
-  if (tables.file_open) write_row(kind, value, label, &frequency);
-  add_to_summary(kind, frequency);
+  if (tables.file_open) write_row(tables, kind, value, label, &frequency);
+  add_to_summary(tables, kind, frequency);
 }
 
-void tables_sink::add_number(table_row_kind kind, std::string_view value) {
+void frequency_tables::add_number(table_row_kind kind, std::string_view value) {
+  frequency_tables& tables = *this;
   if (!tables.rows_wanted) return;
-  if (tables.file_open) write_row(kind, value, {}, nullptr);
+  if (tables.file_open) write_row(tables, kind, value, {}, nullptr);
 }
 
-}  // namespace
-
-int open_tables_file(const std::string& name) {
+int open_tables_file(frequency_tables& tables, const std::string& name) {
   if (!open_output_file(tables.file, name, in_place_emptied::at_first_write)) return 0;
   tables.file_open = true;
-  want_rows();
+  tables.rows_wanted = true;
   append_csv_row(&tables.pending, {"report", "element", "title", "row", "value", "label", "frequency"});
   return 1;
 }
 
-void keep_section_summaries() {
+void keep_section_summaries(frequency_tables& tables) {
   tables.keep_summaries = true;
-  want_rows();
+  tables.rows_wanted = true;
 }
 
-void attach_tables(row_stream& rows) {
-  if (tables.rows_wanted) attach_row_sink(rows, &sink);
+void attach_tables(frequency_tables& tables, row_stream& rows) {
+  if (tables.rows_wanted) attach_row_sink(rows, &tables);
 }
 
-const report_summary& find_report_summary(char report_kind) { return summary_of(report_kind); }
+const report_summary& find_report_summary(const frequency_tables& tables, char report_kind) {
+  return tables.reports[report_kind == 'F' ? 0 : 1];
+}
 
-int ready_tables_file() {
+int ready_tables_file(frequency_tables& tables) {
   if (!tables.file_open) return 1;
-  write_pending();
+  write_pending(tables);
   return std::fflush(tables.file.stream) == 0 && !std::ferror(tables.file.stream);
 }
 
-output_file* find_tables_file() { return tables.file_open ? &tables.file : nullptr; }
+output_file* find_tables_file(frequency_tables& tables) { return tables.file_open ? &tables.file : nullptr; }
 
-void close_tables_file() {
+void close_tables_file(frequency_tables& tables) {
   if (!tables.file_open) return;
   discard_output_file(tables.file);
   tables.file_open = false;
   tables.pending.clear();
-}
-
-void reset_tables() {
-  if (tables.file_open) discard_output_file(tables.file);
-  tables = tables_state{};
 }

@@ -153,6 +153,12 @@ void abandon_output_targets(bool empty_in_place);
 // program was started to ignore stays ignored.
 void install_stop_handlers(const char* message);
 
+// Installs the handler for running out of memory (the new-handler): it
+// writes `message` (a text that lives for the whole run) to `out`, removes
+// the temporary files of the open output targets (a file written in place
+// is emptied) and ends the program with status -1.
+void install_memory_stop(std::FILE* out, const char* message);
+
 // --- SHA-256 ---
 //
 // The system's own implementation: OpenSSL's libcrypto on POSIX, BCrypt on

@@ -1,15 +1,9 @@
-// The console streams of a run and the program's fixed messages.
+// Talking to the console: prompts, answers and failure messages.
 #pragma once
 
 #include <cstdio>
 #include <string>
 #include <string_view>
-
-// The streams the run talks through: standard input, output and error for
-// the real program, anything else for a run made in process.
-extern std::FILE* console_in;
-extern std::FILE* console_out;
-extern std::FILE* console_err;
 
 // Writes text to a console stream; write errors are ignored.
 void write_console(std::FILE* stream, std::string_view text);
@@ -21,7 +15,7 @@ void write_failure(std::FILE* stream, std::string_view before, std::string_view 
 
 // Reads one word as formatted input reads a string: white space skipped,
 // the word ends at the next white space. Empty when the input ends first.
-std::string read_console_word();
+std::string read_console_word(std::FILE* in);
 
 // Makes sure standard input, output and error are open (the null device in
 // place of a closed one), that a broken pipe does not end the program, and
@@ -29,10 +23,3 @@ std::string read_console_word();
 // removes the run's temporary files, writes "\nTerminating program.\n" to
 // standard error and ends the program with status -1.
 void prepare_console();
-
-// Runs out of memory: writes the memory message to the console output,
-// removes the temporary files of the run's output files (a report written
-// in place is emptied) and ends the program with status -1. Installed as the
-// new-handler for the whole run.
-[[noreturn]] void stop_out_of_memory();
-void install_memory_handler();

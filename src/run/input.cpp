@@ -6,46 +6,13 @@
 #include "platform/platform.h"
 #include "tally/field.h"
 
-line_text record_line;
-run_date run_today;
-std::string run_timestamp;
-reference_data run_references;
-std::string input_file_name;
-std::string foster_care_report_name;
-std::string adoption_report_name;
-std::string state_code;
-std::string report_period;
-char record_first_char = 0;
-long long input_line_number = 0;
-
 namespace {
 
 constexpr size_t block_size = 64 * 1024;  // small enough to stay in cache
 
-// A block reader: lines are handed out as pointers into the block; a line
-// that runs across the end of a block is put together in `carry`, of which
-// only its first record_keep characters are kept.
-struct input_reader {
-  int fd = -1;
-  std::vector<char> block;
-  size_t begin = 0;  // first unread byte of block
-  size_t end = 0;    // one past the last valid byte of block
-  bool at_end = false;
-  bool failed = false;
-  // Offset of the first NUL byte in the block at or after the line being
-  // read (end when there is none): the block is searched once, not each
-  // line on its own. Lines are read forward, so it only moves on.
-  size_t next_nul = 0;
-  char carry[record_keep + 1];
-  // The digest of every byte read, when one is asked for; its count.
-  sha256_digest* digest = nullptr;
-  long long bytes_read = 0;
-};
-
-input_reader reader;
 
 // Reads the next block; false at the end of the file or on a read error.
-bool fill_block() {
+bool fill_block(input_file& reader) {
   reader.begin = reader.end = 0;
   reader.next_nul = 0;
   if (reader.at_end || reader.failed) return false;
@@ -66,10 +33,8 @@ bool fill_block() {
   return false;
 }
 
-// Sets record_line to a line's first `length` characters; `last` is the
-// line's last character before its line feed (0 when the line is empty).
 // The offset of the first NUL in the block at or after `from`.
-size_t find_block_nul(size_t from) {
+size_t find_block_nul(input_file& reader, size_t from) {
   if (reader.next_nul < from) {
     const void* nul = std::memchr(reader.block.data() + from, '\0', reader.end - from);
     reader.next_nul = nul ? static_cast<size_t>(static_cast<const char*>(nul) - reader.block.data()) : reader.end;
@@ -77,7 +42,9 @@ size_t find_block_nul(size_t from) {
   return reader.next_nul;
 }
 
-void set_record_line(const char* data, size_t length, size_t full_length, char last) {
+// Makes a line's first `length` characters the reader's line; `last` is the
+// line's last character before its line feed (0 when the line is empty).
+void set_record_line(input_file& reader, const char* data, size_t length, size_t full_length, char last) {
   // A carriage return ending the line belongs to the line end.
   if (last == '\r' && full_length <= length) --length;
   if (length > static_cast<size_t>(record_keep)) length = record_keep;
@@ -85,29 +52,32 @@ void set_record_line(const char* data, size_t length, size_t full_length, char l
   const char* block = reader.block.data();
   if (data >= block && data < block + reader.end) {
     size_t start = static_cast<size_t>(data - block);
-    size_t nul = find_block_nul(start);
+    size_t nul = find_block_nul(reader, start);
     if (nul < start + length) length = nul - start;
   } else if (const void* nul = std::memchr(data, '\0', length)) {
     length = static_cast<size_t>(static_cast<const char*>(nul) - data);
   }
-  record_line.data = data;
-  record_line.length = static_cast<int>(length);
-  ++input_line_number;
-  record_first_char = length > 0 ? data[0] : 0;
+  reader.line.data = data;
+  reader.line.length = static_cast<int>(length);
+  ++reader.line_number;
+  reader.first_char = length > 0 ? data[0] : 0;
 }
 
 }  // namespace
 
-int open_input_file(const char* name, bool digest) {
-  drop_sha256_digest(reader.digest);
-  reader = input_reader{};
+input_file::~input_file() {
+  if (fd >= 0) close_binary_file(fd);
+  drop_sha256_digest(digest);
+}
+
+int open_input_file(input_file& reader, const char* name, bool digest) {
   // Binary: a Ctrl-Z byte is data on every platform.
   reader.fd = open_binary_file(name);
   if (reader.fd < 0) return 0;
   reader.block.resize(block_size);
   if (digest) reader.digest = start_sha256_digest();
   // A file that opens but cannot be read counts as one that cannot be opened.
-  if (!fill_block() && reader.failed) {
+  if (!fill_block(reader) && reader.failed) {
     close_binary_file(reader.fd);
     reader.fd = -1;
     return 0;
@@ -120,7 +90,7 @@ namespace {
 // A line that runs across the end of a block, or ends the file without a
 // line feed: put together in carry. Kept out of read_next_line, whose
 // usual case then needs few registers.
-[[gnu::noinline]] bool read_line_across_blocks() {
+[[gnu::noinline]] bool read_line_across_blocks(input_file& reader) {
   size_t kept = 0;       // characters of a line put together in carry
   size_t full = 0;       // full length of that line so far
   char last = 0;         // its last character so far
@@ -133,7 +103,7 @@ namespace {
       size_t take = nl ? static_cast<size_t>(nl - p) : n;
       if (nl && !partial) {
         reader.begin += take + 1;
-        set_record_line(p, take, take, take ? p[take - 1] : 0);
+        set_record_line(reader, p, take, take, take ? p[take - 1] : 0);
         return true;
       }
       size_t room = record_keep - kept;
@@ -146,13 +116,13 @@ namespace {
       reader.begin += take;
       if (nl) {
         reader.begin += 1;
-        set_record_line(reader.carry, kept, full, last);
+        set_record_line(reader, reader.carry, kept, full, last);
         return true;
       }
     }
-    if (!fill_block()) {
+    if (!fill_block(reader)) {
       if (partial && !reader.failed) {
-        set_record_line(reader.carry, kept, full, last);
+        set_record_line(reader, reader.carry, kept, full, last);
         return true;
       }
       return false;
@@ -162,7 +132,7 @@ namespace {
 
 }  // namespace
 
-bool read_next_line() {
+bool read_next_line(input_file& reader) {
   // Most lines lie wholly in the block, with no NUL byte before their end.
   size_t start = reader.begin;
   if (start < reader.end) {
@@ -173,27 +143,27 @@ bool read_next_line() {
       if (length > static_cast<size_t>(record_keep)) length = record_keep;
       if (reader.next_nul >= start + length) {
         reader.begin = start + static_cast<size_t>(nl - p) + 1;
-        record_line.data = p;
-        record_line.length = static_cast<int>(length);
-        ++input_line_number;
-        record_first_char = length > 0 ? p[0] : 0;
+        reader.line.data = p;
+        reader.line.length = static_cast<int>(length);
+        ++reader.line_number;
+        reader.first_char = length > 0 ? p[0] : 0;
         return true;
       }
     }
   }
-  return read_line_across_blocks();
+  return read_line_across_blocks(reader);
 }
 
-bool input_read_failed() { return reader.failed; }
+bool input_read_failed(const input_file& reader) { return reader.failed; }
 
-file_identity input_file_identity() { return identity_of_open_file(reader.fd); }
+file_identity input_file_identity(const input_file& reader) { return identity_of_open_file(reader.fd); }
 
-bool input_digest_started() { return reader.digest != nullptr; }
+bool input_digest_started(const input_file& reader) { return reader.digest != nullptr; }
 
-int finish_input_digest(input_digest* result) {
+int finish_input_digest(input_file& reader, input_digest* result) {
   if (!reader.digest) return 0;
   // Every block read goes into the digest.
-  while (fill_block()) {
+  while (fill_block(reader)) {
   }
   sha256_digest* digest = reader.digest;
   reader.digest = nullptr;
@@ -205,24 +175,10 @@ int finish_input_digest(input_digest* result) {
   return finish_sha256_digest(digest, result->sha256) ? 1 : 0;
 }
 
-int close_input_file() {
+int close_input_file(input_file& reader) {
   if (reader.fd < 0) return 1;
   bool closed = close_binary_file(reader.fd);
   reader.fd = -1;
   std::vector<char>().swap(reader.block);
   return closed ? 1 : 0;
-}
-
-void reset_input_state() {
-  input_file_name.clear();
-  foster_care_report_name.clear();
-  adoption_report_name.clear();
-  state_code.clear();
-  report_period.clear();
-  record_first_char = 0;
-  input_line_number = 0;
-  record_line = line_text{};
-  if (reader.fd >= 0) close_binary_file(reader.fd);
-  drop_sha256_digest(reader.digest);
-  reader = input_reader{};
 }

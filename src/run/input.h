@@ -1,53 +1,65 @@
-// The input data file: read line by line into record_line.
+// The input data file, read line by line.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "tally/date_tally.h"
 #include "tally/field.h"
 
-extern std::string input_file_name;
-// The run date, from the local clock at the start of the run, and as the
-// report header shows it ("%m/%d/%Y %I:%M%p").
-extern run_date run_today;
-extern std::string run_timestamp;
-// What the run has read of its reference files.
-extern reference_data run_references;
-// The line last read.
-extern line_text record_line;
-extern std::string foster_care_report_name;
-extern std::string adoption_report_name;
-
-// Copied from the first record of a section.
-extern std::string state_code;     // element 1, two characters
-extern std::string report_period;  // element 2, six characters
-
-// First character of record_line, kept across reads: the section search
-// looks at the line that ended the previous section. 0 for an empty line
-// and before the first read.
-extern char record_first_char;
-
 // Characters of a line that are kept for its fields; the rest of a longer
 // line is passed over (no field reaches past offset 197).
 constexpr int record_keep = 256;
 
+// The input file of a run, read block by block: lines are handed out as
+// pointers into the block; a line that runs across the end of a block is
+// put together in `carry`, of which only its first record_keep characters
+// are kept.
+struct input_file {
+  input_file() = default;
+  input_file(const input_file&) = delete;
+  input_file& operator=(const input_file&) = delete;
+  ~input_file();
+
+  // The line last read, its number (every line of the file counted from 1)
+  // and its first character (0 for an empty line and before the first
+  // read): the section search looks at the line that ended the previous
+  // section.
+  line_text line;
+  long long line_number = 0;
+  char first_char = 0;
+
+  int fd = -1;
+  std::vector<char> block;
+  size_t begin = 0;  // first unread byte of block
+  size_t end = 0;    // one past the last valid byte of block
+  bool at_end = false;
+  bool failed = false;
+  // Offset of the first NUL byte in the block at or after the line being
+  // read (end when there is none): the block is searched once, not each
+  // line on its own. Lines are read forward, so it only moves on.
+  size_t next_nul = 0;
+  char carry[record_keep + 1];
+  // The digest of every byte read, when one is asked for; its count.
+  sha256_digest* digest = nullptr;
+  long long bytes_read = 0;
+};
+
 // Opens the input file. Returns 0 when it cannot be opened or read. With
 // `digest`, every byte read from the file, from the first, goes into a
 // SHA-256 digest of it.
-int open_input_file(const char* name, bool digest = false);
-// Reads the next line into record_line; false at the end of the file or on
-// a read error (input_read_failed then tells which).
-bool read_next_line();
-// Number of the line in record_line, counting every line of the file from 1.
-extern long long input_line_number;
-bool input_read_failed();
+int open_input_file(input_file& in, const char* name, bool digest = false);
+// Reads the next line into in.line; false at the end of the file or on a
+// read error (input_read_failed then tells which).
+bool read_next_line(input_file& in);
+bool input_read_failed(const input_file& in);
 // Which file the open input file is, for telling report names apart.
-file_identity input_file_identity();
+file_identity input_file_identity(const input_file& in);
 // Whether the digest asked for at the open is under way (the platform may
 // have none to give).
-bool input_digest_started();
+bool input_digest_started(const input_file& in);
 // The size and SHA-256 of the whole input file.
 struct input_digest {
   long long size = 0;
@@ -57,8 +69,6 @@ struct input_digest {
 // before the end of the file) into the digest asked for at the open, and
 // ends it. Returns 0 on a read error (input_read_failed then tells) or when
 // the digest failed.
-int finish_input_digest(input_digest* result);
+int finish_input_digest(input_file& in, input_digest* result);
 // Closes the input file; 0 when the close failed.
-int close_input_file();
-
-void reset_input_state();
+int close_input_file(input_file& in);

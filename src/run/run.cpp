@@ -1,6 +1,7 @@
 #include "run/run.h"
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "output/invalid_list.h"
 #include "run/input.h"
 #include "run/pass.h"
+#include "run/run_state.h"
 #include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "report/header.h"
@@ -21,74 +23,71 @@
 #include "tally/race.h"
 #include "tally/store.h"
 
-void read_run_clock() {
+namespace {
+
+// What the run writes when it runs out of memory.
+const char memory_message[] = "\n       Insufficient memory !!!\n\n       Terminating program.\n";
+
+// Reads the local clock into the run's date and timestamp.
+void read_run_clock(run_state& run) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   read_local_time(now, &local);
   char text[64];
   size_t n = std::strftime(text, sizeof text, "%m/%d/%Y %I:%M%p", &local);
-  run_timestamp.assign(text, n);
-  std::string_view t = run_timestamp;
-  run_today.year = static_cast<int>(text_value(t.substr(6, 4)));
-  run_today.month = static_cast<int>(text_value(t.substr(0, 2)));
-  run_today.day = static_cast<int>(text_value(t.substr(3, 2)));
+  run.timestamp.assign(text, n);
+  std::string_view t = run.timestamp;
+  run.today.year = static_cast<int>(text_value(t.substr(6, 4)));
+  run.today.month = static_cast<int>(text_value(t.substr(0, 2)));
+  run.today.day = static_cast<int>(text_value(t.substr(3, 2)));
 }
 
-int find_next_section() {
+// 1 at a foster care marker line, 2 at an adoption marker line, 0 at the
+// end of the file. Looks at the line last read first.
+int find_next_section(run_state& run) {
   for (;;) {
-    if (record_first_char == '@') return 1;
-    if (record_first_char == '$') return 2;
-    if (!read_next_line()) return 0;
+    if (run.input.first_char == '@') return 1;
+    if (run.input.first_char == '$') return 2;
+    if (!read_next_line(run.input)) return 0;
   }
 }
 
-namespace {
-
-void reset_run_state() {
-  reset_input_state();
-  reset_pass_state();
-  run_references = reference_data{};
-  reset_tables();
-  reset_overview_page();
-  run_timestamp.clear();
-}
-
-std::string ask(const char* prompt) {
-  write_console(console_out, prompt);
-  std::fflush(console_out);
-  return read_console_word();
+std::string ask(run_state& run, const char* prompt) {
+  write_console(run.out, prompt);
+  std::fflush(run.out);
+  return read_console_word(run.in);
 }
 
 // The sections after the first marker, their rows also to `sink` when
 // given; returns the exit status. Each report put in place is added to
 // *written.
-int run_sections(std::vector<std::string>* written, row_sink* sink) {
-  int kind = find_next_section();
+int run_sections(run_state& run, std::vector<std::string>* written) {
+  int kind = find_next_section(run);
   if (kind == 0) {
-    if (input_read_failed()) {
-      write_failure(console_err, "\nUnable to open Input file ", input_file_name, ".");
+    if (input_read_failed(run.input)) {
+      write_failure(run.err, "\nUnable to open Input file ", run.input_name, ".");
     } else {
-      write_failure(console_err, "\nNo Delimiters found in the Input file ", input_file_name, ".");
+      write_failure(run.err, "\nNo Delimiters found in the Input file ", run.input_name, ".");
     }
     return -1;
   }
-  int first = kind == 1 ? run_foster_care_pass(sink) : run_adoption_pass(sink);
+  int first = kind == 1 ? run_report_pass(run, 'F') : run_report_pass(run, 'A');
   if (!first) return -1;
-  written->push_back(kind == 1 ? foster_care_report_name : adoption_report_name);
-  int next = find_next_section();
-  if (next == 0 && input_read_failed()) {
-    write_failure(console_err, "\nUnable to open Input file ", input_file_name, ".");
+  written->push_back(kind == 1 ? run.foster_care_report_name : run.adoption_report_name);
+  int next = find_next_section(run);
+  if (next == 0 && input_read_failed(run.input)) {
+    write_failure(run.err, "\nUnable to open Input file ", run.input_name, ".");
     return -1;
   }
   // Only the section of the other kind is looked for; the run ends at a
   // second marker of the kind already reported.
   if (kind == 1 && next == 2) {
-    if (!run_adoption_pass(sink)) return -1;
-    written->push_back(adoption_report_name);
+    if (!run_report_pass(run, 'A')) return -1;
+    written->push_back(run.adoption_report_name);
   }
   if (kind == 2 && next == 1) {
-    if (!run_foster_care_pass(sink)) return -1;
-    written->push_back(foster_care_report_name);
+    if (!run_report_pass(run, 'F')) return -1;
+    written->push_back(run.foster_care_report_name);
   }
   return 0;
 }
@@ -100,15 +99,15 @@ int run_sections(std::vector<std::string>* written, row_sink* sink) {
 // folder, else from the program's folder, keeps the folders looked in for
 // the message of a missing file, and says so when it is not the working
 // folder.
-void choose_reference_folder(const run_options& options) {
-  if (!options.names_made) {
-    if (options.verbose) run_references.looked_in = {working_folder()};
+void choose_reference_folder(run_state& run) {
+  if (!run.options.names_made) {
+    if (run.options.verbose) run.references.looked_in = {working_folder()};
     return;
   }
   std::vector<std::string> looked_in = {working_folder()};
   std::vector<std::string> folders = {""};
   std::string input_folder, last;
-  split_file_name(options.input_name, &input_folder, &last);
+  split_file_name(run.options.input_name, &input_folder, &last);
   const std::string candidates[] = {input_folder, program_folder()};
   for (const std::string& candidate : candidates) {
     if (candidate.empty()) continue;
@@ -129,13 +128,13 @@ void choose_reference_folder(const run_options& options) {
       break;
     }
   }
-  run_references.folder = folders[chosen];
-  run_references.looked_in = looked_in;
-  if (chosen != 0) write_console(console_out, "\nReference files: " + folders[chosen]);
+  run.references.folder = folders[chosen];
+  run.references.looked_in = looked_in;
+  if (chosen != 0) write_console(run.out, "\nReference files: " + folders[chosen]);
 }
 
 // One line for each output the run put in place, with its size.
-void tell_written(const std::vector<std::string>& written) {
+void tell_written(run_state& run, const std::vector<std::string>& written) {
   if (written.empty()) return;
   std::string text = "\n";
   for (const std::string& name : written) {
@@ -144,7 +143,7 @@ void tell_written(const std::vector<std::string>& written) {
     if (size >= 0) text += " (" + std::to_string(size) + " bytes)";
     text += ".\n";
   }
-  write_console(console_out, text);
+  write_console(run.out, text);
 }
 
 // The extra outputs the command line may ask for, as their messages name
@@ -154,73 +153,73 @@ const char tables_what[] = "frequency tables";
 const char overview_what[] = "overview page";
 const char summary_what[] = "summary";
 
-int fail_output(const char* action, const char* what, const std::string& name) {
-  write_failure(console_err, std::string("\nUnable to ") + action + " " + what + " ", name, ".");
+int fail_output(run_state& run, const char* action, const char* what, const std::string& name) {
+  write_failure(run.err, std::string("\nUnable to ") + action + " " + what + " ", name, ".");
   return -1;
 }
 
 // Checks every extra output's name against the protected files, the
 // reports and each other, then opens them (after the input file, so that
 // its identity is known). Returns the run's status so far.
-int open_extra_outputs(const run_options& options, run_summary& summary) {
+int open_extra_outputs(run_state& run) {
   struct extra_output {
     const std::string& name;
     const char* what;
   };
   const extra_output outputs[] = {
-      {options.invalid_list_name, invalid_list_what},
-      {options.tables_name, tables_what},
-      {options.overview_name, overview_what},
-      {options.summary_name, summary_what},
+      {run.options.invalid_list_name, invalid_list_what},
+      {run.options.tables_name, tables_what},
+      {run.options.overview_name, overview_what},
+      {run.options.summary_name, summary_what},
   };
   for (const extra_output& output : outputs) {
     if (output.name.empty()) continue;
-    std::vector<std::string> others = {foster_care_report_name, adoption_report_name};
+    std::vector<std::string> others = {run.foster_care_report_name, run.adoption_report_name};
     for (const extra_output& other : outputs)
       if (&other != &output) others.push_back(other.name);
-    if (is_protected_output_name(output.name, others)) return fail_output("open", output.what, output.name);
+    if (is_protected_output_name(run, output.name, others)) return fail_output(run, "open", output.what, output.name);
   }
-  if (!options.invalid_list_name.empty() && !open_invalid_list(options.invalid_list_name))
-    return fail_output("open", invalid_list_what, options.invalid_list_name);
-  if (!options.tables_name.empty() && !open_tables_file(options.tables_name))
-    return fail_output("open", tables_what, options.tables_name);
-  if (!options.overview_name.empty()) {
-    if (!open_overview_page(options.overview_name)) return fail_output("open", overview_what, options.overview_name);
-    keep_section_summaries();
+  if (!run.options.invalid_list_name.empty() && !open_invalid_list(run.listing, run.options.invalid_list_name))
+    return fail_output(run, "open", invalid_list_what, run.options.invalid_list_name);
+  if (!run.options.tables_name.empty() && !open_tables_file(run.tables, run.options.tables_name))
+    return fail_output(run, "open", tables_what, run.options.tables_name);
+  if (!run.options.overview_name.empty()) {
+    if (!open_overview_page(run.page, run.options.overview_name)) return fail_output(run, "open", overview_what, run.options.overview_name);
+    keep_section_summaries(run.tables);
   }
   // The summary needs the input's digest, which the platform may not give.
-  if (!options.summary_name.empty() &&
-      (!input_digest_started() || !summary.open_file(options.summary_name, run_today)))
-    return fail_output("open", summary_what, options.summary_name);
+  if (!run.options.summary_name.empty() &&
+      (!input_digest_started(run.input) || !run.summary.open_file(run.options.summary_name, run.today)))
+    return fail_output(run, "open", summary_what, run.options.summary_name);
   return 0;
 }
 
 // Reads the rest of the input file for the summary's digest of it.
 // Returns the run's status so far.
-int read_input_digest(const run_options& options, input_digest* digest) {
-  if (finish_input_digest(digest)) return 0;
-  if (input_read_failed()) {
-    write_failure(console_err, "\nUnable to open Input file ", input_file_name, ".");
+int read_input_digest(run_state& run, input_digest* digest) {
+  if (finish_input_digest(run.input, digest)) return 0;
+  if (input_read_failed(run.input)) {
+    write_failure(run.err, "\nUnable to open Input file ", run.input_name, ".");
     return -1;
   }
-  return fail_output("write", summary_what, options.summary_name);
+  return fail_output(run, "write", summary_what, run.options.summary_name);
 }
 
 // Puts the open extra outputs in place all together (see
 // commit_output_files). A failure is told with its output's message; when
 // some were renamed into place before it, the message names them. Returns
 // the run's final status.
-int commit_extra_outputs(const run_options& options, run_summary& summary) {
+int commit_extra_outputs(run_state& run) {
   struct open_output {
     output_file* file;
     const char* what;
     const std::string& name;
   };
   const open_output outputs[] = {
-      {find_invalid_list_file(), invalid_list_what, options.invalid_list_name},
-      {find_tables_file(), tables_what, options.tables_name},
-      {find_overview_file(), overview_what, options.overview_name},
-      {summary.find_file(), summary_what, options.summary_name},
+      {find_invalid_list_file(run.listing), invalid_list_what, run.options.invalid_list_name},
+      {find_tables_file(run.tables), tables_what, run.options.tables_name},
+      {find_overview_file(run.page), overview_what, run.options.overview_name},
+      {run.summary.find_file(), summary_what, run.options.summary_name},
   };
   std::vector<output_file*> files;
   std::vector<const open_output*> opened;
@@ -235,7 +234,7 @@ int commit_extra_outputs(const run_options& options, run_summary& summary) {
   std::string after = ".";
   for (size_t i = 0; i < replaced.size(); ++i)
     after += (i == 0 ? "\nAlready replaced: " : ", ") + replaced[i] + (i + 1 == replaced.size() ? "." : "");
-  write_failure(console_err, std::string("\nUnable to write ") + opened[failed]->what + " ", opened[failed]->name,
+  write_failure(run.err, std::string("\nUnable to write ") + opened[failed]->what + " ", opened[failed]->name,
                 after);
   return -1;
 }
@@ -243,38 +242,37 @@ int commit_extra_outputs(const run_options& options, run_summary& summary) {
 // Writes out what the extra outputs still hold and, only when everything
 // was written, puts them in place together; after a failure each is dropped
 // and a file of its name is left as it was. Returns the run's final status.
-int finish_extra_outputs(const run_options& options, run_summary& summary, const input_digest& digest,
-                         int status) {
-  if (status == 0 && !ready_invalid_list()) status = fail_output("write", invalid_list_what, options.invalid_list_name);
-  if (status == 0 && !ready_tables_file()) status = fail_output("write", tables_what, options.tables_name);
-  if (status == 0 && overview_page_open()) {
+int finish_extra_outputs(run_state& run, const input_digest& digest, int status) {
+  if (status == 0 && !ready_invalid_list(run.listing)) status = fail_output(run, "write", invalid_list_what, run.options.invalid_list_name);
+  if (status == 0 && !ready_tables_file(run.tables)) status = fail_output(run, "write", tables_what, run.options.tables_name);
+  if (status == 0 && overview_page_open(run.page)) {
     overview_facts facts;
-    facts.input_name = input_file_name;
-    facts.run_date = run_timestamp;
-    facts.report_names[0] = foster_care_report_name;
-    facts.report_names[1] = adoption_report_name;
-    facts.invalid_list_name = options.invalid_list_name;
-    facts.tables_name = options.tables_name;
-    facts.reports[0] = &find_report_summary('F');
-    facts.reports[1] = &find_report_summary('A');
-    if (!write_overview_page(facts)) status = fail_output("write", overview_what, options.overview_name);
+    facts.input_name = run.input_name;
+    facts.run_date = run.timestamp;
+    facts.report_names[0] = run.foster_care_report_name;
+    facts.report_names[1] = run.adoption_report_name;
+    facts.invalid_list_name = run.options.invalid_list_name;
+    facts.tables_name = run.options.tables_name;
+    facts.reports[0] = &find_report_summary(run.tables, 'F');
+    facts.reports[1] = &find_report_summary(run.tables, 'A');
+    if (!write_overview_page(run.page, facts)) status = fail_output(run, "write", overview_what, run.options.overview_name);
   }
-  if (status == 0 && summary.find_file()) {
+  if (status == 0 && run.summary.find_file()) {
     summary_facts facts;
     facts.program_version = version_number();
-    facts.input_name = input_file_name;
+    facts.input_name = run.input_name;
     facts.input_size = digest.size;
     facts.input_sha256 = digest.sha256;
-    facts.run_timestamp = run_timestamp;
-    facts.report_names[0] = foster_care_report_name;
-    facts.report_names[1] = adoption_report_name;
-    if (!summary.write_file(facts)) status = fail_output("write", summary_what, options.summary_name);
+    facts.run_timestamp = run.timestamp;
+    facts.report_names[0] = run.foster_care_report_name;
+    facts.report_names[1] = run.adoption_report_name;
+    if (!run.summary.write_file(facts)) status = fail_output(run, "write", summary_what, run.options.summary_name);
   }
-  if (status == 0) status = commit_extra_outputs(options, summary);
-  close_invalid_list();
-  close_tables_file();
-  close_overview_page();
-  summary.close_file();
+  if (status == 0) status = commit_extra_outputs(run);
+  close_invalid_list(run.listing);
+  close_tables_file(run.tables);
+  close_overview_page(run.page);
+  run.summary.close_file();
   return status;
 }
 
@@ -283,47 +281,48 @@ int finish_extra_outputs(const run_options& options, run_summary& summary, const
 int run_morvel(std::FILE* in, std::FILE* out, std::FILE* err) { return run_morvel_with(run_options{}, in, out, err); }
 
 int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
-  console_in = in;
-  console_out = out;
-  console_err = err;
-  install_memory_handler();
-  reset_run_state();
+  // The run's state: large, and pointed into, so made where it stays.
+  auto state = std::make_unique<run_state>();
+  run_state& run = *state;
+  run.in = in;
+  run.out = out;
+  run.err = err;
+  run.options = options;
+  install_memory_stop(out, memory_message);
 
-  read_run_clock();
-  if (options.names_given) {
-    input_file_name = options.input_name;
-    foster_care_report_name = options.foster_care_name;
-    adoption_report_name = options.adoption_name;
+  read_run_clock(run);
+  if (run.options.names_given) {
+    run.input_name = run.options.input_name;
+    run.foster_care_report_name = run.options.foster_care_name;
+    run.adoption_report_name = run.options.adoption_name;
   } else {
-    input_file_name = ask("\n\n\n Enter Input File Name       :  ");
-    foster_care_report_name = ask("\n Enter Name of the output File for Foster Care :  ");
-    adoption_report_name = ask("\n Enter Name of the output File for Adoption    :  ");
+    run.input_name = ask(run, "\n\n\n Enter Input File Name       :  ");
+    run.foster_care_report_name = ask(run, "\n Enter Name of the output File for Foster Care :  ");
+    run.adoption_report_name = ask(run, "\n Enter Name of the output File for Adoption    :  ");
   }
-  choose_reference_folder(options);
-  write_console(console_out, "\n\n\n      Processing File...............");
-  std::fflush(console_out);
+  choose_reference_folder(run);
+  write_console(run.out, "\n\n\n      Processing File...............");
+  std::fflush(run.out);
 
-  if (!open_input_file(input_file_name.c_str(), !options.summary_name.empty())) {
-    write_failure(console_err, "\nUnable to open Input file ", input_file_name, ".");
-    std::fflush(console_out);
+  if (!open_input_file(run.input, run.input_name.c_str(), !run.options.summary_name.empty())) {
+    write_failure(run.err, "\nUnable to open Input file ", run.input_name, ".");
+    std::fflush(run.out);
     return -1;
   }
   std::vector<std::string> written;
-  run_summary summary;
-  int status = open_extra_outputs(options, summary);
-  if (status == 0) status = run_sections(&written, summary.find_file() ? &summary : nullptr);
+  int status = open_extra_outputs(run);
+  if (status == 0) status = run_sections(run, &written);
   input_digest digest;
-  if (status == 0 && summary.find_file()) status = read_input_digest(options, &digest);
-  if (!close_input_file()) status = -1;
-  status = finish_extra_outputs(options, summary, digest, status);
-  if (options.names_made || options.verbose) {
+  if (status == 0 && run.summary.find_file()) status = read_input_digest(run, &digest);
+  if (!close_input_file(run.input)) status = -1;
+  status = finish_extra_outputs(run, digest, status);
+  if (run.options.names_made || run.options.verbose) {
     if (status == 0)
-      for (const std::string* name :
-           {&options.invalid_list_name, &options.tables_name, &options.overview_name, &options.summary_name})
+      for (const std::string* name : {&run.options.invalid_list_name, &run.options.tables_name,
+                                      &run.options.overview_name, &run.options.summary_name})
         if (!name->empty()) written.push_back(*name);
-    tell_written(written);
+    tell_written(run, written);
   }
-  std::fflush(console_out);
-  reset_run_state();
+  std::fflush(run.out);
   return status;
 }

@@ -3,13 +3,6 @@
 
 #include <cstdio>
 
-// Reads the local clock into run_timestamp, run_year, run_month, run_day.
-void read_run_clock();
-
-// 1 at a foster care marker line, 2 at an adoption marker line, 0 at the
-// end of the file. Looks at the line in record_line first.
-int find_next_section();
-
 // One whole run with fresh state: asks for the three names on `in`, writes
 // prompts and messages to `out` and `err`, and returns the exit status
 // (0, or -1 on failure). Reference files are read from the working folder.

@@ -198,9 +198,10 @@ std::vector<std::string> read_back(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) file += line + '\n';
   write_file(dir.file("in.txt"), file);
   std::vector<std::string> texts;
-  EXPECT_EQ(open_input_file(dir.file("in.txt").c_str()), 1);
-  while (read_next_line()) texts.emplace_back(record_line.data, static_cast<size_t>(record_line.length));
-  close_input_file();
+  input_file in;
+  EXPECT_EQ(open_input_file(in, dir.file("in.txt").c_str()), 1);
+  while (read_next_line(in)) texts.emplace_back(in.line.data, static_cast<size_t>(in.line.length));
+  close_input_file(in);
   return texts;
 }
 

@@ -1,0 +1,57 @@
+// Everything one run holds: made when the run starts, handed to what needs
+// it, and gone when the run ends, so that a second run in the same process
+// starts afresh.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "output/invalid_list.h"
+#include "output/output_file.h"
+#include "output/overview.h"
+#include "output/summary.h"
+#include "output/tables.h"
+#include "platform/platform.h"
+#include "reference/reference_files.h"
+#include "run/command_line.h"
+#include "run/input.h"
+#include "tally/date_tally.h"
+
+struct run_state {
+  run_state() = default;
+  run_state(const run_state&) = delete;
+  run_state& operator=(const run_state&) = delete;
+
+  // The console: standard input, output and error for the real program,
+  // anything else for a run made in process.
+  std::FILE* in = nullptr;
+  std::FILE* out = nullptr;
+  std::FILE* err = nullptr;
+
+  run_options options;
+  std::string input_name;
+  std::string foster_care_report_name;
+  std::string adoption_report_name;
+
+  // The run's date, from the local clock at its start, and as the report
+  // header shows it ("%m/%d/%Y %I:%M%p").
+  run_date today;
+  std::string timestamp;
+
+  reference_data references;
+  input_file input;
+
+  // The state code and report period of the first record of the section
+  // last begun; a section without records keeps those of the one before.
+  std::string state_code;
+  std::string report_period;
+
+  file_identity first_report;  // the report this run wrote first
+  output_file report;          // the report of the pass under way
+
+  // The extra outputs; each does nothing unless opened.
+  invalid_listing listing;
+  frequency_tables tables;
+  overview_page page;
+  run_summary summary;
+};

@@ -1,0 +1,133 @@
+// Runs made one after another in one process: each starts from state of
+// its own, so what an earlier run read, counted or opened never shows in a
+// later one.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "run/command_line.h"
+#include "support/run_support.h"
+
+namespace {
+
+struct in_process_result {
+  std::string out;
+  std::string err;
+  int status = 0;
+};
+
+std::string read_stream(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  return text;
+}
+
+// The whole program, called in this process with the given arguments.
+in_process_result run_here(const std::vector<std::string>& args) {
+  std::vector<const char*> argv = {"morvel-freq"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  std::FILE* in = std::tmpfile();
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  in_process_result r;
+  r.status = run_command_line(static_cast<int>(argv.size()), argv.data(), in, out, err);
+  r.out = read_stream(out);
+  r.err = read_stream(err);
+  std::fclose(in);
+  std::fclose(out);
+  std::fclose(err);
+  return r;
+}
+
+// A report without its first line, which holds the minute of the run.
+std::string without_date(const std::string& report) {
+  size_t end = report.find('\n');
+  return end == std::string::npos ? report : report.substr(end);
+}
+
+class InProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    old_dir = here;
+    write_reference_files(dir.path);
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  }
+  void TearDown() override {
+    if (chdir(old_dir.c_str()) != 0) ADD_FAILURE() << "cannot return to " << old_dir;
+  }
+  scratch_dir dir;
+  std::string old_dir;
+};
+
+std::vector<std::string> outputs_of(const std::string& tag) {
+  return {tag + "-fc.txt", tag + "-ad.txt", tag + "-list.csv", tag + "-tables.csv"};
+}
+
+std::vector<std::string> arguments_for(const std::string& input, const std::string& tag) {
+  std::vector<std::string> names = outputs_of(tag);
+  return {"--invalid-list", names[2], "--tables", names[3], "--overview", tag + ".html", "--summary",
+          tag + ".json", input, names[0], names[1]};
+}
+
+TEST_F(InProcess, ASecondRunStartsFromNothingTheFirstLeft) {
+  // A: both sections, state 22, an invalid sex code, a county with a name,
+  // an invalid amount. B: a foster care section with no records (its header
+  // shows no state of its own), then adoption records of state 06.
+  std::string fc = blank_record('F');
+  put_at(fc, 1, "22202409");
+  put_at(fc, 9, "22001");
+  put_at(fc, 42, "9");
+  std::string ad = blank_record('A');
+  put_at(ad, 1, "22202412");
+  put_at(ad, 105, "-1234");
+  write_file("a.txt", "@FC\ndropped\n" + fc + "\n" + fc + "\n$AD\ndropped\n" + ad + "\n#\n");
+  std::string other = blank_record('A');
+  put_at(other, 1, "06202312");
+  put_at(other, 28, "2");
+  write_file("b.txt", "@FC\ndropped\n$AD\ndropped\n" + other + "\n" + other + "\n#\n");
+
+  in_process_result first = run_here(arguments_for("a.txt", "a1"));
+  ASSERT_EQ(first.status, 0) << first.err;
+  in_process_result second = run_here(arguments_for("b.txt", "b1"));
+  ASSERT_EQ(second.status, 0) << second.err;
+  in_process_result third = run_here(arguments_for("a.txt", "a2"));
+  ASSERT_EQ(third.status, 0) << third.err;
+  EXPECT_EQ(third.out, first.out);
+
+  // The same input gives the same files, whatever ran before it.
+  std::vector<std::string> a1 = outputs_of("a1"), a2 = outputs_of("a2");
+  for (size_t i = 0; i < a1.size(); ++i) {
+    std::string before = read_file(a1[i]), after = read_file(a2[i]);
+    if (i < 2) {
+      before = without_date(before);
+      after = without_date(after);
+    }
+    EXPECT_EQ(after, before) << a2[i];
+  }
+
+  // B in this process after A equals B in a process of its own.
+  program_result alone = run_program_args(dir.path, arguments_for("b.txt", "b2"));
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  std::vector<std::string> b1 = outputs_of("b1"), b2 = outputs_of("b2");
+  for (size_t i = 0; i < b1.size(); ++i) {
+    std::string here = read_file(b1[i]), apart = read_file(b2[i]);
+    if (i < 2) {
+      here = without_date(here);
+      apart = without_date(apart);
+    }
+    EXPECT_EQ(here, apart) << b1[i];
+  }
+  EXPECT_NE(read_file("b1-fc.txt").find("State: \n"), std::string::npos) << "the first run's state leaked";
+}
+
+}  // namespace
