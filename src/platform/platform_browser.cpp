@@ -16,9 +16,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstdio>
 #include <cstring>
-#include <new>
 
 #ifdef __wasm_simd128__
 #include <wasm_simd128.h>
@@ -383,29 +381,6 @@ void abandon_output_targets(bool) {}
 
 // A run in the page is stopped by ending its worker: there is no request to
 // catch.
-namespace {
-// Where the memory handler writes, and what: set once per run.
-struct memory_stop {
-  std::FILE* out = nullptr;
-  const char* message = "";
-};
-memory_stop memory_stop_target;
-}  // namespace
-
-void install_memory_stop(std::FILE* out, const char* message) {
-  memory_stop_target = {out, message};
-  std::set_new_handler([] {
-    if (memory_stop_target.out) {
-      std::fputs(memory_stop_target.message, memory_stop_target.out);
-      std::fflush(memory_stop_target.out);
-    }
-    // No output file of the run is left half written: temporary files are
-    // removed, and a file written in place holds nothing.
-    abandon_output_targets(true);
-    end_program_now(-1);
-  });
-}
-
 void install_stop_handlers(const char*) {}
 
 // --- SHA-256 ---
