@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -12,14 +11,10 @@
 #include "report/format.h"
 #include "support/run_support.h"
 
-class report_fixture : public ::testing::Test {
+class report_fixture : public scratch_folder_fixture {
  protected:
   void SetUp() override {
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    old_dir = here;
-    write_reference_files(dir.path);
-    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    scratch_folder_fixture::SetUp();
     set_county_state(references, "22");
     out.references = &references;
     out.file = std::tmpfile();
@@ -28,7 +23,7 @@ class report_fixture : public ::testing::Test {
     drop_report_text(out);
     if (out.file) std::fclose(out.file);
     out.file = nullptr;
-    if (chdir(old_dir.c_str()) != 0) ADD_FAILURE() << "cannot return to " << old_dir;
+    scratch_folder_fixture::TearDown();
   }
   // Everything written to the report so far; the capture starts afresh.
   std::string written() {
@@ -45,8 +40,6 @@ class report_fixture : public ::testing::Test {
   }
   static std::string blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
-  scratch_dir dir;
-  std::string old_dir;
   reference_data references;
   report_writer out;  // writes to a temporary file that written() reads
 };

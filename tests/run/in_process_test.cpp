@@ -3,8 +3,6 @@
 // later one.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -53,21 +51,7 @@ std::string without_date(const std::string& report) {
   return end == std::string::npos ? report : report.substr(end);
 }
 
-class InProcess : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    old_dir = here;
-    write_reference_files(dir.path);
-    ASSERT_EQ(chdir(dir.path.c_str()), 0);
-  }
-  void TearDown() override {
-    if (chdir(old_dir.c_str()) != 0) ADD_FAILURE() << "cannot return to " << old_dir;
-  }
-  scratch_dir dir;
-  std::string old_dir;
-};
+using InProcess = scratch_folder_fixture;
 
 std::vector<std::string> outputs_of(const std::string& tag) {
   return {tag + "-fc.txt", tag + "-ad.txt", tag + "-list.csv", tag + "-tables.csv"};

@@ -193,3 +193,15 @@ line_text test_line(const std::string& text) {
   held = text;
   return {held.data(), static_cast<int>(held.size())};
 }
+
+void scratch_folder_fixture::SetUp() {
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  old_dir = here;
+  write_reference_files(dir.path);
+  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+}
+
+void scratch_folder_fixture::TearDown() {
+  if (chdir(old_dir.c_str()) != 0) ADD_FAILURE() << "cannot return to " << old_dir;
+}

@@ -1,6 +1,8 @@
 // Helpers for tests that run the built program in a scratch folder.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "tally/field.h"
 
 #include <ostream>
@@ -83,6 +85,16 @@ extern const char case_clock[];
 // The reference files every end-to-end test starts from: element titles of
 // the form "Title of F 03" and a few counties of state 22.
 void write_reference_files(const std::string& dir);
+
+// A fixture whose tests run in a scratch working folder holding the
+// reference files; the working folder before is the working folder after.
+class scratch_folder_fixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  scratch_dir dir;
+  std::string old_dir;
+};
 
 // A record line holding `text`, for tally routines under test; valid until
 // the next call.
