@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "format/catalogue.h"
-#include "reference/reference_files.h"
 #include "output/csv.h"
-#include "report/header.h"
 #include "output/output_file.h"
+#include "reference/reference_files.h"
+#include "report/header.h"
 #include "tally/code_tally.h"
 #include "tally/date_tally.h"
 #include "tally/field.h"

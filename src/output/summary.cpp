@@ -182,29 +182,19 @@ void run_summary::start_section(char report_kind, std::string_view label, std::s
 void run_summary::add_row(table_row_kind kind, std::string_view value, std::string_view label, long long frequency) {
   if (reports_.empty() || reports_.back().sections.empty()) return;
   section& s = reports_.back().sections.back();
+  add_to_counts(s, kind, frequency);
   switch (kind) {
     case table_row_kind::value:
     case table_row_kind::band:
     case table_row_kind::summary:
       s.rows.push_back({kind, std::string(value), std::string(label), frequency});
       break;
-    case table_row_kind::not_reported:
-      s.not_reported += frequency;
-      break;
     case table_row_kind::invalid:
       // One row per distinct invalid text: its reason counts all its records.
-      s.invalid += frequency;
       ++s.distinct_invalid;
       if (s.entry) s.by_reason[static_cast<int>(find_invalid_reason(*s.entry, value, today_))] += frequency;
       break;
-    case table_row_kind::reported:
-      s.reported = frequency;
-      break;
-    case table_row_kind::total:
-      s.total = frequency;
-      break;
-    case table_row_kind::mean:
-    case table_row_kind::median:
+    default:
       break;
   }
 }

@@ -68,15 +68,11 @@ class run_summary : public row_sink {
     std::string label;
     long long count;
   };
-  struct section {
+  struct section : section_counts {
     std::string label;
     std::string title;
     section_kind kind = section_kind::none;
     const catalogue_entry* entry = nullptr;
-    long long total = 0;
-    long long not_reported = 0;
-    long long reported = 0;
-    long long invalid = 0;
     long long distinct_invalid = 0;
     long long by_reason[invalid_reason_count] = {};
     std::vector<row> rows;  // value, band and summary rows

@@ -40,25 +40,9 @@ void write_row(frequency_tables& tables, table_row_kind kind, std::string_view v
 
 void add_to_summary(frequency_tables& tables, table_row_kind kind, long long frequency) {
   if (!tables.keep_summaries || !tables.report || !tables.in_section) return;
-  section_summary& s = tables.report->sections.back();
-  switch (kind) {
-    case table_row_kind::not_reported:
-      s.not_reported += frequency;
-      break;
-    case table_row_kind::invalid:
-      s.invalid += frequency;
-      break;
-    case table_row_kind::reported:
-      s.reported = frequency;
-      break;
-    case table_row_kind::total:
-      s.total = frequency;
-      // Every section of a report counts every record of its section.
-      if (tables.report->sections.size() == 1) tables.report->records = frequency;
-      break;
-    default:
-      break;
-  }
+  add_to_counts(tables.report->sections.back(), kind, frequency);
+  // Every section of a report counts every record of its section.
+  if (kind == table_row_kind::total && tables.report->sections.size() == 1) tables.report->records = frequency;
 }
 
 }  // namespace

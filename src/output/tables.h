@@ -13,14 +13,10 @@
 #include "output/output_file.h"
 
 // The sums of one section as its rows gave them.
-struct section_summary {
+struct section_summary : section_counts {
   std::string label;
   std::string title;
   bool race_summary = false;
-  long long not_reported = 0;
-  long long invalid = 0;
-  long long reported = 0;  // valid and invalid records
-  long long total = 0;
 };
 
 // What the overview page shows of one report.

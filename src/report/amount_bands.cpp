@@ -5,8 +5,8 @@
 #include "reference/reference_files.h"
 #include "report/format.h"
 #include "report/header.h"
-#include "report/section_rows.h"
 #include "report/rows.h"
+#include "report/section_rows.h"
 #include "report/value_section.h"
 
 const amount_band amount_bands[amount_band_count] = {

@@ -6,8 +6,8 @@
 #include "reference/reference_files.h"
 #include "report/format.h"
 #include "report/header.h"
-#include "report/section_rows.h"
 #include "report/rows.h"
+#include "report/section_rows.h"
 
 namespace {
 

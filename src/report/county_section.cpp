@@ -3,8 +3,8 @@
 #include "reference/labels.h"
 #include "reference/reference_files.h"
 #include "report/format.h"
-#include "report/section_rows.h"
 #include "report/rows.h"
+#include "report/section_rows.h"
 #include "tally/field.h"
 
 namespace {

@@ -9,6 +9,25 @@ const char* const row_names[] = {"value",   "band",  "summary", "not reported", 
 
 std::string_view table_row_name(table_row_kind kind) { return row_names[static_cast<int>(kind)]; }
 
+void add_to_counts(section_counts& counts, table_row_kind kind, long long frequency) {
+  switch (kind) {
+    case table_row_kind::not_reported:
+      counts.not_reported += frequency;
+      break;
+    case table_row_kind::invalid:
+      counts.invalid += frequency;
+      break;
+    case table_row_kind::reported:
+      counts.reported = frequency;
+      break;
+    case table_row_kind::total:
+      counts.total = frequency;
+      break;
+    default:
+      break;
+  }
+}
+
 void attach_row_sink(row_stream& rows, row_sink* sink) {
   if (std::find(rows.sinks.begin(), rows.sinks.end(), sink) == rows.sinks.end()) rows.sinks.push_back(sink);
 }

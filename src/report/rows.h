@@ -15,6 +15,19 @@ enum class table_row_kind { value, band, summary, not_reported, invalid, reporte
 // The `row` column's text of a kind: "value", "not reported", ...
 std::string_view table_row_name(table_row_kind kind);
 
+// The counts a section's rows add up to: its Not Reported and invalid
+// records (summed over their rows) and its Reported and Total rows.
+struct section_counts {
+  long long not_reported = 0;
+  long long invalid = 0;
+  long long reported = 0;  // valid and invalid records
+  long long total = 0;
+};
+
+// Adds one row of a section to its counts; value, band, summary, mean and
+// median rows add nothing.
+void add_to_counts(section_counts& counts, table_row_kind kind, long long frequency);
+
 // An output that takes the report's rows.
 class row_sink {
  public:

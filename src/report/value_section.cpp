@@ -5,8 +5,8 @@
 #include "reference/reference_files.h"
 #include "report/format.h"
 #include "report/header.h"
-#include "report/section_rows.h"
 #include "report/rows.h"
+#include "report/section_rows.h"
 
 median tally_median(const value_tally& tally, const std::vector<std::uint32_t>& valid_order) {
   long long n = 0;

@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "reference/reference_files.h"
-#include "tally/date_tally.h"
 #include "tally/field.h"
 
 // Characters of a line that are kept for its fields; the rest of a longer

@@ -5,20 +5,20 @@
 #include <string>
 
 #include "format/catalogue.h"
-#include "report/report.h"
-#include "tally/walk.h"
-#include "run/console.h"
-#include "run/run_state.h"
-#include "output/invalid_list.h"
-#include "output/tables.h"
-#include "run/input.h"
 #include "format/layout.h"
+#include "output/invalid_list.h"
+#include "output/output_file.h"
+#include "output/tables.h"
 #include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "report/format.h"
-#include "output/output_file.h"
+#include "report/report.h"
+#include "run/console.h"
+#include "run/input.h"
+#include "run/run_state.h"
 #include "tally/field.h"
 #include "tally/store.h"
+#include "tally/walk.h"
 
 namespace {
 

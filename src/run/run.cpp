@@ -5,23 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "run/command_line.h"
-#include "run/console.h"
 #include "output/invalid_list.h"
-#include "run/input.h"
-#include "run/pass.h"
-#include "run/run_state.h"
-#include "platform/platform.h"
-#include "reference/reference_files.h"
-#include "report/header.h"
 #include "output/output_file.h"
 #include "output/overview.h"
 #include "output/summary.h"
 #include "output/tables.h"
+#include "platform/platform.h"
+#include "reference/reference_files.h"
+#include "run/command_line.h"
+#include "run/console.h"
+#include "run/input.h"
+#include "run/pass.h"
+#include "run/run_state.h"
 #include "tally/date_tally.h"
 #include "tally/field.h"
-#include "tally/race.h"
-#include "tally/store.h"
 
 namespace {
 
