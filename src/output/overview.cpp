@@ -77,13 +77,14 @@ void append_percent(std::string* out, long long part, long long whole) {
 }
 
 // The anchor of a section's row: "F-08a", "A-07-races".
-std::string row_id(int report, const section_summary& s) {
+std::string row_id(int report, std::string_view label, bool race_summary) {
   std::string id(1, report_letters[report]);
   id += '-';
-  id += s.label;
-  if (s.race_summary) id += "-races";
+  id += label;
+  if (race_summary) id += "-races";
   return id;
 }
+std::string row_id(int report, const section_summary& s) { return row_id(report, s.label, s.race_summary); }
 
 long long valid_count(const section_summary& s) { return s.reported - s.invalid; }
 
@@ -131,7 +132,20 @@ void append_count_cell(std::string* out, long long count, long long total) {
   out->append(")</td>");
 }
 
-void append_section_row(std::string* out, int report, const section_summary& s) {
+// A section's shift since the earlier summary, in percentage points; "new"
+// for a section the earlier run did not have.
+void append_shift_cell(std::string* out, const report_change* compared, const section_summary& s) {
+  const section_change* c = compared ? find_section_change(*compared, make_utf8(s.label), s.race_summary) : nullptr;
+  out->append("<td class=\"n\">");
+  if (!c || c->where == presence::now_only)
+    out->append(s.race_summary ? "" : "new");
+  else if (c->has_shift)
+    out->append(format_share(c->shift));
+  out->append("</td>");
+}
+
+void append_section_row(std::string* out, int report, const section_summary& s, const report_change* compared,
+                        bool shift_column) {
   out->append("<tr id=\"").append(row_id(report, s)).append("\"><th scope=\"row\">");
   append_text(out, s.label);
   out->append("</th><td>");
@@ -144,7 +158,9 @@ void append_section_row(std::string* out, int report, const section_summary& s) 
   append_count_cell(out, s.invalid, s.total);
   out->append("<td class=\"n\">");
   append_number(out, s.total);
-  out->append("</td></tr>\n");
+  out->append("</td>");
+  if (shift_column) append_shift_cell(out, compared, s);
+  out->append("</tr>\n");
 }
 
 // The ten sections of the highest invalid share, ties in report order;
@@ -186,6 +202,81 @@ void append_worst_sections(std::string* out, int report, const report_summary& r
   out->append("</tbody></table>\n");
 }
 
+// A share then and now: "12.5% → 10.0%"; a side that lacks the row shows
+// "–".
+void append_shares(std::string* out, const share_change& c, long long total_then, long long total_now) {
+  out->append("<td class=\"n\">");
+  if (c.where == presence::now_only)
+    out->append("\xE2\x80\x93");
+  else
+    append_percent(out, c.count_then, total_then);
+  out->append(" \xE2\x86\x92 ");
+  if (c.where == presence::then_only)
+    out->append("\xE2\x80\x93");
+  else
+    append_percent(out, c.count_now, total_now);
+  out->append("</td>");
+}
+
+// Under the report's facts: the earlier summary's, and the ten sections of
+// the largest shift, ties in report order, each linking to its row.
+void append_comparison(std::string* out, const summary_comparison& comparison, const report_change* c, int report) {
+  out->append("<h3>Since the previous summary</h3>\n");
+  if (!c || c->where != presence::both) {
+    out->append("<p>The previous summary holds no ").append(report == 0 ? "foster care" : "adoption");
+    out->append(" report.</p>\n");
+    return;
+  }
+  out->append("<dl><dt>Previous report period</dt><dd>");
+  append_text(out, c->report_period_then);
+  out->append("</dd><dt>Previous run date</dt><dd>");
+  append_text(out, comparison.previous_run_date);
+  out->append("</dd><dt>Previous records</dt><dd>");
+  append_number(out, c->records_then);
+  if (c->has_records_change) out->append(" (change ").append(format_share(c->records_change)).append("%)");
+  out->append("</dd></dl>\n");
+  std::vector<const section_change*> largest;
+  for (const section_change& s : c->sections)
+    if (s.has_shift && format_share(s.shift) != "0.00") largest.push_back(&s);
+  std::stable_sort(largest.begin(), largest.end(),
+                   [](const section_change* a, const section_change* b) { return a->shift > b->shift; });
+  if (largest.size() > 10) largest.resize(10);
+  out->append("<h4>Largest shift</h4>\n");
+  if (largest.empty()) {
+    out->append("<p>No section\xE2\x80\x99s shares changed.</p>\n");
+  } else {
+    out->append(
+        "<table class=\"changes\"><thead><tr><th scope=\"col\">Element</th><th scope=\"col\">Title</th>"
+        "<th scope=\"col\" class=\"n\">Valid</th><th scope=\"col\" class=\"n\">Not reported</th>"
+        "<th scope=\"col\" class=\"n\">Invalid</th><th scope=\"col\" class=\"n\">Shift</th></tr></thead><tbody>\n");
+    for (const section_change* s : largest) {
+      long long total_then = s->valid.count_then + s->not_reported.count_then + s->invalid.count_then;
+      long long total_now = s->valid.count_now + s->not_reported.count_now + s->invalid.count_now;
+      out->append("<tr><td><a href=\"#").append(row_id(report, s->label, s->race_summary)).append("\">");
+      append_text(out, s->label);
+      out->append("</a></td><td>");
+      append_html_text(out, s->title, overview_title_limit);
+      out->append("</td>");
+      append_shares(out, s->valid, total_then, total_now);
+      append_shares(out, s->not_reported, total_then, total_now);
+      append_shares(out, s->invalid, total_then, total_now);
+      out->append("<td class=\"n\">").append(format_share(s->shift)).append("</td></tr>\n");
+    }
+    out->append("</tbody></table>\n");
+  }
+  std::vector<const section_change*> gone;
+  for (const section_change& s : c->sections)
+    if (s.where == presence::then_only) gone.push_back(&s);
+  if (!gone.empty()) {
+    out->append("<p>Sections of the previous summary that this run does not have:");
+    for (const section_change* s : gone) {
+      out->append(" ");
+      append_text(out, s->label);
+    }
+    out->append(".</p>\n");
+  }
+}
+
 void append_report(std::string* out, const overview_facts& facts, int report) {
   const report_summary* r = facts.reports[report];
   out->append("<section aria-labelledby=\"").append(1, report_letters[report]).append("\">\n<h2 id=\"");
@@ -204,13 +295,18 @@ void append_report(std::string* out, const overview_facts& facts, int report) {
   out->append("</dd><dt>Records</dt><dd>");
   append_number(out, r->records);
   out->append("</dd></dl>\n");
+  const report_change* compared =
+      facts.comparison ? find_report_change(*facts.comparison, report_letters[report]) : nullptr;
+  if (facts.comparison) append_comparison(out, *facts.comparison, compared, report);
   append_worst_sections(out, report, *r);
   out->append(
       "<h3>Every section</h3>\n<table class=\"sections\"><thead><tr><th scope=\"col\">Element</th>"
       "<th scope=\"col\">Title</th><th scope=\"col\">Valid / not reported / invalid</th>"
       "<th scope=\"col\" class=\"n\">Valid</th><th scope=\"col\" class=\"n\">Not reported</th>"
-      "<th scope=\"col\" class=\"n\">Invalid</th><th scope=\"col\" class=\"n\">Total</th></tr></thead><tbody>\n");
-  for (const section_summary& s : r->sections) append_section_row(out, report, s);
+      "<th scope=\"col\" class=\"n\">Invalid</th><th scope=\"col\" class=\"n\">Total</th>");
+  if (facts.comparison) out->append("<th scope=\"col\" class=\"n\">Shift</th>");
+  out->append("</tr></thead><tbody>\n");
+  for (const section_summary& s : r->sections) append_section_row(out, report, s, compared, facts.comparison != nullptr);
   out->append("</tbody></table>\n</section>\n");
 }
 
@@ -272,6 +368,16 @@ std::string build_overview_page(const overview_facts& facts) {
       "those that left the element blank and those with an invalid value; percentages are of all records "
       "of the section. A part that is not empty is drawn at least 0.4% wide. In a race summary, valid "
       "counts the records that set one or more race flags.</p>\n");
+  if (facts.comparison) {
+    out.append("<p class=\"note\">Compared with the summary of ");
+    append_text(&out, facts.comparison->previous_input_name);
+    out.append(" (run ");
+    append_text(&out, facts.comparison->previous_run_date);
+    out.append("). A section\xE2\x80\x99s shift, in percentage points, is half the sum of the changes of the "
+               "shares of all its rows (each value, not reported, and all invalid values as one): the share of "
+               "records that would have to change their value to turn the previous distribution into this one. "
+               "Race summaries have none.</p>\n");
+  }
   for (int report = 0; report < 2; ++report) append_report(&out, facts, report);
   out.append("</main>\n</body>\n</html>\n");
   return out;

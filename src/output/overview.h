@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "output/tables.h"
-
+#include "output/compare.h"
 #include "output/output_file.h"
+#include "output/tables.h"
 
 // What the page shows besides the section summaries.
 struct overview_facts {
@@ -19,6 +19,9 @@ struct overview_facts {
   std::string invalid_list_name;   // empty when no listing is written
   std::string tables_name;         // empty when no tables file is written
   const report_summary* reports[2] = {nullptr, nullptr};  // foster care, adoption
+  // The comparison with an earlier run's summary; null when none is asked
+  // for, and then the page shows nothing of it.
+  const summary_comparison* comparison = nullptr;
 };
 
 // The whole page. Its size depends on the number of sections, not on the

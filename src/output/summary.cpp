@@ -91,8 +91,22 @@ run_summary::~run_summary() { discard_output_file(file_); }
 int run_summary::open_file(const std::string& name, run_date today) {
   if (!open_output_file(file_, name, in_place_emptied::at_first_write)) return 0;
   open_ = true;
-  today_ = today;
+  start_collecting(today);
   return 1;
+}
+
+void run_summary::start_collecting(run_date today) {
+  collecting_ = true;
+  today_ = today;
+}
+
+kept_summary run_summary::read_collected(const summary_facts& facts) const {
+  summary_facts plain = facts;
+  plain.comparison = nullptr;
+  kept_summary kept;
+  std::string why;
+  read_summary_text(build_text(plain), &kept, &why);
+  return kept;
 }
 
 std::string run_summary::build_text(const summary_facts& facts) const {
@@ -106,6 +120,13 @@ std::string run_summary::build_text(const summary_facts& facts) const {
   input["size"] = facts.input_size;
   input["sha256"] = facts.input_sha256 ? format_hex(facts.input_sha256, sha256_digest_size) : std::string();
   summary["input"] = std::move(input);
+  const summary_comparison* compared = facts.comparison;
+  if (compared) {
+    json previous;
+    previous["input"] = {{"name", compared->previous_input_name}, {"sha256", compared->previous_sha256}};
+    previous["run_date"] = compared->previous_run_date;
+    summary["previous"] = std::move(previous);
+  }
   json reports = json::array();
   for (const report& r : reports_) {
     json out;
@@ -113,6 +134,11 @@ std::string run_summary::build_text(const summary_facts& facts) const {
     out["file"] = text_of(facts.report_names[r.kind == 'F' ? 0 : 1]);
     out["state"] = text_of(r.state);
     out["report_period"] = text_of(r.report_period);
+    const report_change* report_compared = compared ? find_report_change(*compared, r.kind) : nullptr;
+    if (compared)
+      out["previous_report_period"] = report_compared && report_compared->where == presence::both
+                                          ? json(report_compared->report_period_then)
+                                          : json(nullptr);
     // Every section of a report counts every record of its section.
     out["records"] = r.sections.empty() ? 0 : r.sections.front().total;
     json sections = json::array();
@@ -138,6 +164,12 @@ std::string run_summary::build_text(const summary_facts& facts) const {
       section_out["rows"] = std::move(rows);
       section_out["mean"] = number_of(s.mean);
       section_out["median"] = number_of(s.median);
+      if (compared) {
+        const section_change* c =
+            report_compared ? find_section_change(*report_compared, make_utf8(s.label), s.kind == section_kind::race_summary)
+                            : nullptr;
+        section_out["shift"] = c && c->has_shift ? number_of(format_share(c->shift)) : json(nullptr);
+      }
       sections.push_back(std::move(section_out));
     }
     out["sections"] = std::move(sections);

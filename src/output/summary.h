@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "format/catalogue.h"
+#include "output/compare.h"
 #include "output/output_file.h"
 #include "report/rows.h"
 #include "tally/date_tally.h"
@@ -23,6 +24,9 @@ struct summary_facts {
   const unsigned char* input_sha256 = nullptr;  // sha256_digest_size bytes
   std::string_view run_timestamp;               // as the report header shows it
   std::string_view report_names[2];             // foster care, adoption
+  // The comparison with an earlier summary, when there is one: the summary
+  // then names the earlier one and gives every section's shift.
+  const summary_comparison* comparison = nullptr;
 };
 
 // "YYYY-MM-DDTHH:MM" of a report header's "MM/DD/YYYY HH:MMAM" (or PM);
@@ -44,6 +48,12 @@ class run_summary : public row_sink {
   // dates are judged against `today`, the run date. Returns 0 when it
   // cannot be opened.
   int open_file(const std::string& name, run_date today);
+  // Takes the report rows without a file (for a comparison); open_file
+  // does so too.
+  void start_collecting(run_date today);
+  bool collecting() const { return collecting_; }
+  // What the summary holds, as a summary read back from its text would.
+  kept_summary read_collected(const summary_facts& facts) const;
   // The whole summary as JSON text (UTF-8, one line end at the end).
   std::string build_text(const summary_facts& facts) const;
   // Writes the summary to its file: 0 when the write fails.
@@ -88,6 +98,7 @@ class run_summary : public row_sink {
 
   output_file file_;
   bool open_ = false;
+  bool collecting_ = false;
   std::vector<report> reports_;  // in the order written
   const catalogue_entry* next_entry_ = nullptr;
   run_date today_;

@@ -27,16 +27,20 @@ const char* find_state_name(int code) {
   return nullptr;
 }
 
-void print_report_header(report_writer& out, char report_kind, const report_facts& facts) {
-  long long code = text_value(facts.state_code);
+std::string_view show_state(std::string_view state_code) {
+  long long code = text_value(state_code);
   const char* name = code >= 0 && code <= 1000 ? find_state_name(static_cast<int>(code)) : nullptr;
+  // A code the table does not hold shows as the record held it.
+  return name ? std::string_view(name) : state_code;
+}
+
+void print_report_header(report_writer& out, char report_kind, const report_facts& facts) {
   put_text(out, "Date: ");
   put_text(out, out.run_timestamp);
   put_text(out, "\nFile: ");
   put_text(out, facts.input_name);
   put_text(out, "\n\nState: ");
-  // A code the table does not hold shows as the record held it.
-  std::string_view state = name ? std::string_view(name) : facts.state_code;
+  std::string_view state = show_state(facts.state_code);
   put_text(out, state);
   put_text(out, "\n\n\n\n");
   put_blanks(out, 18);

@@ -14,6 +14,9 @@ extern const state_name state_names[52];
 
 // The name of a state code, or null when the table has none.
 const char* find_state_name(int code);
+// The state as a report header shows it: the name of its code, or the
+// code as the record holds it.
+std::string_view show_state(std::string_view state_code);
 
 // What a report's header shows besides the run's date: the input file's
 // name as given, and the state code and report period of the section's

@@ -31,6 +31,10 @@ const char usage_text[] =
     "  --tables FILE        also write every row of both reports to FILE (CSV)\n"
     "  --overview FILE      also write a one-page overview of both reports to FILE (HTML)\n"
     "  --summary FILE       also write the run's counts to FILE (JSON)\n"
+    "  --compare PREVIOUS   compare the run with the summary PREVIOUS of an earlier\n"
+    "                       run, in the outputs that show it: --changes, --overview\n"
+    "                       and --summary\n"
+    "  --changes FILE       also write what changed since PREVIOUS to FILE (CSV)\n"
     "  --verbose            say what was written and, when a reference file is\n"
     "                       missing, where it was looked for\n"
     "  --no-pause           never wait for Enter at the end (on Windows a run\n"
@@ -51,7 +55,35 @@ const value_option value_options[] = {
     {"--tables", &run_options::tables_name},
     {"--overview", &run_options::overview_name},
     {"--summary", &run_options::summary_name},
+    {"--compare", &run_options::compare_name},
+    {"--changes", &run_options::changes_name},
 };
+
+// The outputs that show a comparison; --compare needs one of them.
+struct comparison_output {
+  const char* name;
+  std::string run_options::*value;
+};
+const comparison_output comparison_outputs[] = {
+    {"--changes", &run_options::changes_name},
+    {"--overview", &run_options::overview_name},
+    {"--summary", &run_options::summary_name},
+};
+
+// A usage problem of --compare and the outputs that show it; empty when
+// there is none.
+std::string find_comparison_problem(const run_options& options) {
+  bool shown = false;
+  std::string names;
+  for (const comparison_output& output : comparison_outputs) {
+    if (!(options.*(output.value)).empty()) shown = true;
+    names += names.empty() ? "" : ", ";
+    names += output.name;
+  }
+  if (!options.compare_name.empty() && !shown) return "option '--compare' needs an output that shows it (" + names + ")";
+  if (!options.changes_name.empty() && options.compare_name.empty()) return "option '--changes' needs '--compare'";
+  return {};
+}
 
 const value_option* find_value_option(std::string_view name) {
   for (const value_option& option : value_options)
@@ -143,6 +175,8 @@ int parse_command_line(int argc, const char* const* argv, run_options* options, 
     }
     options->*(option->value) = value;
   }
+  *problem = find_comparison_problem(*options);
+  if (!problem->empty()) return 0;
   if (names.size() == 2 || names.size() > 3) {
     *problem =
         "expected no file names, one (input) or three (input, foster care report, adoption report), got " +

@@ -16,6 +16,8 @@ struct run_options {
   std::string tables_name;        // empty: no frequency tables
   std::string overview_name;      // empty: no overview page
   std::string summary_name;       // empty: no run summary
+  std::string compare_name;       // empty: no comparison with an earlier summary
+  std::string changes_name;       // empty: no change table
   bool verbose = false;   // say where the reference files and the outputs are
   bool no_pause = false;  // never wait for Enter at the end
   bool any_option = false;

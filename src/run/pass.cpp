@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "report/format.h"
+#include "report/header.h"
 #include "report/report.h"
 #include "run/console.h"
 #include "run/input.h"
@@ -69,6 +70,17 @@ int fail_reference_file(run_state& run) {
   return 0;
 }
 
+// A comparison is made only with a summary of the same state, checked at
+// the run's first record, before any report is put in place.
+int check_compared_state(run_state& run) {
+  if (!run.comparing || run.state_checked) return 1;
+  run.state_checked = true;
+  std::string why;
+  if (check_previous_state(run.previous.contents, show_state(run.state_code), &why)) return 1;
+  write_failure(run.err, "\nUnable to read previous summary ", run.previous.name, ": " + why + ".");
+  return 0;
+}
+
 }  // namespace
 
 // Only regular files and folders have an identity: writing a report to a
@@ -76,6 +88,7 @@ int fail_reference_file(run_state& run) {
 bool is_protected_report_name(const run_state& run, const char* name) {
   file_identity target = identity_of_name(name);
   if (same_file(target, input_file_identity(run.input)) || same_file(target, run.first_report)) return true;
+  if (run.comparing && same_file(target, run.previous.identity)) return true;
   const reference_data& references = run.references;
   if (same_file(target, identity_of_name(reference_file_path(references, elements_file_name).c_str())) ||
       same_file(target, identity_of_name(reference_file_path(references, counties_file_name).c_str())))
@@ -108,7 +121,7 @@ int run_report_pass(run_state& run, char report_kind) {
   writer.run_timestamp = run.timestamp;
   writer.references = &run.references;
   attach_tables(run.tables, writer.rows);
-  if (run.summary.find_file()) attach_row_sink(writer.rows, &run.summary);
+  if (run.summary.collecting()) attach_row_sink(writer.rows, &run.summary);
   // The pass's tallies: large, and pointed into, so made where they stay.
   auto tallies = std::make_unique<tally_store>();
   create_tallies(*tallies, report_kind, run.today);
@@ -130,6 +143,10 @@ int run_report_pass(run_state& run, char report_kind) {
         run.report_period = std::string(cut_field(input.line, report_kind, report_period_element));
         set_county_state(run.references, run.state_code);
         first_record = false;
+        if (!check_compared_state(run)) {
+          ok = 0;
+          break;
+        }
       }
       walk_record(*tallies, input.line);
       if (run.listing.open) list_invalid_values(run.listing, *tallies, input.line, input.line_number);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "output/changes.h"
+#include "output/compare.h"
 #include "output/invalid_list.h"
 #include "output/output_file.h"
 #include "output/overview.h"
@@ -149,6 +151,7 @@ const char invalid_list_what[] = "invalid-value list";
 const char tables_what[] = "frequency tables";
 const char overview_what[] = "overview page";
 const char summary_what[] = "summary";
+const char changes_what[] = "comparison";
 
 int fail_output(run_state& run, const char* action, const char* what, const std::string& name) {
   write_failure(run.err, std::string("\nUnable to ") + action + " " + what + " ", name, ".");
@@ -168,6 +171,7 @@ int open_extra_outputs(run_state& run) {
       {run.options.tables_name, tables_what},
       {run.options.overview_name, overview_what},
       {run.options.summary_name, summary_what},
+      {run.options.changes_name, changes_what},
   };
   for (const extra_output& output : outputs) {
     if (output.name.empty()) continue;
@@ -188,6 +192,22 @@ int open_extra_outputs(run_state& run) {
   if (!run.options.summary_name.empty() &&
       (!input_digest_started(run.input) || !run.summary.open_file(run.options.summary_name, run.today)))
     return fail_output(run, "open", summary_what, run.options.summary_name);
+  if (!run.options.changes_name.empty() && !open_changes_file(run.changes, run.options.changes_name))
+    return fail_output(run, "open", changes_what, run.options.changes_name);
+  return 0;
+}
+
+// Reads the earlier run's summary that --compare names, before the input
+// is opened: 0, or -1 after its message.
+int read_compared_summary(run_state& run) {
+  if (run.options.compare_name.empty()) return 0;
+  std::string why;
+  if (!read_previous_summary(run.options.compare_name, &run.previous, &why)) {
+    write_failure(run.err, "\nUnable to read previous summary ", run.options.compare_name, ": " + why + ".");
+    return -1;
+  }
+  run.comparing = true;
+  run.summary.start_collecting(run.today);
   return 0;
 }
 
@@ -217,6 +237,7 @@ int commit_extra_outputs(run_state& run) {
       {find_tables_file(run.tables), tables_what, run.options.tables_name},
       {find_overview_file(run.page), overview_what, run.options.overview_name},
       {run.summary.find_file(), summary_what, run.options.summary_name},
+      {find_changes_file(run.changes), changes_what, run.options.changes_name},
   };
   std::vector<output_file*> files;
   std::vector<const open_output*> opened;
@@ -240,6 +261,19 @@ int commit_extra_outputs(run_state& run) {
 // was written, puts them in place together; after a failure each is dropped
 // and a file of its name is left as it was. Returns the run's final status.
 int finish_extra_outputs(run_state& run, const input_digest& digest, int status) {
+  summary_facts summary;
+  summary.program_version = version_number();
+  summary.input_name = run.input_name;
+  summary.input_size = digest.size;
+  summary.input_sha256 = digest.sha256;
+  summary.run_timestamp = run.timestamp;
+  summary.report_names[0] = run.foster_care_report_name;
+  summary.report_names[1] = run.adoption_report_name;
+  summary_comparison comparison;
+  if (status == 0 && run.comparing) {
+    comparison = compare_summaries(run.previous.contents, run.summary.read_collected(summary));
+    summary.comparison = &comparison;
+  }
   if (status == 0 && !ready_invalid_list(run.listing)) status = fail_output(run, "write", invalid_list_what, run.options.invalid_list_name);
   if (status == 0 && !ready_tables_file(run.tables)) status = fail_output(run, "write", tables_what, run.options.tables_name);
   if (status == 0 && overview_page_open(run.page)) {
@@ -252,24 +286,19 @@ int finish_extra_outputs(run_state& run, const input_digest& digest, int status)
     facts.tables_name = run.options.tables_name;
     facts.reports[0] = &find_report_summary(run.tables, 'F');
     facts.reports[1] = &find_report_summary(run.tables, 'A');
+    facts.comparison = summary.comparison;
     if (!write_overview_page(run.page, facts)) status = fail_output(run, "write", overview_what, run.options.overview_name);
   }
-  if (status == 0 && run.summary.find_file()) {
-    summary_facts facts;
-    facts.program_version = version_number();
-    facts.input_name = run.input_name;
-    facts.input_size = digest.size;
-    facts.input_sha256 = digest.sha256;
-    facts.run_timestamp = run.timestamp;
-    facts.report_names[0] = run.foster_care_report_name;
-    facts.report_names[1] = run.adoption_report_name;
-    if (!run.summary.write_file(facts)) status = fail_output(run, "write", summary_what, run.options.summary_name);
-  }
+  if (status == 0 && run.summary.find_file() && !run.summary.write_file(summary))
+    status = fail_output(run, "write", summary_what, run.options.summary_name);
+  if (status == 0 && !write_changes_file(run.changes, comparison))
+    status = fail_output(run, "write", changes_what, run.options.changes_name);
   if (status == 0) status = commit_extra_outputs(run);
   close_invalid_list(run.listing);
   close_tables_file(run.tables);
   close_overview_page(run.page);
   run.summary.close_file();
+  close_changes_file(run.changes);
   return status;
 }
 
@@ -301,6 +330,10 @@ int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, s
   write_console(run.out, "\n\n\n      Processing File...............");
   std::fflush(run.out);
 
+  if (read_compared_summary(run) != 0) {
+    std::fflush(run.out);
+    return -1;
+  }
   if (!open_input_file(run.input, run.input_name.c_str(), !run.options.summary_name.empty())) {
     write_failure(run.err, "\nUnable to open Input file ", run.input_name, ".");
     std::fflush(run.out);
@@ -316,7 +349,8 @@ int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, s
   if (run.options.names_made || run.options.verbose) {
     if (status == 0)
       for (const std::string* name : {&run.options.invalid_list_name, &run.options.tables_name,
-                                      &run.options.overview_name, &run.options.summary_name})
+                                      &run.options.overview_name, &run.options.summary_name,
+                                      &run.options.changes_name})
         if (!name->empty()) written.push_back(*name);
     tell_written(run, written);
   }

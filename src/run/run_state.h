@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "output/changes.h"
+#include "output/compare.h"
 #include "output/invalid_list.h"
 #include "output/output_file.h"
 #include "output/overview.h"
@@ -54,4 +56,11 @@ struct run_state {
   frequency_tables tables;
   overview_page page;
   run_summary summary;
+
+  // The earlier run's summary given to compare with, once read; the state
+  // of this run is checked against it at the first record.
+  bool comparing = false;
+  bool state_checked = false;
+  previous_summary previous;
+  changes_file changes;
 };

@@ -1,0 +1,142 @@
+// The comparison of a run with the summary of an earlier one: the summary
+// read back from its JSON text, and the figures of what changed, report by
+// report and section by section, for the change table, the overview page,
+// the new summary and any other output that shows them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "report/rows.h"
+
+// What a summary holds that a comparison uses.
+struct kept_row {
+  table_row_kind kind = table_row_kind::value;  // value, band or summary
+  std::string value;
+  std::string label;
+  long long count = 0;
+};
+
+struct kept_section {
+  std::string label;  // "3", "05", "08a"; a race summary has its race field's label
+  std::string title;
+  bool race_summary = false;
+  long long total = 0;
+  long long not_reported = 0;
+  long long reported = 0;
+  long long invalid = 0;
+  std::vector<kept_row> rows;
+};
+
+struct kept_report {
+  char kind = 'F';  // 'F' foster care, 'A' adoption
+  std::string state;
+  std::string report_period;
+  long long records = 0;
+  std::vector<kept_section> sections;
+};
+
+struct kept_summary {
+  std::string run_date;  // "YYYY-MM-DDTHH:MM"
+  std::string input_name;
+  std::string input_sha256;
+  std::vector<kept_report> reports;  // in the order written
+};
+
+// The summary versions this program reads: 1 up to this one.
+constexpr int summary_version = 1;
+
+// Reads a summary's JSON text: 1, or 0 with what is wrong in *why ("not
+// JSON", "not a morvel-freq summary", ...).
+int read_summary_text(std::string_view text, kept_summary* summary, std::string* why);
+
+// A summary given to compare with: its name as given, what it holds and
+// the file's identity, which no output may take.
+struct previous_summary {
+  std::string name;
+  kept_summary contents;
+  file_identity identity;
+};
+
+// Reads the summary file `name`: 1, or 0 with what is wrong in *why.
+int read_previous_summary(const std::string& name, previous_summary* previous, std::string* why);
+
+// Whether a run whose first section's header shows `state` may be compared
+// with the summary: 1, or 0 with why in *why. A summary or a run without a
+// state (a section without records) compares with any.
+int check_previous_state(const kept_summary& then, std::string_view state, std::string* why);
+
+// In one of the two runs only, or in both.
+enum class presence { both, now_only, then_only };
+
+// One row of the comparison: its count and share (percent of all records
+// of its section) then and now, and the change of the share in percentage
+// points. The change is there only when the section is in both runs; a row
+// missing from one of them counts as 0 there.
+struct share_change {
+  presence where = presence::both;
+  long long count_then = 0;
+  long long count_now = 0;
+  double share_then = 0;
+  double share_now = 0;
+  bool has_change = false;
+  double change = 0;
+};
+
+struct row_change {
+  table_row_kind kind = table_row_kind::value;  // value, band or summary
+  std::string value;
+  std::string label;
+  share_change figures;
+};
+
+struct section_change {
+  std::string label;
+  std::string title;
+  bool race_summary = false;
+  presence where = presence::both;
+  share_change valid;  // reported less invalid
+  share_change not_reported;
+  share_change invalid;  // every invalid value as one row
+  std::vector<row_change> rows;  // this run's order, then the vanished rows
+  // Half the sum of the absolute share changes of every row (value rows,
+  // not reported, invalid as one): the share of records that would have to
+  // change their value to turn the earlier distribution into this one.
+  // None for a race summary, a section in one run only, or one without
+  // records in either run.
+  bool has_shift = false;
+  double shift = 0;
+};
+
+struct report_change {
+  char kind = 'F';
+  presence where = presence::both;
+  std::string report_period_then;
+  std::string report_period_now;
+  long long records_then = 0;
+  long long records_now = 0;
+  bool has_records_change = false;  // both runs, and records then
+  double records_change = 0;        // percent of the records then
+  std::vector<section_change> sections;  // this run's order, then the gone sections
+};
+
+struct summary_comparison {
+  std::string previous_run_date;
+  std::string previous_input_name;
+  std::string previous_sha256;
+  std::vector<report_change> reports;  // this run's order, then the gone reports
+};
+
+summary_comparison compare_summaries(const kept_summary& then, const kept_summary& now);
+
+// The section of a report's comparison (label and race summary or not);
+// null when there is none.
+const section_change* find_section_change(const report_change& report, std::string_view label, bool race_summary);
+// The report of a kind; null when neither run has it.
+const report_change* find_report_change(const summary_comparison& comparison, char report_kind);
+
+// A share, change or shift with two decimals, rounded as the reports round
+// their percentages; a change that rounds to zero is "0.00", never "-0.00".
+std::string format_share(double value);
