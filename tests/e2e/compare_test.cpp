@@ -1,0 +1,536 @@
+// The comparison with an earlier run's summary (--compare, --changes) of the
+// built program: hand-made pairs of periods with their exact figures; the
+// sample's two periods against a model worked out from the two runs'
+// frequency tables; a run compared with itself; every refusal of a bad
+// earlier summary and of a name that leads to it; the usage errors.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "support/run_support.h"
+
+namespace {
+
+using json = nlohmann::json;
+using csv_rows = std::vector<std::vector<std::string>>;
+
+const std::vector<std::string> changes_header = {"report",    "element",   "title",      "row",
+                                                 "value",     "label",     "count_then", "count_now",
+                                                 "share_then", "share_now", "change"};
+
+// A foster care record of state 22 for `period`, with texts at columns.
+std::string fc_record(const std::string& period, const std::vector<std::pair<int, std::string>>& fields) {
+  std::string r = blank_record('F');
+  put_at(r, 1, "22" + period);
+  for (const auto& [column, text] : fields) put_at(r, column, text);
+  return r;
+}
+
+std::string ad_record(const std::string& period) {
+  std::string r = blank_record('A');
+  put_at(r, 1, "22" + period);
+  put_at(r, 21, "1");
+  return r;
+}
+
+// A file of the foster care records and `adoption` adoption records.
+std::string make_input(const std::vector<std::string>& fc, int adoption, const std::string& period) {
+  std::string text = "@FC\ndropped\n";
+  for (const std::string& r : fc) text += r + "\n";
+  if (adoption > 0) {
+    text += "$AD\ndropped\n";
+    for (int i = 0; i < adoption; ++i) text += ad_record(period) + "\n";
+  }
+  return text + "#END\n";
+}
+
+// Foster care records holding `codes` in element 07 (column 42), " " blank.
+std::vector<std::string> sex_codes(const std::string& period, const std::vector<std::string>& codes) {
+  std::vector<std::string> records;
+  for (const std::string& c : codes) records.push_back(fc_record(period, {{42, c}}));
+  return records;
+}
+
+// Foster care records holding `numbers` in element 19 (columns 66-67).
+std::vector<std::string> values(const std::string& period, const std::vector<std::string>& numbers) {
+  std::vector<std::string> records;
+  for (const std::string& v : numbers) records.push_back(fc_record(period, {{66, v}}));
+  return records;
+}
+
+std::vector<std::string> counties(const std::string& period, const std::vector<std::string>& codes) {
+  std::vector<std::string> records;
+  for (const std::string& c : codes) records.push_back(fc_record(period, {{9, c}}));
+  return records;
+}
+
+// The first period's run with --summary, then the second's compared with it.
+struct compared_pair {
+  program_result first, second;
+  csv_rows changes;
+  json summary;
+};
+
+compared_pair run_pair(const scratch_dir& dir, const std::string& then_input, const std::string& now_input) {
+  compared_pair p;
+  write_file(dir.file("then.txt"), then_input);
+  write_file(dir.file("now.txt"), now_input);
+  p.first = run_program_args(dir.path, {"--summary", "then.json", "then.txt", "fc1.txt", "ad1.txt"});
+  if (p.first.status != 0) return p;
+  p.second = run_program_args(dir.path, {"--compare", "then.json", "--changes", "changes.csv", "--summary",
+                                         "now.json", "now.txt", "fc2.txt", "ad2.txt"});
+  if (p.second.status != 0) return p;
+  p.changes = parse_csv(read_file(dir.file("changes.csv")));
+  p.summary = json::parse(read_file(dir.file("now.json")));
+  return p;
+}
+
+// The change table's row of a report, element, row kind and value; empty
+// when there is none (or more than one).
+std::vector<std::string> find_row(const csv_rows& rows, const std::string& report, const std::string& element,
+                                  const std::string& kind, const std::string& value = "") {
+  std::vector<std::string> found;
+  int matches = 0;
+  for (const std::vector<std::string>& r : rows)
+    if (r.size() == 11 && r[0] == report && r[1] == element && r[3] == kind && r[4] == value) {
+      found = r;
+      ++matches;
+    }
+  return matches == 1 ? found : std::vector<std::string>{};
+}
+
+// What one row must hold: count then and now, share then and now, change.
+struct expected_row {
+  std::string report, element, kind, value;
+  std::string count_then, count_now, share_then, share_now, change;
+};
+
+struct pair_case {
+  const char* what;
+  std::string then_input, now_input;
+  std::vector<expected_row> rows;
+  // The sections whose shift may be other than 0.00 (each's is among the
+  // rows above); every other section of both runs has 0.00 or none.
+  std::set<std::string> moved;
+};
+
+const char fc[] = "Foster Care";
+const char ad[] = "Adoption";
+
+std::vector<pair_case> pair_cases() {
+  const std::string t = "202409", n = "202503";
+  std::vector<std::string> thirty_two(32, "1");
+  std::vector<std::string> one_changed = thirty_two;
+  one_changed.back() = "2";
+  return {
+      {"a new code",
+       make_input(sex_codes(t, {"1", "1", "1", "1"}), 0, t),
+       make_input(sex_codes(n, {"1", "1", "2", "2"}), 0, n),
+       {{fc, "07", "value", "1", "4", "2", "100.00", "50.00", "-50.00"},
+        {fc, "07", "value", "2", "0", "2", "0.00", "50.00", "50.00"},
+        {fc, "07", "valid", "", "4", "4", "100.00", "100.00", "0.00"},
+        {fc, "07", "shift", "", "", "", "", "", "50.00"},
+        {fc, "", "records", "", "4", "4", "", "", "0.00"}},
+       {"07"}},
+      {"a vanished code",
+       make_input(sex_codes(t, {"1", "1", "2", "2"}), 0, t),
+       make_input(sex_codes(n, {"1", "1", "1", "1"}), 0, n),
+       {{fc, "07", "value", "1", "2", "4", "50.00", "100.00", "50.00"},
+        {fc, "07", "value", "2", "2", "0", "50.00", "0.00", "-50.00"},
+        {fc, "07", "shift", "", "", "", "", "", "50.00"}},
+       {"07"}},
+      {"a new and a vanished value",
+       make_input(values(t, {"01", "01", "03", "03"}), 0, t),
+       make_input(values(n, {"01", "01", "01", "02"}), 0, n),
+       {{fc, "19", "value", "01", "2", "3", "50.00", "75.00", "25.00"},
+        {fc, "19", "value", "02", "", "1", "", "25.00", "25.00"},
+        {fc, "19", "value", "03", "2", "", "50.00", "", "-50.00"},
+        {fc, "19", "shift", "", "", "", "", "", "50.00"}},
+       {"19"}},
+      {"a section gone blank",
+       make_input(sex_codes(t, {"1", "2", "1", "2"}), 0, t),
+       make_input(sex_codes(n, {" ", " ", " ", " "}), 0, n),
+       {{fc, "07", "valid", "", "4", "0", "100.00", "0.00", "-100.00"},
+        {fc, "07", "not reported", "", "0", "4", "0.00", "100.00", "100.00"},
+        {fc, "07", "invalid", "", "0", "0", "0.00", "0.00", "0.00"},
+        {fc, "07", "value", "1", "2", "0", "50.00", "0.00", "-50.00"},
+        {fc, "07", "value", "2", "2", "0", "50.00", "0.00", "-50.00"},
+        {fc, "07", "shift", "", "", "", "", "", "100.00"}},
+       {"07"}},
+      {"a record count halved, the shares kept",
+       make_input(sex_codes(t, {"1", "1", "2", "2"}), 0, t),
+       make_input(sex_codes(n, {"1", "2"}), 0, n),
+       {{fc, "", "records", "", "4", "2", "", "", "-50.00"},
+        {fc, "07", "value", "1", "2", "1", "50.00", "50.00", "0.00"},
+        {fc, "07", "shift", "", "", "", "", "", "0.00"}},
+       {}},
+      {"a new and a vanished county",
+       make_input(counties(t, {"22001", "22001", "22003", "22003"}), 0, t),
+       make_input(counties(n, {"22001", "22001", "22005", "22005"}), 0, n),
+       {{fc, "3", "value", "22001", "2", "2", "50.00", "50.00", "0.00"},
+        {fc, "3", "value", "22005", "", "2", "", "50.00", "50.00"},
+        {fc, "3", "value", "22003", "2", "", "50.00", "", "-50.00"},
+        {fc, "3", "shift", "", "", "", "", "", "50.00"}},
+       {"3"}},
+      {"an invalid code where a valid one was",
+       make_input(sex_codes(t, {"1", "1", "1", "1", "1"}), 0, t),
+       make_input(sex_codes(n, {"1", "1", "1", "1", "9"}), 0, n),
+       {{fc, "07", "invalid", "", "0", "1", "0.00", "20.00", "20.00"},
+        {fc, "07", "valid", "", "5", "4", "100.00", "80.00", "-20.00"},
+        {fc, "07", "shift", "", "", "", "", "", "20.00"}},
+       {"07"}},
+      {"shares of a third",
+       make_input(sex_codes(t, {"1", "1", "1"}), 0, t),
+       make_input(sex_codes(n, {"1", "1", "2"}), 0, n),
+       {{fc, "07", "value", "1", "3", "2", "100.00", "66.67", "-33.33"},
+        {fc, "07", "value", "2", "0", "1", "0.00", "33.33", "33.33"},
+        {fc, "07", "shift", "", "", "", "", "", "33.33"}},
+       {"07"}},
+      // 1 of 32 is 3.125%: an exact half, which goes away from zero.
+      {"exact halves rounded away from zero",
+       make_input(sex_codes(t, thirty_two), 0, t),
+       make_input(sex_codes(n, one_changed), 0, n),
+       {{fc, "07", "value", "1", "32", "31", "100.00", "96.88", "-3.13"},
+        {fc, "07", "value", "2", "0", "1", "0.00", "3.13", "3.13"},
+        {fc, "07", "shift", "", "", "", "", "", "3.13"}},
+       {"07"}},
+      {"a report gone",
+       make_input(sex_codes(t, {"1"}), 2, t),
+       make_input(sex_codes(n, {"1"}), 0, n),
+       {{ad, "", "records", "", "2", "", "", "", ""},
+        {ad, "04", "valid", "", "2", "", "100.00", "", ""},
+        {ad, "04", "value", "1", "2", "", "100.00", "", ""},
+        {ad, "04", "shift", "", "", "", "", "", ""}},
+       {}},
+      {"a new report",
+       make_input(sex_codes(t, {"1"}), 0, t),
+       make_input(sex_codes(n, {"1"}), 3, n),
+       {{ad, "", "records", "", "", "3", "", "", ""},
+        {ad, "04", "value", "1", "", "3", "", "100.00", ""},
+        {ad, "04", "not reported", "", "", "0", "", "0.00", ""}},
+       {}},
+  };
+}
+
+TEST(Compare, HandMadePairsGiveTheirExactFigures) {
+  for (const pair_case& c : pair_cases()) {
+    SCOPED_TRACE(c.what);
+    scratch_dir dir;
+    write_reference_files(dir.path);
+    compared_pair p = run_pair(dir, c.then_input, c.now_input);
+    ASSERT_EQ(p.first.status, 0) << p.first.err;
+    ASSERT_EQ(p.second.status, 0) << p.second.err;
+    ASSERT_FALSE(p.changes.empty());
+    EXPECT_EQ(p.changes[0], changes_header);
+    for (const expected_row& e : c.rows) {
+      SCOPED_TRACE(e.report + " " + e.element + " " + e.kind + " " + e.value);
+      std::vector<std::string> r = find_row(p.changes, e.report, e.element, e.kind, e.value);
+      ASSERT_EQ(r.size(), 11u) << "no single row";
+      EXPECT_EQ((std::vector<std::string>{r[6], r[7], r[8], r[9], r[10]}),
+                (std::vector<std::string>{e.count_then, e.count_now, e.share_then, e.share_now, e.change}));
+    }
+    // Every other section stands still; in the new summary too.
+    for (size_t i = 1; i < p.changes.size(); ++i) {
+      const std::vector<std::string>& r = p.changes[i];
+      ASSERT_EQ(r.size(), 11u);
+      if (r[3] == "shift" && r[0] == fc && !c.moved.count(r[1])) {
+        EXPECT_TRUE(r[10] == "0.00" || r[10].empty()) << r[1] << " shifted " << r[10];
+      }
+    }
+    for (const json& report : p.summary["reports"])
+      for (const json& s : report["sections"]) {
+        const std::vector<std::string> shift =
+            find_row(p.changes, report["report"].get<std::string>(), s["label"].get<std::string>(), "shift");
+        if (s["kind"] == "race summary") {
+          EXPECT_TRUE(s["shift"].is_null());
+        } else if (!shift.empty() && !shift[10].empty()) {
+          ASSERT_TRUE(s["shift"].is_number()) << s["label"];
+          EXPECT_NEAR(s["shift"].get<double>(), std::stod(shift[10]), 1e-9) << s["label"];
+        }
+      }
+  }
+}
+
+// The frequency tables of a run: (report, element, title, row kind, value)
+// to count, and each section's total.
+struct table_counts {
+  std::map<std::tuple<std::string, std::string, std::string, std::string>, long long> rows;
+  std::map<std::tuple<std::string, std::string, std::string>, long long> totals, invalid, not_reported;
+  std::map<std::string, long long> records;
+};
+
+table_counts read_table_counts(const std::string& path) {
+  table_counts t;
+  csv_rows rows = parse_csv(read_file(path));
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const std::vector<std::string>& r = rows[i];
+    std::tuple<std::string, std::string, std::string> section{r[0], r[1], r[2]};
+    if (r[3] == "value" || r[3] == "band" || r[3] == "summary") t.rows[{r[0], r[1], r[3], r[4]}] = std::stoll(r[6]);
+    if (r[3] == "total") {
+      t.totals[section] = std::stoll(r[6]);
+      if (!t.records.count(r[0])) t.records[r[0]] = std::stoll(r[6]);
+    }
+    if (r[3] == "invalid") t.invalid[section] += std::stoll(r[6]);
+    if (r[3] == "not reported") t.not_reported[section] += std::stoll(r[6]);
+  }
+  return t;
+}
+
+double share(long long count, long long total) { return total > 0 ? 100.0 * count / total : 0.0; }
+
+// A printed share against the exact one: off by at most the rounding.
+void expect_share(const std::string& printed, double exact, const std::string& where) {
+  ASSERT_FALSE(printed.empty()) << where;
+  EXPECT_NEAR(std::stod(printed), exact, 0.005 + 1e-9) << where;
+}
+
+TEST(Compare, TheSamplesTwoPeriodsAgreeWithTheirTables) {
+  scratch_dir dir;
+  const std::string examples = std::string(MORVEL_SOURCE_DIR) + "/examples";
+  for (const char* f : {"input.txt", "input-next.txt", "elements_race", "county_names"})
+    write_file(dir.file(f), read_file(examples + "/" + f));
+  program_result r = run_program_args(dir.path, {"--summary", "s1.json", "--tables", "t1.csv", "input.txt", "fc1.txt", "ad1.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = run_program_args(dir.path, {"--compare", "s1.json", "--changes", "ch.csv", "--tables", "t2.csv",
+                                  "input-next.txt", "fc2.txt", "ad2.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  table_counts then = read_table_counts(dir.file("t1.csv"));
+  table_counts now = read_table_counts(dir.file("t2.csv"));
+  csv_rows changes = parse_csv(read_file(dir.file("ch.csv")));
+  ASSERT_EQ(changes[0], changes_header);
+
+  // Every value row of either run once, and nothing else.
+  std::set<std::tuple<std::string, std::string, std::string, std::string>> expected_rows, seen_rows;
+  for (const auto& [key, count] : then.rows) expected_rows.insert(key);
+  for (const auto& [key, count] : now.rows) expected_rows.insert(key);
+  std::map<std::pair<std::string, std::string>, double> shift_sums;
+  for (size_t i = 1; i < changes.size(); ++i) {
+    const std::vector<std::string>& c = changes[i];
+    ASSERT_EQ(c.size(), 11u);
+    const std::string where = c[0] + " " + c[1] + " " + c[3] + " " + c[4];
+    std::tuple<std::string, std::string, std::string> section{c[0], c[1], c[2]};
+    if (c[3] == "records") {
+      EXPECT_EQ(std::stoll(c[6]), then.records[c[0]]) << where;
+      EXPECT_EQ(std::stoll(c[7]), now.records[c[0]]) << where;
+      expect_share(c[10], 100.0 * (now.records[c[0]] - then.records[c[0]]) / then.records[c[0]], where);
+      continue;
+    }
+    long long total_then = then.totals[section], total_now = now.totals[section];
+    long long count_then = 0, count_now = 0;
+    if (c[3] == "shift") {
+      if (c[10].empty()) continue;  // race summaries
+      const double shift = shift_sums[{c[0], c[1]}] / 2;
+      EXPECT_NEAR(std::stod(c[10]), shift, 0.005 + 1e-9) << where;
+      continue;
+    }
+    if (c[3] == "not reported") {
+      count_then = then.not_reported[section];
+      count_now = now.not_reported[section];
+    } else if (c[3] == "invalid") {
+      count_then = then.invalid[section];
+      count_now = now.invalid[section];
+    } else if (c[3] == "valid") {
+      count_then = total_then - then.not_reported[section] - then.invalid[section];
+      count_now = total_now - now.not_reported[section] - now.invalid[section];
+    } else {
+      std::tuple<std::string, std::string, std::string, std::string> key{c[0], c[1], c[3], c[4]};
+      EXPECT_TRUE(seen_rows.insert(key).second) << where << " twice";
+      bool in_then = then.rows.count(key) > 0, in_now = now.rows.count(key) > 0;
+      EXPECT_EQ(c[6].empty(), !in_then) << where;
+      EXPECT_EQ(c[7].empty(), !in_now) << where;
+      count_then = in_then ? then.rows[key] : 0;
+      count_now = in_now ? now.rows[key] : 0;
+    }
+    if (!c[6].empty()) {
+      EXPECT_EQ(std::stoll(c[6]), count_then) << where;
+    }
+    if (!c[7].empty()) {
+      EXPECT_EQ(std::stoll(c[7]), count_now) << where;
+    }
+    if (!c[8].empty()) expect_share(c[8], share(count_then, total_then), where);
+    if (!c[9].empty()) expect_share(c[9], share(count_now, total_now), where);
+    double change = share(count_now, total_now) - share(count_then, total_then);
+    expect_share(c[10], change, where);
+    if (c[3] != "valid") shift_sums[{c[0], c[1]}] += std::fabs(change);
+  }
+  EXPECT_EQ(seen_rows, expected_rows);
+  // The deliberate changes of the sample's next period show.
+  EXPECT_EQ(find_row(changes, fc, "3", "value", "22045")[6], "");
+  EXPECT_EQ(find_row(changes, fc, "3", "value", "22003")[7], "");
+  EXPECT_EQ(find_row(changes, ad, "35", "not reported")[9], "100.00");
+  EXPECT_EQ(find_row(changes, fc, "", "records")[10], "-10.00");
+}
+
+TEST(Compare, ARunComparedWithItselfGivesZeroEverywhere) {
+  scratch_dir dir;
+  const std::string examples = std::string(MORVEL_SOURCE_DIR) + "/examples";
+  for (const char* f : {"input.txt", "elements_race", "county_names"})
+    write_file(dir.file(f), read_file(examples + "/" + f));
+  program_result r = run_program_args(dir.path, {"--summary", "s1.json", "input.txt", "fc1.txt", "ad1.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = run_program_args(dir.path, {"--compare", "s1.json", "--changes", "ch.csv", "--summary", "s2.json",
+                                  "--overview", "page.html", "input.txt", "fc2.txt", "ad2.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  csv_rows changes = parse_csv(read_file(dir.file("ch.csv")));
+  ASSERT_GT(changes.size(), 100u);
+  int shifts = 0;
+  for (size_t i = 1; i < changes.size(); ++i) {
+    const std::vector<std::string>& c = changes[i];
+    ASSERT_EQ(c.size(), 11u);
+    SCOPED_TRACE(c[0] + " " + c[1] + " " + c[3] + " " + c[4]);
+    EXPECT_EQ(c[6], c[7]);
+    EXPECT_EQ(c[8], c[9]);
+    if (c[3] == "shift" && !c[10].empty()) ++shifts;
+    if (c[3] != "shift" || !c[10].empty()) {
+      EXPECT_EQ(c[10], "0.00");
+    }
+  }
+  EXPECT_GT(shifts, 80);
+  json s1 = json::parse(read_file(dir.file("s1.json")));
+  json s2 = json::parse(read_file(dir.file("s2.json")));
+  EXPECT_EQ(s2["previous"]["input"]["sha256"], s1["input"]["sha256"]);
+  EXPECT_EQ(s2["previous"]["input"]["name"], "input.txt");
+  EXPECT_EQ(s2["previous"]["run_date"], s1["run_date"]);
+  EXPECT_FALSE(s1.contains("previous"));
+  for (const json& report : s2["reports"]) {
+    EXPECT_EQ(report["previous_report_period"], report["report_period"]);
+    for (const json& s : report["sections"]) {
+      if (s["kind"] == "race summary")
+        EXPECT_TRUE(s["shift"].is_null());
+      else
+        EXPECT_EQ(s["shift"], 0.0) << s["label"];
+    }
+  }
+  // Apart from what it adds, the new summary is the first one.
+  for (json& report : s2["reports"]) {
+    report.erase("previous_report_period");
+    report["file"] = report["report"] == "Foster Care" ? "fc1.txt" : "ad1.txt";
+    for (json& s : report["sections"]) s.erase("shift");
+  }
+  s2.erase("previous");
+  EXPECT_EQ(s2, s1);
+  EXPECT_NE(read_file(dir.file("page.html")).find("No section\xE2\x80\x99s shares changed."), std::string::npos);
+}
+
+// What an earlier summary must not be, and the reason the run gives.
+struct refusal_case {
+  const char* what;
+  std::string previous;  // the file's text; empty: see `setup`
+  std::string why;
+};
+
+TEST(Compare, EveryBadPreviousSummaryEndsTheRunBeforeAnythingIsWritten) {
+  scratch_dir made;
+  write_reference_files(made.path);
+  write_file(made.file("in.txt"), make_input(sex_codes("202409", {"1", "2"}), 1, "202409"));
+  ASSERT_EQ(run_program_args(made.path, {"--summary", "good.json", "in.txt", "a.txt", "b.txt"}).status, 0);
+  const std::string good = read_file(made.file("good.json"));
+  json newer = json::parse(good);
+  newer["version"] = 2;
+  json no_reports = json::parse(good);
+  no_reports.erase("reports");
+  json bad_count = json::parse(good);
+  bad_count["reports"][0]["sections"][1]["total"] = "many";
+  json other_state = json::parse(good);
+  for (json& r : other_state["reports"]) r["state"] = "Texas";
+
+  const std::vector<refusal_case> cases = {
+      {"not JSON", "{\"format\": \"morvel-freq summary\",", "not JSON"},
+      {"bytes that are not UTF-8", "{\"format\": \"morvel-freq summary\", \"x\": \"\xE9\"}", "not JSON"},
+      {"JSON of something else", "[1, 2, 3]", "not a morvel-freq summary"},
+      {"another format", "{\"format\": \"other summary\", \"version\": 1}", "not a morvel-freq summary"},
+      {"no version", "{\"format\": \"morvel-freq summary\"}", "not a morvel-freq summary"},
+      {"a newer version", newer.dump(), "version 2, newer than this program reads"},
+      {"no reports", no_reports.dump(), "member reports missing or wrong"},
+      {"a count that is not one", bad_count.dump(), "member reports.0.sections.1.total missing or wrong"},
+      {"another state", other_state.dump(), "state Texas, not Louisiana as this input's"},
+      {"a missing file", "", "cannot be opened"},
+      {"a folder", "", "cannot be opened"},
+  };
+  for (const refusal_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir dir;
+    write_reference_files(dir.path);
+    write_file(dir.file("in.txt"), read_file(made.file("in.txt")));
+    write_file(dir.file("fc.txt"), "kept");
+    if (std::string(c.what) == "a folder")
+      ASSERT_EQ(mkdir(dir.file("prev.json").c_str(), 0700), 0);
+    else if (!c.previous.empty())
+      write_file(dir.file("prev.json"), c.previous);
+    const std::vector<std::string> before = list_dir(dir.path);
+    program_result r = run_program_args(dir.path, {"--compare", "prev.json", "--changes", "ch.csv", "--summary",
+                                                   "s.json", "--overview", "p.html", "in.txt", "fc.txt", "ad.txt"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "\nUnable to read previous summary prev.json: " + c.why + ".\nTerminating program.\n");
+    EXPECT_EQ(list_dir(dir.path), before);
+    EXPECT_EQ(read_file(dir.file("fc.txt")), "kept");
+  }
+}
+
+TEST(Compare, NoOutputMayNameThePreviousSummary) {
+  scratch_dir made;
+  write_reference_files(made.path);
+  write_file(made.file("in.txt"), make_input(sex_codes("202409", {"1"}), 0, "202409"));
+  ASSERT_EQ(run_program_args(made.path, {"--summary", "prev.json", "in.txt", "a.txt", "b.txt"}).status, 0);
+  const std::string previous = read_file(made.file("prev.json"));
+  struct name_case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<name_case> cases = {
+      {{"--summary", "prev.json", "in.txt", "fc.txt", "ad.txt"}, "Unable to open summary prev.json."},
+      {{"--changes", "./prev.json", "in.txt", "fc.txt", "ad.txt"}, "Unable to open comparison ./prev.json."},
+      {{"--overview", "link.json", "in.txt", "fc.txt", "ad.txt"}, "Unable to open overview page link.json."},
+      {{"--changes", "hard.json", "in.txt", "fc.txt", "ad.txt"}, "Unable to open comparison hard.json."},
+      {{"--changes", "c.csv", "in.txt", "prev.json", "ad.txt"}, "Unable to open Foster Care report file prev.json."},
+  };
+  for (const name_case& c : cases) {
+    SCOPED_TRACE(c.message);
+    scratch_dir dir;
+    write_reference_files(dir.path);
+    write_file(dir.file("in.txt"), read_file(made.file("in.txt")));
+    write_file(dir.file("prev.json"), previous);
+    ASSERT_EQ(symlink("prev.json", dir.file("link.json").c_str()), 0);
+    ASSERT_EQ(link(dir.file("prev.json").c_str(), dir.file("hard.json").c_str()), 0);
+    const std::vector<std::string> before = list_dir(dir.path);
+    std::vector<std::string> args = {"--compare", "prev.json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    program_result r = run_program_args(dir.path, args);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "\n" + c.message + "\nTerminating program.\n");
+    EXPECT_EQ(list_dir(dir.path), before);
+    EXPECT_EQ(read_file(dir.file("prev.json")), previous);
+  }
+}
+
+TEST(Compare, OptionsWithoutTheirPartnerAreUsageErrors) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--compare", "p.json", "in.txt"}, "option '--compare' needs an output that shows it (--changes, --overview, --summary)"},
+      {{"--compare", "p.json", "--tables", "t.csv", "in.txt"}, "option '--compare' needs an output that shows it (--changes, --overview, --summary)"},
+      {{"--changes", "c.csv", "in.txt"}, "option '--changes' needs '--compare'"},
+      {{"--changes", "c.csv", "--summary", "s.json", "in.txt"}, "option '--changes' needs '--compare'"},
+  };
+  for (const auto& [args, problem] : cases) {
+    SCOPED_TRACE(problem);
+    scratch_dir dir;
+    write_reference_files(dir.path);
+    write_file(dir.file("in.txt"), make_input(sex_codes("202409", {"1"}), 0, "202409"));
+    write_file(dir.file("p.json"), "{}");
+    const std::vector<std::string> before = list_dir(dir.path);
+    program_result r = run_program_args(dir.path, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "morvel-freq: " + problem + "\nTry 'morvel-freq --help'.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(list_dir(dir.path), before);
+  }
+}
+
+}  // namespace
