@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "output/output_file.h"
@@ -235,12 +237,18 @@ void append_comparison(std::string* out, const summary_comparison& comparison, c
   append_number(out, c->records_then);
   if (c->has_records_change) out->append(" (change ").append(format_share(c->records_change)).append("%)");
   out->append("</dd></dl>\n");
-  std::vector<const section_change*> largest;
+  // Ordered by the shift as shown, so that equal shifts stay in report order.
+  std::vector<std::pair<long long, const section_change*>> ranked;
   for (const section_change& s : c->sections)
-    if (s.has_shift && format_share(s.shift) != "0.00") largest.push_back(&s);
-  std::stable_sort(largest.begin(), largest.end(),
-                   [](const section_change* a, const section_change* b) { return a->shift > b->shift; });
-  if (largest.size() > 10) largest.resize(10);
+    if (s.has_shift) {
+      std::string shown = format_share(s.shift);
+      shown.erase(shown.find('.'), 1);
+      long long hundredths = std::atoll(shown.c_str());
+      if (hundredths > 0) ranked.emplace_back(hundredths, &s);
+    }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<const section_change*> largest;
+  for (size_t i = 0; i < ranked.size() && i < 10; ++i) largest.push_back(ranked[i].second);
   out->append("<h4>Largest shift</h4>\n");
   if (largest.empty()) {
     out->append("<p>No section\xE2\x80\x99s shares changed.</p>\n");

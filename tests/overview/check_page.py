@@ -8,6 +8,11 @@ reports every parse error), and checks it against the tables of the same
 run: one bar per section in report order, each bar's counts, percentages and
 widths, the top table, and that the user's text arrives as text.
 
+A second run compares the sample's next period with the sample's summary
+(--compare, --changes): its page must show, for each report, the ten
+sections of the largest shift in the change table, with the shares then and
+now, and a shift in every section's row, as the change table gives them.
+
 Exit status 0 when every check holds, 1 otherwise, 77 (skipped) when
 html5lib is not installed.
 """
@@ -165,6 +170,70 @@ def check_page(name, folder, size_limit=200_000):
     return doc
 
 
+def read_changes(folder):
+    """The change table's rows by (report, element, row)."""
+    with open(os.path.join(folder, "changes.csv"), newline="", encoding="utf-8") as f:
+        rows = list(csv.reader(f))
+    check(rows[0] == ["report", "element", "title", "row", "value", "label", "count_then", "count_now",
+                      "share_then", "share_now", "change"], "changes header")
+    found = {}
+    order = {report: [] for report in REPORTS}
+    for r in rows[1:]:
+        if r[3] in ("valid", "not reported", "invalid", "shift", "records"):
+            found[(r[0], r[1], r[3])] = r
+        if r[3] == "shift":
+            order[r[0]].append(r[1])
+    return found, order
+
+
+def check_compared(name, doc, folder):
+    changes, order = read_changes(folder)
+    for report in REPORTS:
+        where = f"{name}: {report}"
+        element = next((s for s in doc.iter("section") if text_of(s.find("h2")) == report + " report"), None)
+        if not check(element is not None, f"{where}: no section"):
+            continue
+        records = changes[(report, "", "records")]
+        facts = text_of(element)
+        check(f"Previous records{records[6]} (change {records[10]}%)" in facts, f"{where}: previous records")
+        # The ten largest shifts, ties in report order, none that rounds to 0.
+        shifts = [(label, float(changes[(report, label, "shift")][10])) for label in order[report]
+                  if changes[(report, label, "shift")][10] not in ("", "0.00")]
+        largest = sorted(shifts, key=lambda x: -x[1])[:10]
+        table = next((t for t in element.iter("table") if t.get("class") == "changes"), None)
+        if not check(table is not None, f"{where}: no change table"):
+            continue
+        rows = list(table.find("tbody").iter("tr"))
+        check(len(rows) == len(largest), f"{where}: {len(rows)} rows in the change table, not {len(largest)}")
+        ids = {tr.get("id") for t in element.iter("table") if t.get("class") == "sections"
+               for tr in t.find("tbody").iter("tr")}
+        for tr, (label, shift) in zip(rows, largest):
+            cells = list(tr)
+            link = cells[0].find("a")
+            check(text_of(cells[0]) == label, f"{where}: change table row {text_of(cells[0])}, not {label}")
+            check(link is not None and link.get("href")[1:] in ids, f"{where} {label}: link to no row")
+            check(text_of(cells[5]) == changes[(report, label, "shift")][10], f"{where} {label}: shift {text_of(cells[5])}")
+            parts = [changes[(report, label, k)] for k in ("valid", "not reported", "invalid")]
+            total_then = sum(int(p[6]) for p in parts)
+            total_now = sum(int(p[7]) for p in parts)
+            for cell, p in zip(cells[2:5], parts):
+                expected = f"{percent(int(p[6]), total_then)} \u2192 {percent(int(p[7]), total_now)}"
+                check(text_of(cell) == expected, f"{where} {label}: shares {text_of(cell)!r}, not {expected!r}")
+        # Every section's row ends with its shift.
+        for t in element.iter("table"):
+            if t.get("class") != "sections":
+                continue
+            check([text_of(th) for th in t.find("thead").iter("th")][-1] == "Shift", f"{where}: no shift column")
+            for tr in t.find("tbody").iter("tr"):
+                cells = list(tr)
+                label = text_of(cells[0])
+                shift = changes.get((report, label, "shift"))
+                expected = shift[10] if shift else "new"
+                if tr.get("id", "").endswith("-races"):
+                    expected = ""
+                check(text_of(cells[-1]) == expected, f"{where} {label}: shift cell {text_of(cells[-1])!r}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
@@ -178,6 +247,21 @@ def main():
         folder = run_program(args.binary, args.work, os.path.join(args.source, data), name)
         if folder:
             check_page(name, folder)
+
+    # The sample's next period compared with the sample.
+    sample = os.path.join(args.source, "examples")
+    folder = os.path.join(args.work, "compared")
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(sample, folder)
+    first = subprocess.run([args.binary, "--summary", "previous.json", "input.txt", "fc1.txt", "ad1.txt"], cwd=folder,
+                           stdin=subprocess.DEVNULL, capture_output=True)
+    second = subprocess.run([args.binary, "--compare", "previous.json", "--changes", "changes.csv", "--invalid-list",
+                             "list.csv", "--tables", "tables.csv", "--overview", "page.html", "input-next.txt",
+                             "fc.txt", "ad.txt"], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
+    if check(first.returncode == 0 and second.returncode == 0, f"compared: the runs failed: {second.stderr!r}"):
+        doc = check_page("compared", folder)
+        if doc is not None:
+            check_compared("compared", doc, folder)
 
     # Hostile text: markup, quotes, bytes that are not UTF-8, a control byte.
     sample = os.path.join(args.source, "examples")

@@ -3,7 +3,9 @@
 
 Runs the program on the sample data with --overview, has Chromium take a
 screenshot of the page, and checks the picture: its size, that it is not
-blank, and that the bars' three colours are drawn. The PNG is left where
+blank, and that the bars' three colours are drawn. With --compared the page
+is the one of the sample's next period compared with the sample's summary,
+whose change table stands under each report's facts. The PNG is left where
 --png says, for a person to look at (the README's picture is made this way).
 
 Exit status 0 when every check holds, 1 otherwise, 77 (skipped) when no
@@ -102,6 +104,7 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--png", required=True)
+    parser.add_argument("--compared", action="store_true")
     args = parser.parse_args()
     args.binary = os.path.abspath(args.binary)
     chromium = find_chromium()
@@ -112,9 +115,17 @@ def main():
     folder = os.path.join(args.work, "sample")
     shutil.rmtree(folder, ignore_errors=True)
     shutil.copytree(os.path.join(args.source, "examples"), folder)
-    run = subprocess.run([args.binary, "--invalid-list", "invalid.csv", "--overview", "overview.html", "input.txt",
-                          "fc_report.txt", "adoption_report.txt"], cwd=folder, stdin=subprocess.DEVNULL,
-                         capture_output=True)
+    command = [args.binary, "--invalid-list", "invalid.csv", "--overview", "overview.html", "input.txt",
+               "fc_report.txt", "adoption_report.txt"]
+    if args.compared:
+        first = subprocess.run([args.binary, "--summary", "previous.json", "input.txt", "fc1.txt", "ad1.txt"],
+                               cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
+        if first.returncode != 0:
+            print("FAILED: the first period's run failed:", first.stderr)
+            return 1
+        command = [args.binary, "--compare", "previous.json", "--changes", "changes.csv", "--overview",
+                   "overview.html", "input-next.txt", "fc_report.txt", "adoption_report.txt"]
+    run = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
     if run.returncode != 0:
         print("FAILED: the run failed:", run.stderr)
         return 1
