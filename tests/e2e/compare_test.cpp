@@ -534,3 +534,64 @@ TEST(Compare, OptionsWithoutTheirPartnerAreUsageErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of the README between a marker and its end marker.
+std::vector<std::string> readme_block(const std::string& readme, const std::string& name) {
+  std::vector<std::string> lines;
+  const std::string start = "<!-- " + name + " -->\n", end = "<!-- end of " + name + " -->";
+  size_t from = readme.find(start), to = readme.find(end);
+  if (from == std::string::npos || to == std::string::npos || to < from) return lines;
+  std::string block = readme.substr(from + start.size(), to - from - start.size());
+  for (size_t at = 0; at < block.size();) {
+    size_t next = block.find('\n', at);
+    if (next == std::string::npos) next = block.size();
+    lines.push_back(block.substr(at, next - at));
+    at = next + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> split_words(const std::string& line) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at < line.size();) {
+    size_t next = line.find(' ', at);
+    if (next == std::string::npos) next = line.size();
+    if (next > at) words.push_back(line.substr(at, next - at));
+    at = next + 1;
+  }
+  return words;
+}
+
+TEST(Compare, TheReadmesWorkedExampleRunsAsShown) {
+  const std::string readme = read_file(std::string(MORVEL_SOURCE_DIR) + "/README.md");
+  const std::vector<std::string> commands = readme_block(readme, "comparison run");
+  const std::vector<std::string> shown = readme_block(readme, "comparison rows");
+  ASSERT_FALSE(commands.empty());
+  ASSERT_GT(shown.size(), 5u);
+  scratch_dir dir;
+  const std::string examples = std::string(MORVEL_SOURCE_DIR) + "/examples";
+  for (const std::string& f : list_dir(examples)) write_file(dir.file(f), read_file(examples + "/" + f));
+  std::string changes_name;
+  int runs = 0;
+  for (const std::string& line : commands) {
+    std::vector<std::string> words = split_words(line);
+    if (words.empty() || words[0] != "../morvel-freq") continue;
+    words.erase(words.begin());
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+      if (words[i] == "--changes") changes_name = words[i + 1];
+    program_result r = run_program_args(dir.path, words);
+    ASSERT_EQ(r.status, 0) << line << "\n" << r.err;
+    ++runs;
+  }
+  EXPECT_EQ(runs, 2);
+  ASSERT_FALSE(changes_name.empty());
+  const std::string changes = "\n" + read_file(dir.file(changes_name));
+  for (const std::string& line : shown) {
+    if (line.rfind("    ", 0) != 0 || line == "    ...") continue;
+    EXPECT_NE(changes.find("\n" + line.substr(4) + "\n"), std::string::npos) << line;
+  }
+}
+
+}  // namespace

@@ -10,7 +10,8 @@
 #     console line ends and exit statuses;
 #   - the input's name alone (names made, reference files in each of the
 #     three folders) and the wait for Enter in a console window of its own;
-#   - the tables, the overview page and the summary against the Linux build's.
+#   - the tables, the overview page, the summary and the comparison against
+#     the Linux build's.
 # Usage: tests/windows/run_wine_tests.sh [LINUX_BINARY]
 # LINUX_BINARY (default build/morvel-freq) is the Linux build whose reports
 # the Windows runs must match where no expected file is kept.
@@ -285,7 +286,7 @@ written 'answers with CR LF line ends' "$dir" fc.txt=fc.txt ad.txt=ad.txt
 dir=$(new_folder "$root/examples")
 run_windows "$dir" $'input.txt NUL nul\n'
 [ "$status" = 0 ] || fail "reports to the null device: status $status"
-[ "$(ls "$dir" | wc -l)" = 4 ] || fail "reports to the null device: files written"
+[ "$(ls "$dir")" = "$(ls "$root/examples")" ] || fail "reports to the null device: files written"
 
 dir=$(new_folder "$root/examples")
 mkdir "$dir/sub" "$dir/out"
@@ -480,6 +481,41 @@ status=$?
 without_run_date() { grep -v '^  "run_date": '; }
 cmp -s <(crlf "$linux/s.json" | without_run_date) <(without_run_date <"$dir/s.json") || fail "summary: s.json differs"
 grep -q "\"sha256\": \"$(sha256sum <"$dir/input.txt" | cut -c1-64)\"" "$dir/s.json" || fail "summary: wrong sha256"
+
+# The comparison: the sample's next period compared with the sample's
+# summary, each build reading its own (the Windows one with CR LF lines);
+# the change table, the new summary and the page as the Linux build's with
+# CR LF line ends, the run dates aside.
+linux=$(new_folder "$root/examples")
+(cd "$linux" && "$linux_bin" --summary s1.json input.txt fc1.txt ad1.txt >/dev/null 2>&1 &&
+  "$linux_bin" --compare s1.json --changes ch.csv --summary s2.json --overview o.html input-next.txt fc.txt ad.txt \
+    >/dev/null 2>&1)
+dir=$(new_folder "$root/examples")
+(cd "$dir" && timeout 60 wine "$exe" --summary s1.json input.txt fc1.txt ad1.txt >/dev/null 2>"$dir.err" &&
+  timeout 60 wine "$exe" --compare s1.json --changes ch.csv --summary s2.json --overview o.html input-next.txt \
+    fc.txt ad.txt >/dev/null 2>"$dir.err")
+status=$?
+[ "$status" = 0 ] || fail "comparison: status $status, $(cat -v "$dir.err")"
+cmp -s <(crlf "$linux/ch.csv") "$dir/ch.csv" || fail "comparison: ch.csv differs"
+without_run_dates() { grep -v '"run_date": '; }
+cmp -s <(crlf "$linux/s2.json" | without_run_dates) <(without_run_dates <"$dir/s2.json") ||
+  fail "comparison: s2.json differs"
+without_dates() { sed 's|<dt>Run date</dt><dd>[^<]*</dd>||; s|<dt>Previous run date</dt><dd>[^<]*</dd>||g; s|(run [^)]*)||'; }
+cmp -s <(crlf "$linux/o.html" | without_dates) <(without_dates <"$dir/o.html") || fail "comparison: o.html differs"
+# A bad previous summary, and one that an output names in another spelling.
+printf '{"format": "morvel-freq summary",\r\n' >"$dir/bad.json"
+before=$(snapshot "$dir")
+(cd "$dir" && timeout 60 wine "$exe" --compare bad.json --changes x.csv input.txt a.txt b.txt >"$dir.out" 2>"$dir.err")
+status=$?
+[ "$status" = 255 ] || fail "comparison with a bad summary: status $status"
+cmp -s <(printf '\nUnable to read previous summary bad.json: not JSON.\nTerminating program.\n' | crlf) "$dir.err" ||
+  fail "comparison with a bad summary: standard error is $(cat -v "$dir.err")"
+(cd "$dir" && timeout 60 wine "$exe" --compare s1.json --summary .\\S1.JSON input.txt a.txt b.txt >"$dir.out" 2>"$dir.err")
+status=$?
+[ "$status" = 255 ] || fail "summary over the previous summary: status $status"
+cmp -s <(printf '\nUnable to open summary .\\S1.JSON.\nTerminating program.\n' | crlf) "$dir.err" ||
+  fail "summary over the previous summary: standard error is $(cat -v "$dir.err")"
+[ "$(snapshot "$dir")" = "$before" ] || fail "refused comparisons: the folder changed"
 
 wineserver -w
 if [ "$failures" -gt 0 ]; then
