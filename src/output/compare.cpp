@@ -241,10 +241,10 @@ int read_summary_text(std::string_view text, kept_summary* summary, std::string*
   kept_summary read;
   const json* input = find_member(doc, "input");
   const json* reports = find_member(doc, "reports");
-  bool ok = reader.read_text(doc, "run_date", "", &read.run_date) && input &&
-            reader.read_text(*input, "name", "input.", &read.input_name) &&
-            reader.read_text(*input, "sha256", "input.", &read.input_sha256);
+  bool ok = reader.read_text(doc, "run_date", "", &read.run_date);
   if (ok && !input) ok = reader.fail("input");
+  ok = ok && reader.read_text(*input, "name", "input.", &read.input_name) &&
+       reader.read_text(*input, "sha256", "input.", &read.input_sha256);
   if (ok && (!reports || !reports->is_array())) ok = reader.fail("reports");
   for (size_t i = 0; ok && i < reports->size(); ++i) {
     kept_report report;
@@ -252,7 +252,7 @@ int read_summary_text(std::string_view text, kept_summary* summary, std::string*
     read.reports.push_back(std::move(report));
   }
   if (!ok) {
-    *why = reader.why.empty() ? "member input missing or wrong" : reader.why;
+    *why = reader.why;
     return 0;
   }
   *summary = std::move(read);

@@ -437,6 +437,8 @@ TEST(Compare, EveryBadPreviousSummaryEndsTheRunBeforeAnythingIsWritten) {
   newer["version"] = 2;
   json no_reports = json::parse(good);
   no_reports.erase("reports");
+  json no_input = json::parse(good);
+  no_input.erase("input");
   json bad_count = json::parse(good);
   bad_count["reports"][0]["sections"][1]["total"] = "many";
   json other_state = json::parse(good);
@@ -450,6 +452,7 @@ TEST(Compare, EveryBadPreviousSummaryEndsTheRunBeforeAnythingIsWritten) {
       {"no version", "{\"format\": \"morvel-freq summary\"}", "not a morvel-freq summary"},
       {"a newer version", newer.dump(), "version 2, newer than this program reads"},
       {"no reports", no_reports.dump(), "member reports missing or wrong"},
+      {"no input", no_input.dump(), "member input missing or wrong"},
       {"a count that is not one", bad_count.dump(), "member reports.0.sections.1.total missing or wrong"},
       {"another state", other_state.dump(), "state Texas, not Louisiana as this input's"},
       {"a missing file", "", "cannot be opened"},
