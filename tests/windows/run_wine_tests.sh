@@ -482,6 +482,7 @@ without_run_date() { grep -v '^  "run_date": '; }
 cmp -s <(crlf "$linux/s.json" | without_run_date) <(without_run_date <"$dir/s.json") || fail "summary: s.json differs"
 grep -q "\"sha256\": \"$(sha256sum <"$dir/input.txt" | cut -c1-64)\"" "$dir/s.json" || fail "summary: wrong sha256"
 
+echo "== the comparison with an earlier summary"
 # The comparison: the sample's next period compared with the sample's
 # summary, each build reading its own (the Windows one with CR LF lines);
 # the change table, the new summary and the page as the Linux build's with
