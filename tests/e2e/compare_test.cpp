@@ -418,6 +418,10 @@ TEST(Compare, ARunComparedWithItselfGivesZeroEverywhere) {
   s2.erase("previous");
   EXPECT_EQ(s2, s1);
   EXPECT_NE(read_file(dir.file("page.html")).find("No section\xE2\x80\x99s shares changed."), std::string::npos);
+  // A summary written with --compare serves the next period as well.
+  r = run_program_args(dir.path, {"--compare", "s2.json", "--changes", "ch3.csv", "input.txt", "fc3.txt", "ad3.txt"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir.file("ch3.csv")), read_file(dir.file("ch.csv")));
 }
 
 // What an earlier summary must not be, and the reason the run gives.
