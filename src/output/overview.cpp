@@ -291,7 +291,18 @@ void append_report(std::string* out, const overview_facts& facts, int report) {
   out->append(1, report_letters[report]).append("\">").append(report_titles[report]).append(" report</h2>\n");
   if (!r || !r->written) {
     out->append("<p>The input file holds no ").append(report == 0 ? "foster care" : "adoption");
-    out->append(" section; no report was written.</p>\n</section>\n");
+    out->append(" section; no report was written.</p>\n");
+    const report_change* gone =
+        facts.comparison ? find_report_change(*facts.comparison, report_letters[report]) : nullptr;
+    if (gone && gone->where == presence::then_only) {
+      out->append("<p>The previous summary holds ").append(report == 0 ? "a foster care" : "an adoption");
+      out->append(" report of ");
+      append_number(out, gone->records_then);
+      out->append(" records (report period ");
+      append_text(out, gone->report_period_then);
+      out->append(").</p>\n");
+    }
+    out->append("</section>\n");
     return;
   }
   out->append("<dl><dt>Report file</dt><dd>");

@@ -77,6 +77,7 @@ struct compared_pair {
   program_result first, second;
   csv_rows changes;
   json summary;
+  std::string page;
 };
 
 compared_pair run_pair(const scratch_dir& dir, const std::string& then_input, const std::string& now_input) {
@@ -86,10 +87,11 @@ compared_pair run_pair(const scratch_dir& dir, const std::string& then_input, co
   p.first = run_program_args(dir.path, {"--summary", "then.json", "then.txt", "fc1.txt", "ad1.txt"});
   if (p.first.status != 0) return p;
   p.second = run_program_args(dir.path, {"--compare", "then.json", "--changes", "changes.csv", "--summary",
-                                         "now.json", "now.txt", "fc2.txt", "ad2.txt"});
+                                         "now.json", "--overview", "page.html", "now.txt", "fc2.txt", "ad2.txt"});
   if (p.second.status != 0) return p;
   p.changes = parse_csv(read_file(dir.file("changes.csv")));
   p.summary = json::parse(read_file(dir.file("now.json")));
+  p.page = read_file(dir.file("page.html"));
   return p;
 }
 
@@ -120,6 +122,7 @@ struct pair_case {
   // The sections whose shift may be other than 0.00 (each's is among the
   // rows above); every other section of both runs has 0.00 or none.
   std::set<std::string> moved;
+  std::string page_text = {};  // what the overview page must say
 };
 
 const char fc[] = "Foster Care";
@@ -202,6 +205,14 @@ std::vector<pair_case> pair_cases() {
         {fc, "07", "value", "2", "0", "1", "0.00", "3.13", "3.13"},
         {fc, "07", "shift", "", "", "", "", "", "3.13"}},
        {"07"}},
+      {"a race summary gone",
+       make_input({fc_record(t, {{43, "110000"}}), fc_record(t, {{43, "100000"}})}, 0, t),
+       make_input({fc_record(n, {{43, "100000"}}), fc_record(n, {{43, "100000"}})}, 0, n),
+       {{fc, "08", "not reported", "", "0", "", "0.00", "", ""},
+        {fc, "08", "shift", "", "", "", "", "", ""},
+        {fc, "08b", "value", "1", "1", "0", "50.00", "0.00", "-50.00"}},
+       {"08b"},
+       "Sections of the previous summary that this run does not have: 08."},
       {"a report gone",
        make_input(sex_codes(t, {"1"}), 2, t),
        make_input(sex_codes(n, {"1"}), 0, n),
@@ -209,14 +220,16 @@ std::vector<pair_case> pair_cases() {
         {ad, "04", "valid", "", "2", "", "100.00", "", ""},
         {ad, "04", "value", "1", "2", "", "100.00", "", ""},
         {ad, "04", "shift", "", "", "", "", "", ""}},
-       {}},
+       {},
+       "The previous summary holds an adoption report of 2 records (report period 202409)."},
       {"a new report",
        make_input(sex_codes(t, {"1"}), 0, t),
        make_input(sex_codes(n, {"1"}), 3, n),
        {{ad, "", "records", "", "", "3", "", "", ""},
         {ad, "04", "value", "1", "", "3", "", "100.00", ""},
         {ad, "04", "not reported", "", "", "0", "", "0.00", ""}},
-       {}},
+       {},
+       "The previous summary holds no adoption report."},
   };
 }
 
@@ -236,6 +249,9 @@ TEST(Compare, HandMadePairsGiveTheirExactFigures) {
       ASSERT_EQ(r.size(), 11u) << "no single row";
       EXPECT_EQ((std::vector<std::string>{r[6], r[7], r[8], r[9], r[10]}),
                 (std::vector<std::string>{e.count_then, e.count_now, e.share_then, e.share_now, e.change}));
+    }
+    if (!c.page_text.empty()) {
+      EXPECT_NE(p.page.find(c.page_text), std::string::npos) << c.page_text;
     }
     // Every other section stands still; in the new summary too.
     for (size_t i = 1; i < p.changes.size(); ++i) {
