@@ -618,3 +618,35 @@ TEST(Compare, TheReadmesWorkedExampleRunsAsShown) {
 }
 
 }  // namespace
+
+namespace {
+
+class ChangesWriteFailure : public ::testing::TestWithParam<skip_reason> {};
+
+TEST_P(ChangesWriteFailure, EndsTheRunWithItsMessageAndLeavesTheOtherOutputs) {
+  const skip_reason skip = find_dev_full_skip_reason();
+  if (!skip.message.empty()) GTEST_SKIP() << skip.message;
+  scratch_dir dir;
+  write_reference_files(dir.path);
+  write_file(dir.file("input.txt"), one_record_input_with_invalid_code());
+  ASSERT_EQ(run_program_args(dir.path, {"--summary", "prev.json", "input.txt", "a.txt", "b.txt"}).status, 0);
+  write_file(dir.file("s.json"), "kept\n");
+  program_result r = run_program_args(
+      dir.path, {"--compare", "prev.json", "--changes", "/dev/full", "--summary", "s.json", "input.txt", "fc.txt", "ad.txt"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, progress_line);
+  EXPECT_EQ(r.err, "\nUnable to write comparison /dev/full.\nTerminating program.\n");
+  EXPECT_EQ(read_file(dir.file("s.json")), "kept\n");
+
+  // Another output failing at the end leaves no change table either.
+  write_file(dir.file("c.csv"), "kept\n");
+  r = run_program_args(dir.path, {"--compare", "prev.json", "--changes", "c.csv", "--summary", "/dev/full", "input.txt",
+                                  "fc.txt", "ad.txt"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "\nUnable to write summary /dev/full.\nTerminating program.\n");
+  EXPECT_EQ(read_file(dir.file("c.csv")), "kept\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(, ChangesWriteFailure, ::testing::Values(find_dev_full_skip_reason()), skip_reason_name());
+
+}  // namespace
