@@ -269,10 +269,9 @@ int finish_extra_outputs(run_state& run, const input_digest& digest, int status)
   summary.run_timestamp = run.timestamp;
   summary.report_names[0] = run.foster_care_report_name;
   summary.report_names[1] = run.adoption_report_name;
-  summary_comparison comparison;
   if (status == 0 && run.comparing) {
-    comparison = compare_summaries(run.previous.contents, run.summary.read_collected(summary));
-    summary.comparison = &comparison;
+    run.comparison = compare_summaries(run.previous.contents, run.summary.read_collected(summary));
+    summary.comparison = &run.comparison;
   }
   if (status == 0 && !ready_invalid_list(run.listing)) status = fail_output(run, "write", invalid_list_what, run.options.invalid_list_name);
   if (status == 0 && !ready_tables_file(run.tables)) status = fail_output(run, "write", tables_what, run.options.tables_name);
@@ -291,7 +290,7 @@ int finish_extra_outputs(run_state& run, const input_digest& digest, int status)
   }
   if (status == 0 && run.summary.find_file() && !run.summary.write_file(summary))
     status = fail_output(run, "write", summary_what, run.options.summary_name);
-  if (status == 0 && !write_changes_file(run.changes, comparison))
+  if (status == 0 && !write_changes_file(run.changes, run.comparison))
     status = fail_output(run, "write", changes_what, run.options.changes_name);
   if (status == 0) status = commit_extra_outputs(run);
   close_invalid_list(run.listing);

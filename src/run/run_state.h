@@ -58,9 +58,12 @@ struct run_state {
   run_summary summary;
 
   // The earlier run's summary given to compare with, once read; the state
-  // of this run is checked against it at the first record.
+  // of this run is checked against it at the first record. The comparison
+  // is made when every section has been counted, for every output that
+  // shows it.
   bool comparing = false;
   bool state_checked = false;
   previous_summary previous;
+  summary_comparison comparison;
   changes_file changes;
 };
