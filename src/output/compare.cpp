@@ -203,7 +203,7 @@ report_change compare_reports(const kept_report* then, const kept_report* now) {
   for (const kept_section& s : sections_now) {
     const kept_section* match = nullptr;
     for (const kept_section& o : sections_then)
-      if (same_section(o, s)) match = &o;
+      if (!match && same_section(o, s)) match = &o;
     c.sections.push_back(compare_sections(match, &s));
   }
   for (const kept_section& o : sections_then) {
