@@ -68,6 +68,25 @@ long long read_binary_block(int handle, char* buffer, std::size_t size);
 // Closes the file; false when the close failed.
 bool close_binary_file(int handle);
 
+// A regular file read through memory maps of one window at a time, where
+// the platform maps files; each platform source defines it.
+struct mapped_reading;
+// Starts reading an open file (open_binary_file) through maps, from its
+// first byte; null when it is not a regular file or the platform does not
+// map files (read it with read_binary_block).
+mapped_reading* start_mapped_reading(int handle);
+// Unmaps the window before and maps the next one of at most `size` bytes
+// (a multiple of 2 MB) into *data: the count mapped, 0 at the end of the
+// file, -1 when it cannot be mapped or the file is now shorter than what
+// was read.
+long long map_next_window(mapped_reading* reading, const char** data, std::size_t size);
+// Whether a page of the window went missing while it was read (the file
+// shrank): such pages read as zeros, and what was read is not the file.
+bool mapped_window_lost(const mapped_reading* reading);
+// Unmaps the window and frees the reading (null does nothing); the file
+// stays open.
+void end_mapped_reading(mapped_reading* reading);
+
 // Opens a file as a stream for reading line by line, in binary; null when
 // it cannot be opened or is a folder.
 std::FILE* open_binary_stream(const char* name);
@@ -179,3 +198,21 @@ void add_to_sha256_digest(sha256_digest* digest, const void* data, std::size_t s
 bool finish_sha256_digest(sha256_digest* digest, unsigned char (&out)[sha256_digest_size]);
 // Frees a digest that is not to be finished (null does nothing).
 void drop_sha256_digest(sha256_digest* digest);
+
+// A digest made beside the run: on a thread of its own where the platform
+// has threads, else as the bytes are handed over. Bytes handed over must
+// stay as they are until the worker is waited for.
+struct sha256_worker;
+
+// Starts a worker and its digest; null when the system cannot make one.
+sha256_worker* start_sha256_worker();
+// Hands the next `size` bytes to the worker (after waiting for the bytes
+// handed over before).
+void hand_to_sha256_worker(sha256_worker* worker, const void* data, std::size_t size);
+// Waits until the worker has taken in every byte handed over.
+void wait_for_sha256_worker(sha256_worker* worker);
+// Waits, ends the digest (its bytes in `out`; false when the system failed)
+// and frees the worker.
+bool finish_sha256_worker(sha256_worker* worker, unsigned char (&out)[sha256_digest_size]);
+// Waits, drops the digest and frees the worker (null does nothing).
+void drop_sha256_worker(sha256_worker* worker);

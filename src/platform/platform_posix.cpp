@@ -1,19 +1,26 @@
 // The platform layer on POSIX systems.
 #include "platform/platform.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
+#include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 // --- The clock ---
 
@@ -56,6 +63,138 @@ int open_binary_file(const char* name) {
     return -1;
   }
   return fd;
+}
+
+// --- Reading a file through memory maps ---
+//
+// A page of a window whose file has shrunk below it raises SIGBUS when it
+// is read. The handler maps zeros over the rest of that window, so that the
+// read goes on, and marks the window lost; the reader then ends with a read
+// error. The windows are listed for the handler in a few slots.
+
+namespace {
+
+struct window_slot {
+  std::atomic<std::uintptr_t> begin{0};
+  std::atomic<std::uintptr_t> end{0};
+  std::atomic<bool> lost{false};
+  bool taken = false;  // changed by the run only
+};
+
+struct mapped_windows {
+  static constexpr int slot_count = 4;
+  window_slot slots[slot_count];
+  std::uintptr_t page_size = 4096;
+  int readers = 0;  // the handler is installed while one is under way
+  struct sigaction previous {};
+};
+
+mapped_windows windows;
+
+extern "C" void replace_lost_pages(int, siginfo_t* info, void*) {
+  std::uintptr_t at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (window_slot& slot : windows.slots) {
+    std::uintptr_t begin = slot.begin.load(), end = slot.end.load();
+    if (at < begin || at >= end) continue;
+    std::uintptr_t page = at & ~(windows.page_size - 1);
+    if (mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
+        MAP_FAILED)
+      break;
+    slot.lost.store(true);
+    return;
+  }
+  // Not a window's page: the fault, made again on return, ends the program.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(SIGBUS, &fallback, nullptr);
+}
+
+void install_window_handler() {
+  if (windows.readers++ > 0) return;
+  long page = sysconf(_SC_PAGESIZE);
+  if (page > 0) windows.page_size = static_cast<std::uintptr_t>(page);
+  struct sigaction handler {};
+  handler.sa_sigaction = replace_lost_pages;
+  handler.sa_flags = SA_SIGINFO;
+  sigemptyset(&handler.sa_mask);
+  sigaction(SIGBUS, &handler, &windows.previous);
+}
+
+void remove_window_handler() {
+  if (--windows.readers > 0) return;
+  sigaction(SIGBUS, &windows.previous, nullptr);
+}
+
+}  // namespace
+
+struct mapped_reading {
+  int fd = -1;
+  window_slot* slot = nullptr;
+  long long offset = 0;  // of the next window
+  void* window = nullptr;
+  std::size_t window_size = 0;
+};
+
+namespace {
+
+void unmap_window(mapped_reading* reading) {
+  if (!reading->window) return;
+  reading->slot->begin.store(0);
+  reading->slot->end.store(0);
+  munmap(reading->window, reading->window_size);
+  reading->window = nullptr;
+}
+
+}  // namespace
+
+mapped_reading* start_mapped_reading(int handle) {
+  struct stat st;
+  if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  window_slot* slot = nullptr;
+  for (window_slot& s : windows.slots)
+    if (!s.taken) {
+      slot = &s;
+      break;
+    }
+  if (!slot) return nullptr;
+  slot->taken = true;
+  slot->lost.store(false);
+  install_window_handler();
+  mapped_reading* reading = new mapped_reading;
+  reading->fd = handle;
+  reading->slot = slot;
+  return reading;
+}
+
+long long map_next_window(mapped_reading* reading, const char** data, std::size_t size) {
+  unmap_window(reading);
+  // The size is looked at for every window: the file may have grown or shrunk.
+  struct stat st;
+  if (fstat(reading->fd, &st) != 0 || st.st_size < reading->offset) return -1;
+  long long left = static_cast<long long>(st.st_size) - reading->offset;
+  if (left == 0) return 0;
+  std::size_t length = left < static_cast<long long>(size) ? static_cast<std::size_t>(left) : size;
+  void* window = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, reading->fd, static_cast<off_t>(reading->offset));
+  if (window == MAP_FAILED) return -1;
+  std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(window);
+  reading->slot->begin.store(begin);
+  reading->slot->end.store(begin + length);
+  reading->window = window;
+  reading->window_size = length;
+  reading->offset += static_cast<long long>(length);
+  *data = static_cast<const char*>(window);
+  return static_cast<long long>(length);
+}
+
+bool mapped_window_lost(const mapped_reading* reading) { return reading->slot->lost.load(); }
+
+void end_mapped_reading(mapped_reading* reading) {
+  if (!reading) return;
+  unmap_window(reading);
+  reading->slot->taken = false;
+  remove_window_handler();
+  delete reading;
 }
 
 // --- Names (the rest in platform_posix_files.cpp) ---
@@ -485,28 +624,69 @@ void install_stop_handlers(const char* message) {
   }
 }
 
+// --- SHA-256 ---
+//
+// libcrypto is loaded only when a digest is asked for: loading it costs
+// more than a short run does.
+
+namespace {
+
+// The libcrypto calls a digest makes.
+struct crypto_calls {
+  void* library = nullptr;
+  decltype(&EVP_MD_CTX_new) new_context = nullptr;
+  decltype(&EVP_MD_CTX_free) free_context = nullptr;
+  decltype(&EVP_sha256) sha256 = nullptr;
+  decltype(&EVP_DigestInit_ex) init = nullptr;
+  decltype(&EVP_DigestUpdate) update = nullptr;
+  decltype(&EVP_DigestFinal_ex) final = nullptr;
+};
+
+template <typename F>
+void find_call(void* library, const char* name, F* call) {
+  *call = reinterpret_cast<F>(dlsym(library, name));
+}
+
+bool load_crypto(crypto_calls* calls) {
+  calls->library = dlopen(MORVEL_LIBCRYPTO, RTLD_NOW | RTLD_LOCAL);
+  if (!calls->library) return false;
+  find_call(calls->library, "EVP_MD_CTX_new", &calls->new_context);
+  find_call(calls->library, "EVP_MD_CTX_free", &calls->free_context);
+  find_call(calls->library, "EVP_sha256", &calls->sha256);
+  find_call(calls->library, "EVP_DigestInit_ex", &calls->init);
+  find_call(calls->library, "EVP_DigestUpdate", &calls->update);
+  find_call(calls->library, "EVP_DigestFinal_ex", &calls->final);
+  if (calls->new_context && calls->free_context && calls->sha256 && calls->init && calls->update && calls->final)
+    return true;
+  dlclose(calls->library);
+  return false;
+}
+
+}  // namespace
+
 struct sha256_digest {
+  crypto_calls calls;
   EVP_MD_CTX* context = nullptr;
   bool failed = false;
 };
 
 sha256_digest* start_sha256_digest() {
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  if (!context) return nullptr;
-  if (EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1) {
-    EVP_MD_CTX_free(context);
-    return nullptr;
-  }
-  return new sha256_digest{context, false};
+  crypto_calls calls;
+  if (!load_crypto(&calls)) return nullptr;
+  EVP_MD_CTX* context = calls.new_context();
+  if (context && calls.init(context, calls.sha256(), nullptr) == 1) return new sha256_digest{calls, context, false};
+  if (context) calls.free_context(context);
+  dlclose(calls.library);
+  return nullptr;
 }
 
 void add_to_sha256_digest(sha256_digest* digest, const void* data, std::size_t size) {
-  if (!digest->failed && size > 0 && EVP_DigestUpdate(digest->context, data, size) != 1) digest->failed = true;
+  if (!digest->failed && size > 0 && digest->calls.update(digest->context, data, size) != 1) digest->failed = true;
 }
 
 bool finish_sha256_digest(sha256_digest* digest, unsigned char (&out)[sha256_digest_size]) {
   unsigned int length = 0;
-  bool ok = !digest->failed && EVP_DigestFinal_ex(digest->context, out, &length) == 1 &&
+  bool ok = !digest->failed && digest->calls.final(digest->context, out, &length) == 1 &&
             length == sha256_digest_size;
   drop_sha256_digest(digest);
   return ok;
@@ -514,6 +694,96 @@ bool finish_sha256_digest(sha256_digest* digest, unsigned char (&out)[sha256_dig
 
 void drop_sha256_digest(sha256_digest* digest) {
   if (!digest) return;
-  EVP_MD_CTX_free(digest->context);
+  digest->calls.free_context(digest->context);
+  dlclose(digest->calls.library);
   delete digest;
+}
+
+// The worker's thread takes one piece at a time: the reader hands over a
+// window, reads it itself meanwhile, and waits before it lets it go.
+struct sha256_worker {
+  sha256_digest* digest = nullptr;
+  std::mutex lock;
+  std::condition_variable changed;
+  const void* data = nullptr;
+  std::size_t size = 0;
+  bool busy = false;  // a piece is handed over and not yet taken in
+  bool stop = false;
+  std::thread thread;  // not joinable when none could be started
+};
+
+namespace {
+
+void digest_pieces(sha256_worker* worker) {
+  std::unique_lock<std::mutex> held(worker->lock);
+  for (;;) {
+    worker->changed.wait(held, [worker] { return worker->busy || worker->stop; });
+    if (!worker->busy) return;
+    const void* data = worker->data;
+    std::size_t size = worker->size;
+    held.unlock();
+    add_to_sha256_digest(worker->digest, data, size);
+    held.lock();
+    worker->busy = false;
+    worker->changed.notify_all();
+  }
+}
+
+// Waits, stops the thread and frees the worker; its digest is handed back.
+sha256_digest* end_worker(sha256_worker* worker) {
+  if (worker->thread.joinable()) {
+    {
+      std::lock_guard<std::mutex> held(worker->lock);
+      worker->stop = true;
+    }
+    worker->changed.notify_all();
+    worker->thread.join();
+  }
+  sha256_digest* digest = worker->digest;
+  delete worker;
+  return digest;
+}
+
+}  // namespace
+
+sha256_worker* start_sha256_worker() {
+  sha256_digest* digest = start_sha256_digest();
+  if (!digest) return nullptr;
+  sha256_worker* worker = new sha256_worker;
+  worker->digest = digest;
+  try {
+    worker->thread = std::thread(digest_pieces, worker);
+  } catch (const std::system_error&) {
+    // no thread to be had: the pieces are taken in as they are handed over
+  }
+  return worker;
+}
+
+void hand_to_sha256_worker(sha256_worker* worker, const void* data, std::size_t size) {
+  if (!worker->thread.joinable()) {
+    add_to_sha256_digest(worker->digest, data, size);
+    return;
+  }
+  {
+    std::unique_lock<std::mutex> held(worker->lock);
+    worker->changed.wait(held, [worker] { return !worker->busy; });
+    worker->data = data;
+    worker->size = size;
+    worker->busy = true;
+  }
+  worker->changed.notify_all();
+}
+
+void wait_for_sha256_worker(sha256_worker* worker) {
+  if (!worker->thread.joinable()) return;
+  std::unique_lock<std::mutex> held(worker->lock);
+  worker->changed.wait(held, [worker] { return !worker->busy; });
+}
+
+bool finish_sha256_worker(sha256_worker* worker, unsigned char (&out)[sha256_digest_size]) {
+  return finish_sha256_digest(end_worker(worker), out);
+}
+
+void drop_sha256_worker(sha256_worker* worker) {
+  if (worker) drop_sha256_digest(end_worker(worker));
 }

@@ -9,20 +9,45 @@
 namespace {
 
 constexpr size_t block_size = 64 * 1024;  // small enough to stay in cache
+// A window of a mapped file: a larger window costs fewer calls and faults.
+constexpr size_t window_size = 2 * 1024 * 1024;
 
+// Reads or maps the next block into reader.block: its size, 0 at the end of
+// the file, -1 on a read error.
+long long get_block(input_file& reader) {
+  if (reader.mapping) {
+    long long got = map_next_window(reader.mapping, &reader.block, window_size);
+    if (got > 0 || reader.bytes_read > 0) return got;
+    // A file the system will not map, or one that tells no size (as those
+    // of /proc), is read from its start.
+    end_mapped_reading(reader.mapping);
+    reader.mapping = nullptr;
+  }
+  reader.buffer.resize(block_size);
+  reader.block = reader.buffer.data();
+  return read_binary_block(reader.fd, reader.buffer.data(), reader.buffer.size());
+}
 
 // Reads the next block; false at the end of the file or on a read error.
 bool fill_block(input_file& reader) {
   reader.begin = reader.end = 0;
   reader.next_nul = 0;
   if (reader.at_end || reader.failed) return false;
-  long long got = read_binary_block(reader.fd, reader.block.data(), reader.block.size());
+  // The digest may still be reading the block about to be let go.
+  if (reader.digest) wait_for_sha256_worker(reader.digest);
+  long long got = get_block(reader);
   if (got > 0) {
     reader.end = static_cast<size_t>(got);
     reader.bytes_read += got;
-    if (reader.digest) add_to_sha256_digest(reader.digest, reader.block.data(), reader.end);
-    const void* nul = std::memchr(reader.block.data(), '\0', reader.end);
-    reader.next_nul = nul ? static_cast<size_t>(static_cast<const char*>(nul) - reader.block.data()) : reader.end;
+    if (reader.digest) hand_to_sha256_worker(reader.digest, reader.block, reader.end);
+    const void* nul = std::memchr(reader.block, '\0', reader.end);
+    reader.next_nul = nul ? static_cast<size_t>(static_cast<const char*>(nul) - reader.block) : reader.end;
+    // A page the file lost before the search reached it shows now; one lost
+    // later shows when the pass asks whether the reading failed.
+    if (reader.mapping && mapped_window_lost(reader.mapping)) {
+      reader.failed = true;
+      return false;
+    }
     return true;
   }
   if (got == 0) {
@@ -36,8 +61,8 @@ bool fill_block(input_file& reader) {
 // The offset of the first NUL in the block at or after `from`.
 size_t find_block_nul(input_file& reader, size_t from) {
   if (reader.next_nul < from) {
-    const void* nul = std::memchr(reader.block.data() + from, '\0', reader.end - from);
-    reader.next_nul = nul ? static_cast<size_t>(static_cast<const char*>(nul) - reader.block.data()) : reader.end;
+    const void* nul = std::memchr(reader.block + from, '\0', reader.end - from);
+    reader.next_nul = nul ? static_cast<size_t>(static_cast<const char*>(nul) - reader.block) : reader.end;
   }
   return reader.next_nul;
 }
@@ -49,7 +74,7 @@ void set_record_line(input_file& reader, const char* data, size_t length, size_t
   if (last == '\r' && full_length <= length) --length;
   if (length > static_cast<size_t>(record_keep)) length = record_keep;
   // The line's text ends at its first NUL.
-  const char* block = reader.block.data();
+  const char* block = reader.block;
   if (data >= block && data < block + reader.end) {
     size_t start = static_cast<size_t>(data - block);
     size_t nul = find_block_nul(reader, start);
@@ -65,21 +90,17 @@ void set_record_line(input_file& reader, const char* data, size_t length, size_t
 
 }  // namespace
 
-input_file::~input_file() {
-  if (fd >= 0) close_binary_file(fd);
-  drop_sha256_digest(digest);
-}
+input_file::~input_file() { close_input_file(*this); }
 
 int open_input_file(input_file& reader, const char* name, bool digest) {
   // Binary: a Ctrl-Z byte is data on every platform.
   reader.fd = open_binary_file(name);
   if (reader.fd < 0) return 0;
-  reader.block.resize(block_size);
-  if (digest) reader.digest = start_sha256_digest();
+  reader.mapping = start_mapped_reading(reader.fd);
+  if (digest) reader.digest = start_sha256_worker();
   // A file that opens but cannot be read counts as one that cannot be opened.
   if (!fill_block(reader) && reader.failed) {
-    close_binary_file(reader.fd);
-    reader.fd = -1;
+    close_input_file(reader);
     return 0;
   }
   return 1;
@@ -97,9 +118,9 @@ namespace {
   bool partial = false;  // part of the line is in carry
   for (;;) {
     if (reader.begin < reader.end) {
-      char* p = reader.block.data() + reader.begin;
+      const char* p = reader.block + reader.begin;
       size_t n = reader.end - reader.begin;
-      char* nl = static_cast<char*>(std::memchr(p, '\n', n));
+      const char* nl = static_cast<const char*>(std::memchr(p, '\n', n));
       size_t take = nl ? static_cast<size_t>(nl - p) : n;
       if (nl && !partial) {
         reader.begin += take + 1;
@@ -136,7 +157,7 @@ bool read_next_line(input_file& reader) {
   // Most lines lie wholly in the block, with no NUL byte before their end.
   size_t start = reader.begin;
   if (start < reader.end) {
-    const char* p = reader.block.data() + start;
+    const char* p = reader.block + start;
     if (const char* nl = static_cast<const char*>(std::memchr(p, '\n', reader.end - start))) {
       size_t length = static_cast<size_t>(nl - p);
       if (length > 0 && p[length - 1] == '\r') --length;
@@ -154,7 +175,9 @@ bool read_next_line(input_file& reader) {
   return read_line_across_blocks(reader);
 }
 
-bool input_read_failed(const input_file& reader) { return reader.failed; }
+bool input_read_failed(const input_file& reader) {
+  return reader.failed || (reader.mapping && mapped_window_lost(reader.mapping));
+}
 
 file_identity input_file_identity(const input_file& reader) { return identity_of_open_file(reader.fd); }
 
@@ -165,20 +188,26 @@ int finish_input_digest(input_file& reader, input_digest* result) {
   // Every block read goes into the digest.
   while (fill_block(reader)) {
   }
-  sha256_digest* digest = reader.digest;
+  sha256_worker* digest = reader.digest;
   reader.digest = nullptr;
-  if (reader.failed) {
-    drop_sha256_digest(digest);
+  if (input_read_failed(reader)) {
+    drop_sha256_worker(digest);
     return 0;
   }
   result->size = reader.bytes_read;
-  return finish_sha256_digest(digest, result->sha256) ? 1 : 0;
+  return finish_sha256_worker(digest, result->sha256) ? 1 : 0;
 }
 
 int close_input_file(input_file& reader) {
+  // The digest's thread ends before the window it may be reading goes.
+  drop_sha256_worker(reader.digest);
+  reader.digest = nullptr;
+  end_mapped_reading(reader.mapping);
+  reader.mapping = nullptr;
+  reader.block = nullptr;
+  std::vector<char>().swap(reader.buffer);
   if (reader.fd < 0) return 1;
   bool closed = close_binary_file(reader.fd);
   reader.fd = -1;
-  std::vector<char>().swap(reader.block);
   return closed ? 1 : 0;
 }

@@ -11,10 +11,11 @@
 // line is passed over (no field reaches past offset 197).
 constexpr int record_keep = 256;
 
-// The input file of a run, read block by block: lines are handed out as
-// pointers into the block; a line that runs across the end of a block is
-// put together in `carry`, of which only its first record_keep characters
-// are kept.
+// The input file of a run, read block by block: a regular file through
+// memory maps of one window at a time, anything else (a pipe, a device)
+// with reads into `buffer`. Lines are handed out as pointers into the
+// block; a line that runs across the end of a block is put together in
+// `carry`, of which only its first record_keep characters are kept.
 struct input_file {
   input_file() = default;
   input_file(const input_file&) = delete;
@@ -30,7 +31,9 @@ struct input_file {
   char first_char = 0;
 
   int fd = -1;
-  std::vector<char> block;
+  mapped_reading* mapping = nullptr;  // null when the file is read
+  std::vector<char> buffer;          // the block of a file that is read
+  const char* block = nullptr;       // the block: a window or the buffer
   size_t begin = 0;  // first unread byte of block
   size_t end = 0;    // one past the last valid byte of block
   bool at_end = false;
@@ -40,8 +43,9 @@ struct input_file {
   // line on its own. Lines are read forward, so it only moves on.
   size_t next_nul = 0;
   char carry[record_keep + 1];
-  // The digest of every byte read, when one is asked for; its count.
-  sha256_digest* digest = nullptr;
+  // The digest of every byte read, when one is asked for, made beside the
+  // run; the count of bytes read.
+  sha256_worker* digest = nullptr;
   long long bytes_read = 0;
 };
 
@@ -52,6 +56,7 @@ int open_input_file(input_file& in, const char* name, bool digest = false);
 // Reads the next line into in.line; false at the end of the file or on a
 // read error (input_read_failed then tells which).
 bool read_next_line(input_file& in);
+// Whether a read failed, or the file shrank under the run's reading of it.
 bool input_read_failed(const input_file& in);
 // Which file the open input file is, for telling report names apart.
 file_identity input_file_identity(const input_file& in);

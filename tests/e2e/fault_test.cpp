@@ -438,6 +438,80 @@ TEST(Faults, LinkingTheUnnamedTemporaryFileFails) {
   expect_folder_after(dir.path, before, report_is::as_before, report_is::as_before, complete);
 }
 
+// A file that shrinks while the run reads it: the pages it lost can no
+// longer be read through the run's memory map of the file. The run ends as
+// on a read error and puts nothing in place. The sections span several
+// 2 MB windows: foster care records to past 3 MB, adoption records to past
+// 5 MB; the file is cut as a window is mapped, so that the run meets the
+// lost pages in that window.
+TEST(Faults, InputShrinkingWhileReadEndsAsAReadError) {
+  std::string input = "@FOSTER CARE\ndropped\n";
+  for (int i = 0; input.size() < 3200000; ++i) {
+    std::string f = blank_record('F');
+    put_at(f, 1, "22202409");
+    put_at(f, 42, std::to_string(1 + i % 3));
+    input += f + "\n";
+  }
+  const size_t adoption_at = input.size();
+  input += "$ADOPTION\ndropped\n";
+  while (input.size() < 5300000) {
+    std::string a = blank_record('A');
+    put_at(a, 1, "22202409");
+    input += a + "\n";
+  }
+  input += "#END\n";
+  ASSERT_GT(adoption_at, 3u << 20);
+  // The reports of an undisturbed run.
+  complete_reports complete;
+  {
+    scratch_dir dir;
+    write_reference_files(dir.path);
+    write_file(dir.file("input.txt"), input);
+    ASSERT_EQ(run_program(dir.path, names).status, 0);
+    std::string fc = read_file(dir.file("fc.txt"));
+    complete.fc = after_date_line(fc);
+    complete.ad = after_date_line(read_file(dir.file("ad.txt")));
+  }
+  struct shrink_case {
+    const char* what;
+    std::string faults;
+    report_is fc;
+  };
+  const shrink_case cases[] = {
+      {"to nothing as the first window is mapped", "shrink=input.txt:1:0", report_is::as_before},
+      {"inside the first window as it is mapped", "shrink=input.txt:1:1000000", report_is::as_before},
+      {"inside the second window, in the foster care section", "shrink=input.txt:2:3000000", report_is::as_before},
+      {"to the end of the first window as the second is mapped", "shrink=input.txt:2:2097152", report_is::as_before},
+      {"inside the third window, in the adoption section", "shrink=input.txt:3:4500000", report_is::complete},
+  };
+  for (const shrink_case& c : cases) {
+    // With the extra outputs asked for, whose earlier files stay, and with
+    // the summary's digest read beside the run.
+    for (bool extras : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (extras ? ", with a listing and a summary" : ""));
+      scratch_dir dir;
+      write_reference_files(dir.path);
+      write_file(dir.file("input.txt"), input);
+      write_file(dir.file("ad.txt"), earlier_ad);
+      if (extras) {
+        write_file(dir.file("list.csv"), "an earlier list\n");
+        write_file(dir.file("s.json"), "an earlier summary\n");
+      }
+      auto before = folder_state(dir.path);
+      program_result r = run_program(dir.path, names, with_faults(c.faults),
+                                     extras ? " --invalid-list list.csv --summary s.json" : "");
+      EXPECT_EQ(r.status, 255);
+      EXPECT_EQ(r.out, prompts);
+      EXPECT_EQ(r.err, open_input_failure("input.txt"));
+      before.erase("input.txt");
+      auto cut = folder_state(dir.path);
+      EXPECT_LT(cut["input.txt"].size(), input.size()) << "the file was not cut";
+      remove_file(dir.file("input.txt"));
+      expect_folder_after(dir.path, before, c.fc, report_is::as_before, complete);
+    }
+  }
+}
+
 // The three extra outputs asked for together; an undisturbed run on
 // fault_input() puts them in place after both reports, in this order.
 const char* const extra_names[3] = {"list.csv", "tables.csv", "page.html"};

@@ -3,7 +3,10 @@
 // demand. MORVEL_FAULTS in its environment lists the faults, separated by
 // commas:
 //
-//   read_fails=NAME:N   reads of the file NAME give N bytes, then an error
+//   read_fails=NAME:N   reads of the file NAME give N bytes, then an error;
+//                       the file cannot be mapped, so that it is read
+//   shrink=NAME:K:SIZE  the file NAME is cut to SIZE bytes as its K-th
+//                       memory map (counting from 1) is made
 //   write_fails=N       writes to files stop at N bytes, as on a full disk
 //   signal=SIG:N        signal SIG arrives when N bytes have gone to files
 //   no_tmpfile          the file system has no unnamed temporary files
@@ -19,6 +22,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +54,8 @@ struct fault_plan {
   int signal_number = 0;
   bool no_tmpfile = false;
   call_plan calls[call_kinds];
+  std::string shrink_name;
+  long long shrink_at = -1, shrink_size = 0, maps = 0;
 };
 
 fault_plan& plan() {
@@ -75,6 +81,12 @@ fault_plan& plan() {
     } else if (key == "signal") {
       p.signal_number = std::atoi(before.c_str());
       p.signal_at = after;
+    } else if (key == "shrink") {
+      // NAME:K:SIZE
+      std::string rest = value.substr(value.find(':') + 1);
+      p.shrink_name = before;
+      p.shrink_at = std::atoll(rest.c_str());
+      p.shrink_size = std::atoll(rest.c_str() + rest.find(':') + 1);
     } else if (key == "no_tmpfile") {
       p.no_tmpfile = true;
     } else if (key == "signal_after") {
@@ -186,6 +198,39 @@ ssize_t read(int fd, void* buffer, size_t size) {
   ssize_t got = real(fd, buffer, size);
   if (got > 0) p.read_done += got;
   return got;
+}
+
+// A map of the file named by read_fails fails; the K-th map of the file
+// named by shrink cuts the file once it is made.
+void* map_with_faults(void* (*real)(void*, size_t, int, int, int, off_t), void* at, size_t size, int protection,
+                      int flags, int fd, off_t offset) {
+  // Anonymous maps, the most of them, made also as the sanitizers start,
+  // pass straight through.
+  if (fd <= 2) return real(at, size, protection, flags, fd, offset);
+  fault_plan& p = plan();
+  if (p.read_limit < 0 && p.shrink_at < 0) return real(at, size, protection, flags, fd, offset);
+  std::string name = name_of_fd(fd);
+  if (p.read_limit >= 0 && name == p.read_name) {
+    errno = ENODEV;
+    return MAP_FAILED;
+  }
+  void* window = real(at, size, protection, flags, fd, offset);
+  if (p.shrink_at > 0 && name == p.shrink_name && ++p.maps == p.shrink_at) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    if (truncate(link, static_cast<off_t>(p.shrink_size)) != 0) std::abort();
+  }
+  return window;
+}
+
+void* mmap(void* at, size_t size, int protection, int flags, int fd, off_t offset) {
+  static auto real = next_of(&mmap, "mmap");
+  return map_with_faults(real, at, size, protection, flags, fd, offset);
+}
+
+void* mmap64(void* at, size_t size, int protection, int flags, int fd, off_t offset) {
+  static auto real = next_of(&mmap64, "mmap64");
+  return map_with_faults(real, at, size, protection, flags, fd, offset);
 }
 
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
