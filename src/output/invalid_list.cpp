@@ -1,6 +1,7 @@
 #include "output/invalid_list.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <cstdio>
@@ -33,6 +34,19 @@ struct invalid_field {
 
 constexpr int code_reason = static_cast<int>(invalid_reason::not_allowed_code);
 
+// The characters that make a text quoted in its CSV field, by byte value.
+constexpr std::array<bool, 256> quoted_characters = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {',', '"', '\r', '\n'}) table[c] = true;
+  return table;
+}();
+
+bool needs_quotes(std::string_view text) {
+  for (unsigned char c : text)
+    if (quoted_characters[c]) return true;
+  return false;
+}
+
 bool has_invalid_values(const catalogue_entry& e) {
   return e.kind == tally_kind::code || e.kind == tally_kind::position || e.kind == tally_kind::value ||
          e.kind == tally_kind::date;
@@ -45,9 +59,14 @@ std::string heading_label(const catalogue_entry& e) {
   return e.section == section_kind::county ? std::to_string(e.number) : format_element_label(e.number);
 }
 
+// The rows go straight to the file, a large piece at a time.
+void write_straight(invalid_listing& listing, std::string_view text) {
+  if (!listing.write_failed && listing.file.stream && !write_output_straight(listing.file, text))
+    listing.write_failed = true;
+}
+
 void write_pending(invalid_listing& listing) {
-  if (listing.pending_length > 0 && listing.file.stream)
-    std::fwrite(listing.pending.get(), 1, listing.pending_length, listing.file.stream);
+  if (listing.pending_length > 0) write_straight(listing, std::string_view(listing.pending.get(), listing.pending_length));
   listing.pending_length = 0;
 }
 
@@ -55,7 +74,7 @@ void put_text(invalid_listing& listing, std::string_view text) {
   if (text.size() > invalid_listing::pending_size - listing.pending_length) {
     write_pending(listing);
     if (text.size() > invalid_listing::pending_size) {
-      if (listing.file.stream) std::fwrite(text.data(), 1, text.size(), listing.file.stream);
+      write_straight(listing, text);
       return;
     }
   }
@@ -76,7 +95,7 @@ void add_rows(invalid_listing& listing, line_text line, invalid_field* fields, i
   for (int i = 0; i < count; ++i) {
     const std::string& middle = listing.entries[static_cast<size_t>(fields[i].entry)].middle;
     std::string_view text(line.data + fields[i].start, static_cast<size_t>(fields[i].length));
-    if (text.find_first_of(",\"\r\n") != std::string_view::npos) {
+    if (needs_quotes(text)) {
       quoted.clear();
       append_csv_field(&quoted, text);
       text = quoted;
@@ -117,6 +136,7 @@ int fail_listing(invalid_listing& listing) {
 
 int open_invalid_list(invalid_listing& listing, const std::string& name) {
   listing.name = name;
+  listing.write_failed = false;
   if (!open_output_file(listing.file, name, in_place_emptied::at_open)) return fail_listing(listing);
   std::string header;
   append_csv_row(&header, {"report", "line", "element", "title", "text", "reason"});
@@ -202,7 +222,8 @@ void list_invalid_values(invalid_listing& listing, const tally_store& store, lin
 int ready_invalid_list(invalid_listing& listing) {
   if (!listing.open) return 1;
   write_pending(listing);
-  if (std::fflush(listing.file.stream) != 0 || std::ferror(listing.file.stream)) return fail_listing(listing);
+  if (listing.write_failed || std::fflush(listing.file.stream) != 0 || std::ferror(listing.file.stream))
+    return fail_listing(listing);
   return 1;
 }
 

@@ -46,6 +46,7 @@ struct invalid_listing {
   static constexpr size_t pending_size = 64 * 1024;
   std::unique_ptr<char[]> pending = std::make_unique<char[]>(pending_size);
   size_t pending_length = 0;
+  bool write_failed = false;
 };
 
 // Opens the listing under `name` (after the input file is open; the caller

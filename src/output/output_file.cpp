@@ -24,6 +24,15 @@ void write_output_text(output_file& file, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), file.stream);
 }
 
+int write_output_straight(output_file& file, std::string_view text) {
+  if (!file.target) return 0;
+  if (!file.started) {
+    start_output_target(file.target);
+    file.started = true;
+  }
+  return text.empty() || write_output_bytes(file.target, text.data(), text.size()) ? 1 : 0;
+}
+
 namespace {
 
 void forget_target(output_file& file) {

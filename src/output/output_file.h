@@ -35,6 +35,9 @@ struct output_file {
 int open_output_file(output_file& file, const std::string& name, in_place_emptied when);
 // Writes text to the file (emptying a file written in place first).
 void write_output_text(output_file& file, std::string_view text);
+// Writes text straight to the file, past its stream's buffer, for a file
+// written in large pieces (see write_output_bytes); 0 when a write failed.
+int write_output_straight(output_file& file, std::string_view text);
 // Puts the complete file under its name: 1, or 0 when a write, the sync or
 // the rename fails (then nothing is put in place). The file is closed.
 int commit_output_file(output_file& file);

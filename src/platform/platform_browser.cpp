@@ -284,6 +284,11 @@ void start_output_target(output_target* t) {
 
 bool writes_in_place(const output_target* t) { return t->temp_path.empty(); }
 
+// The bytes go through the stream: its flush at the end writes them.
+bool write_output_bytes(output_target* t, const void* data, std::size_t size) {
+  return std::fwrite(data, 1, size, t->stream) == size;
+}
+
 bool commit_output_target(output_target* t) {
   bool ok = sync_target(t);
   return rename_targets(&t, 1, ok ? 1 : 0) == 1;

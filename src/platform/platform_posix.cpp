@@ -251,7 +251,9 @@ enum target_state : int {
 struct output_target {
   std::FILE* stream = nullptr;
   int fd = -1;
-  bool failed = false;    // a file written in place could not be emptied
+  bool failed = false;    // a file written in place could not be emptied, or a write failed
+  long long written = 0;  // bytes written past the stream
+  long long flushed = 0;  // of those, the ones the system was asked to start writing to the disk
   std::string path;       // the file to replace: the name, symbolic links followed
   std::string folder;     // the folder of path
   std::string temp_path;  // ".NAME.morvel-XXXXXX" in that folder
@@ -492,6 +494,31 @@ void start_output_target(output_target* t) {
 bool writes_in_place(const output_target* t) {
   int state = t->state.load();
   return state == in_place_unused || state == in_place || state == in_place_closed;
+}
+
+bool write_output_bytes(output_target* t, const void* data, std::size_t size) {
+  if (t->failed || std::fflush(t->stream) != 0) return false;
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(t->fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      t->failed = true;
+      return false;
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+    t->written += n;
+  }
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Not waited for; a file that is not a regular one refuses, which is no fault.
+  constexpr long long write_back_step = 8 << 20;
+  if (t->written - t->flushed >= write_back_step) {
+    sync_file_range(t->fd, t->flushed, t->written - t->flushed, SYNC_FILE_RANGE_WRITE);
+    t->flushed = t->written;
+  }
+#endif
+  return true;
 }
 
 namespace {

@@ -473,6 +473,11 @@ bool writes_in_place(const output_target* t) {
   return t->state == in_place_unused || t->state == in_place || t->state == in_place_closed;
 }
 
+// The bytes go through the stream: its flush at the end writes them.
+bool write_output_bytes(output_target* t, const void* data, std::size_t size) {
+  return std::fwrite(data, 1, size, t->stream) == size;
+}
+
 namespace {
 
 // Flushes, writes through and closes; a file written in place is flushed

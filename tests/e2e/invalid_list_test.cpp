@@ -240,6 +240,51 @@ TEST(InvalidList, AFailedRunLeavesNoListingAndAnOldOneUnchanged) {
             "report,line,element,title,text,reason\nFoster Care,3,07,Title of F 07,9,not an allowed code\n");
 }
 
+// A listing of some 9 MB, written to its file in many pieces while the
+// run reads: every row in order; and on a disk that fills in the middle of
+// it, the run's message and the earlier listing left as it was.
+TEST(InvalidList, ALargeListingIsWholeOrNotThere) {
+  const int records = 170000;
+  std::string f = blank_record('F');
+  put_at(f, 1, "22202409");
+  put_at(f, 42, "9");
+  std::string input = "@FC\ndropped\n", expected = "report,line,element,title,text,reason\n";
+  for (int i = 0; i < records; ++i) {
+    input += f + "\n";
+    expected += "Foster Care," + std::to_string(i + 3) + ",07,Title of F 07,9,not an allowed code\n";
+  }
+  input += "#END\n";
+  ASSERT_GT(expected.size(), 9000000u);
+  struct listing_case {
+    const char* what;
+    std::string faults;
+    int status;
+    std::string err;
+  };
+  const listing_case cases[] = {
+      {"written whole", "", 0, ""},
+      {"the disk fills at 5 MB", "write_fails=5000000", 255,
+       "\nUnable to write invalid-value list list.csv.\nTerminating program.\n"},
+  };
+  for (const listing_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir dir;
+    write_reference_files(dir.path);
+    write_file(dir.file("input.txt"), input);
+    write_file(dir.file("list.csv"), "kept\n");
+    program_result r = run_program(dir.path, "", c.faults.empty() ? "" : with_faults(c.faults),
+                                   " --invalid-list list.csv input.txt fc.txt ad.txt");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    std::string listing = read_file(dir.file("list.csv"));
+    if (c.status == 0)
+      EXPECT_TRUE(listing == expected) << "the listing differs, " << listing.size() << " bytes";
+    else
+      EXPECT_EQ(listing, "kept\n");
+    for (const std::string& name : list_dir(dir.path)) EXPECT_EQ(name.find(".morvel-"), std::string::npos) << name;
+  }
+}
+
 class InvalidListWriteFailure : public ::testing::TestWithParam<skip_reason> {};
 
 TEST_P(InvalidListWriteFailure, EndsTheRunWithItsMessage) {

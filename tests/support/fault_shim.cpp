@@ -18,7 +18,8 @@
 //
 // fsync counts the syncs of regular files, folder_fsync those of folders.
 // Writes are counted where the program hands text to a file stream
-// (fwrite), on every stream that is not a console stream.
+// (fwrite) or straight to a file (write), on every file that is not a
+// console stream.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -233,13 +234,13 @@ void* mmap64(void* at, size_t size, int protection, int flags, int fd, off_t off
   return map_with_faults(real, at, size, protection, flags, fd, offset);
 }
 
-size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
-  static auto real = next_of(&fwrite, "fwrite");
-  fault_plan& p = plan();
-  int fd = fileno(stream);
+// Counts bytes about to be written to the file `fd`: it turns into the full
+// device, or the signal arrives, as planned.
+void count_written(int fd, size_t size) {
   struct stat st;
-  if (fd <= 2 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return real(data, size, count, stream);
-  p.written += static_cast<long long>(size * count);
+  if (fd <= 2 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  fault_plan& p = plan();
+  p.written += static_cast<long long>(size);
   if (p.write_limit >= 0 && p.written > p.write_limit) {
     // From here on the file's writes go to the full device.
     int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
@@ -253,7 +254,18 @@ size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
     p.signal_at = -1;
     kill(getpid(), p.signal_number);
   }
+}
+
+size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
+  static auto real = next_of(&fwrite, "fwrite");
+  count_written(fileno(stream), size * count);
   return real(data, size, count, stream);
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+  static auto real = next_of(&write, "write");
+  count_written(fd, size);
+  return real(fd, data, size);
 }
 
 int fsync(int fd) {
