@@ -218,26 +218,42 @@ TEST(Summary, SizeAndDigestAreOfTheWholeInputFile) {
   }();
   std::string long_section;
   while (long_section.size() < 200000) long_section += record + "\r\n";
+  // Past 4 MB: a regular file is read in several windows, with lines across
+  // their ends.
+  std::string longer_section;
+  while (longer_section.size() < 4500000) longer_section += long_section;
   struct input_case {
     const char* what;
     std::string input;
+    bool through_pipe = false;  // read from a named pipe, not a regular file
   };
   const input_case cases[] = {
       // The run stops at the second foster care marker; the rest is read for the digest.
       {"a run that stops before the end", "@FC\nx\n" + record + "\n#\n@FC\nx\n" + record + "\n" + long_section + "tail"},
       {"more than a few blocks, CR LF lines, no last line end", "@FC\nx\n" + long_section + "$AD\nx\nend"},
       {"a Ctrl-Z and a NUL byte", "@FC\nx\n" + record + "\n\x1a\n" + std::string(1, '\0') + "\n"},
+      {"several windows, the run stopping in the first", "@FC\nx\n" + record + "\n@FC\n" + longer_section + "tail"},
+      {"several windows, all of them read by the run", "@FC\nx\n" + longer_section + "$AD\nx\n" + longer_section},
+      {"through a pipe, the run stopping early", "@FC\nx\n" + record + "\n@FC\n" + longer_section, true},
   };
   for (const input_case& c : cases) {
     SCOPED_TRACE(c.what);
     scratch_dir dir;
     write_reference_files(dir.path);
-    write_file(dir.file("in put.txt"), c.input);
-    program_result r = run_program_args(dir.path, {"--summary=s.json", "in put.txt", "fc.txt", "ad.txt"});
+    std::string prefix;
+    if (c.through_pipe) {
+      write_file(dir.file("data"), c.input);
+      ASSERT_EQ(mkfifo(dir.file("in put.txt").c_str(), 0600), 0);
+      // The writer gives up after a while should the program never read.
+      prefix = "{ timeout 60 sh -c 'cat data > \"in put.txt\"' & } ; ";
+    } else {
+      write_file(dir.file("in put.txt"), c.input);
+    }
+    program_result r = run_program_args(dir.path, {"--summary=s.json", "in put.txt", "fc.txt", "ad.txt"}, "", prefix);
     ASSERT_EQ(r.status, 0) << r.err;
     json s = read_summary(dir.file("s.json"));
     EXPECT_EQ(s["input"]["size"].get<size_t>(), c.input.size());
-    EXPECT_EQ(s["input"]["sha256"], sha256sum_of(dir.file("in put.txt")));
+    EXPECT_EQ(s["input"]["sha256"], sha256sum_of(dir.file(c.through_pipe ? "data" : "in put.txt")));
   }
 }
 
