@@ -1,7 +1,9 @@
 // Runs made one after another in one process: each starts from state of
 // its own, so what an earlier run read, counted or opened never shows in a
 // later one.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <string>
@@ -112,6 +114,57 @@ TEST_F(InProcess, ASecondRunStartsFromNothingTheFirstLeft) {
     EXPECT_EQ(here, apart) << b1[i];
   }
   EXPECT_NE(read_file("b1-fc.txt").find("State: \n"), std::string::npos) << "the first run's state leaked";
+}
+
+// The threads of this process.
+int count_threads() {
+  int count = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(tasks))
+      if (entry->d_name[0] != '.') ++count;
+    closedir(tasks);
+  }
+  return count;
+}
+
+// What SIGBUS does in this process.
+void (*bus_handler())(int) {
+  struct sigaction now {};
+  sigaction(SIGBUS, nullptr, &now);
+  return now.sa_handler;
+}
+
+// A run reads its input through a memory map with a SIGBUS handler, and
+// digests it on a thread of its own: whether it succeeds or fails, and
+// where, neither is left behind.
+TEST_F(InProcess, NoHandlerOrThreadOutlivesARun) {
+  std::string fc = blank_record('F');
+  put_at(fc, 1, "22202409");
+  std::string records;
+  while (records.size() < 5000000) records += fc + "\n";
+  write_file("in.txt", "@FC\ndropped\n" + records + "$AD\ndropped\n#\n");
+  write_file("none.txt", records);
+  struct run_case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+  };
+  const run_case cases[] = {
+      {"a run that succeeds", {"--summary", "s.json", "in.txt", "fc.txt", "ad.txt"}, 0},
+      {"a run without a summary", {"in.txt", "fc.txt", "ad.txt"}, 0},
+      {"an output that fails at the end", {"--summary", "s.json", "--tables", "/dev/full", "in.txt", "fc.txt", "ad.txt"}, -1},
+      {"an input without markers, read to its end", {"--summary", "s.json", "none.txt", "fc.txt", "ad.txt"}, -1},
+      {"a summary that may not be written over the input", {"--summary", "in.txt", "in.txt", "fc.txt", "ad.txt"}, -1},
+  };
+  const int threads = count_threads();
+  const auto handler = bus_handler();
+  for (const run_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    in_process_result r = run_here(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(count_threads(), threads);
+    EXPECT_TRUE(bus_handler() == handler) << "the SIGBUS handler stayed";
+  }
 }
 
 }  // namespace
