@@ -82,15 +82,38 @@ void put_text(invalid_listing& listing, std::string_view text) {
   listing.pending_length += text.size();
 }
 
+// Makes "Foster Care,<line>" of a record with rows: for the line after the
+// last one made, by counting its number up in place.
+void set_row_start(invalid_listing& listing, long long line_number) {
+  char* start = listing.row_start;
+  const size_t prefix = listing.report_prefix.size();
+  if (listing.row_start_line >= 0 && line_number == listing.row_start_line + 1) {
+    size_t at = listing.row_start_length;
+    while (at > prefix && start[at - 1] == '9') start[--at] = '0';
+    if (at > prefix) {
+      ++start[at - 1];
+    } else {
+      // Every digit was a 9: one digit more.
+      std::memmove(start + prefix + 1, start + prefix, listing.row_start_length - prefix);
+      start[prefix] = '1';
+      ++listing.row_start_length;
+    }
+  } else {
+    std::memcpy(start, listing.report_prefix.data(), prefix);
+    char* end = std::to_chars(start + prefix, start + sizeof listing.row_start, line_number).ptr;
+    listing.row_start_length = static_cast<size_t>(end - start);
+  }
+  listing.row_start_line = line_number;
+}
+
 // Writes the rows of the current record's invalid fields, in report order.
 void add_rows(invalid_listing& listing, line_text line, invalid_field* fields, int count, long long line_number) {
   if (count > 1)
     std::sort(fields, fields + count, [](const invalid_field& a, const invalid_field& b) { return a.entry < b.entry; });
   // "Foster Care,<line>" once for the record's rows.
-  char start[64];
-  size_t start_length = listing.report_prefix.size();
-  std::memcpy(start, listing.report_prefix.data(), start_length);
-  start_length = static_cast<size_t>(std::to_chars(start + start_length, start + sizeof start, line_number).ptr - start);
+  set_row_start(listing, line_number);
+  const char* start = listing.row_start;
+  const size_t start_length = listing.row_start_length;
   std::string quoted;
   for (int i = 0; i < count; ++i) {
     const std::string& middle = listing.entries[static_cast<size_t>(fields[i].entry)].middle;
@@ -148,6 +171,7 @@ int open_invalid_list(invalid_listing& listing, const std::string& name) {
 int start_invalid_list_pass(invalid_listing& listing, char report_kind, tally_store& store,
                             reference_data& references) {
   listing.report_prefix = report_kind == 'F' ? "Foster Care," : "Adoption,";
+  listing.row_start_line = -1;
   listing.entries.clear();
   listing.code_checks.clear();
   listing.entry_of_slot.assign(value_tally_count, -1);

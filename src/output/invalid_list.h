@@ -47,6 +47,11 @@ struct invalid_listing {
   std::unique_ptr<char[]> pending = std::make_unique<char[]>(pending_size);
   size_t pending_length = 0;
   bool write_failed = false;
+  // "Foster Care,<line>" of the last record with rows, and its line number
+  // (-1 for none this pass).
+  char row_start[64] = {};
+  size_t row_start_length = 0;
+  long long row_start_line = -1;
 };
 
 // Opens the listing under `name` (after the input file is open; the caller
