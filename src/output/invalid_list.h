@@ -42,8 +42,9 @@ struct invalid_listing {
   std::uint64_t invalid_texts_seen = 0;
   std::uint64_t unlisted_codes_seen = 0;
   std::string reason_tails[invalid_reason_count];  // ",reason\n" of each reason
-  // Rows are gathered here and handed to the file in large pieces.
-  static constexpr size_t pending_size = 64 * 1024;
+  // Rows are gathered here and handed to the file in large pieces: fewer
+  // writes cost the system less.
+  static constexpr size_t pending_size = 256 * 1024;
   std::unique_ptr<char[]> pending = std::make_unique<char[]>(pending_size);
   size_t pending_length = 0;
   bool write_failed = false;
