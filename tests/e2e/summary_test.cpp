@@ -291,6 +291,7 @@ TEST(Summary, AFailedRunLeavesNoneAndAnOlderOneUnchanged) {
     std::vector<std::string> args;  // the summary is s.json unless named here
     const char* err;
     bool without_county_names = false;
+    std::string faults = "";  // of the fault library, when any
   };
   const failing_run runs[] = {
       {"a reference file missing", {"--summary", "s.json", "input.txt", "fc.txt", "ad.txt"},
@@ -307,6 +308,8 @@ TEST(Summary, AFailedRunLeavesNoneAndAnOlderOneUnchanged) {
        "\nUnable to open frequency tables s.json.\nTerminating program.\n"},
       {"the summary in a missing folder", {"--summary", "no-such-folder/s.json", "input.txt", "fc.txt", "ad.txt"},
        "\nUnable to open summary no-such-folder/s.json.\nTerminating program.\n"},
+      {"libcrypto not to be loaded", {"--summary", "s.json", "input.txt", "fc.txt", "ad.txt"},
+       "\nUnable to open summary s.json.\nTerminating program.\n", false, "no_libcrypto"},
   };
   for (const failing_run& run : runs) {
     SCOPED_TRACE(run.what);
@@ -317,7 +320,8 @@ TEST(Summary, AFailedRunLeavesNoneAndAnOlderOneUnchanged) {
     write_file(dir.file("s.json"), "kept\n");
     ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0755), 0);
     std::vector<std::string> before = list_dir(dir.path);
-    program_result r = run_program_args(dir.path, run.args);
+    program_result r =
+        run_program_args(dir.path, run.args, "", run.faults.empty() ? "" : with_faults(run.faults));
     EXPECT_EQ(r.status, 255);
     if (*run.err) {
       EXPECT_EQ(r.err, run.err);

@@ -10,6 +10,7 @@
 //   write_fails=N       writes to files stop at N bytes, as on a full disk
 //   signal=SIG:N        signal SIG arrives when N bytes have gone to files
 //   no_tmpfile          the file system has no unnamed temporary files
+//   no_libcrypto        OpenSSL's libcrypto cannot be loaded (dlopen)
 //   fsync_fails, link_fails, rename_fails   that call fails; with =N only
 //                       its N-th call (counting from 1) fails
 //   signal_after=SIG:CALL:N   signal SIG arrives as the N-th call of CALL
@@ -54,6 +55,7 @@ struct fault_plan {
   long long write_limit = -1, signal_at = -1, written = 0;
   int signal_number = 0;
   bool no_tmpfile = false;
+  bool no_libcrypto = false;
   call_plan calls[call_kinds];
   std::string shrink_name;
   long long shrink_at = -1, shrink_size = 0, maps = 0;
@@ -90,6 +92,8 @@ fault_plan& plan() {
       p.shrink_size = std::atoll(rest.c_str() + rest.find(':') + 1);
     } else if (key == "no_tmpfile") {
       p.no_tmpfile = true;
+    } else if (key == "no_libcrypto") {
+      p.no_libcrypto = true;
     } else if (key == "signal_after") {
       // SIG:CALL:N
       std::string rest = value.substr(value.find(':') + 1);
@@ -254,6 +258,12 @@ void count_written(int fd, size_t size) {
     p.signal_at = -1;
     kill(getpid(), p.signal_number);
   }
+}
+
+void* dlopen(const char* name, int flags) {
+  static auto real = next_of(&dlopen, "dlopen");
+  if (name && plan().no_libcrypto && std::strstr(name, "libcrypto")) return nullptr;
+  return real(name, flags);
 }
 
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {
