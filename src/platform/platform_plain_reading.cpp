@@ -1,7 +1,8 @@
-// What the Windows and the browser builds share: files are read, not mapped
-// (a file mapped on Windows cannot shrink under its map; the browser's file
-// system has no maps), and a digest is made on the run's own thread as the
-// bytes are handed over.
+// What the Windows and the browser builds share: input files are read, not
+// mapped (the browser's file system has no maps; on Windows reads cost
+// little and a mapped file could not be cut by another program while the run
+// reads it), and a digest is made on the run's own thread as the bytes are
+// handed over.
 #include "platform/platform.h"
 
 // --- Reading a file through memory maps: never ---
