@@ -3,7 +3,8 @@
 // typed from the column tables independently of the generator's own tables.
 //
 //   morvel-gen-check [--today YYYYMMDD] [--adversarial-amounts]
-//                    [--adversarial-dates] [--adversarial-fields] N FILE
+//                    [--adversarial-dates] [--adversarial-fields]
+//                    [--unlisted-codes] N FILE
 //
 // Exit status 0 when every check holds; otherwise each failed check is
 // printed and the status is 1.
@@ -136,6 +137,7 @@ struct SectionCheck {
     std::vector<std::uint64_t> two_or_more;    // per flags column
     std::set<int> counties;
     std::uint64_t records = 0;
+    bool unlisted_codes = false;  // every code column a digit 0-5
 };
 
 void check_record(SectionCheck& sc, std::string_view line, std::uint64_t index, const Today& t,
@@ -171,6 +173,11 @@ void check_record(SectionCheck& sc, std::string_view line, std::uint64_t index, 
             continue;
         }
         Rates& rt = sc.rates[r++];
+        if (c.kind == Kind::code && sc.unlisted_codes) {
+            if (f.size() != 1 || f[0] < '0' || f[0] > '5') fail(label() + ": not a digit 0-5");
+            ++rt.valid;
+            continue;
+        }
         if (adv_fields && (c.kind == Kind::date || c.kind == Kind::count || c.kind == Kind::amount ||
                            c.kind == Kind::county)) {
             // Invalid for every reader: its first character is no digit and no blank.
@@ -235,7 +242,7 @@ void check_rates(const SectionCheck& sc, bool adv_amounts, bool adv_dates, bool 
         const int positions = c.kind == Kind::flags ? 6 : 1;
         for (int p = 0; p < positions; ++p, ++r) {
             if ((c.kind == Kind::amount && adv_amounts) ||
-                (foster_care && c.element == 5 && adv_dates) ||
+                (foster_care && c.element == 5 && adv_dates) || (c.kind == Kind::code && sc.unlisted_codes) ||
                 (adv_fields && (c.kind == Kind::date || c.kind == Kind::count || c.kind == Kind::amount ||
                                 c.kind == Kind::county)))
                 continue;
@@ -276,7 +283,7 @@ SectionCheck make_check(const std::vector<Column>& cols, const char* name) {
 
 int main(int argc, char** argv) {
     Today t{2025, 3, 7};
-    bool adv_amounts = false, adv_dates = false, adv_fields = false;
+    bool adv_amounts = false, adv_dates = false, adv_fields = false, unlisted_codes = false;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -286,6 +293,8 @@ int main(int argc, char** argv) {
             adv_dates = true;
         else if (a == "--adversarial-fields")
             adv_fields = true;
+        else if (a == "--unlisted-codes")
+            unlisted_codes = true;
         else if (a == "--today" && i + 1 < argc) {
             const long v = std::strtol(argv[++i], nullptr, 10);
             t = {static_cast<int>(v / 10000), static_cast<int>(v / 100 % 100),
@@ -295,7 +304,7 @@ int main(int argc, char** argv) {
     }
     if (args.size() != 2) {
         std::fprintf(stderr, "usage: morvel-gen-check [--today YYYYMMDD] [--adversarial-amounts]"
-                             " [--adversarial-dates] [--adversarial-fields] N FILE\n");
+                             " [--adversarial-dates] [--adversarial-fields] [--unlisted-codes] N FILE\n");
         return 2;
     }
     const std::uint64_t n = std::strtoull(args[0].c_str(), nullptr, 10);
@@ -310,6 +319,7 @@ int main(int argc, char** argv) {
 
     SectionCheck fc = make_check(kFosterCare, "foster care");
     SectionCheck ad = make_check(kAdoption, "adoption");
+    fc.unlisted_codes = ad.unlisted_codes = unlisted_codes;
     std::set<std::string> adv_texts;
 
     if (!next(line) || line.empty() || line[0] != '@') fail("first line is not a foster care marker");

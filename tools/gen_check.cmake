@@ -55,4 +55,8 @@ check(--adversarial-dates 20000 "${DIR}/b.txt")
 generate("${DIR}/b.txt" --adversarial-fields 9000)
 check(--adversarial-fields 9000 "${DIR}/b.txt")
 
+# A digit 0-5 in every one-character code column, in range or not.
+generate("${DIR}/b.txt" --unlisted-codes 9000)
+check(--unlisted-codes 9000 "${DIR}/b.txt")
+
 file(REMOVE "${DIR}/a.txt" "${DIR}/b.txt")

@@ -2,7 +2,8 @@
 // adoption section) to standard output.
 //
 //   morvel-gen [--seed S] [--today YYYYMMDD] [--adversarial-amounts]
-//              [--adversarial-dates] [--adversarial-fields] N > file
+//              [--adversarial-dates] [--adversarial-fields]
+//              [--unlisted-codes] N > file
 //
 // The file holds N foster care records and N/4 adoption records, every record
 // a full-length line. The output depends only on the arguments: the same seed
@@ -22,6 +23,9 @@
 //                          2-character field has 7896 such texts, repeated
 //                          in turn; every wider field is distinct in every
 //                          record.
+//   --unlisted-codes       every one-character code column holds a random
+//                          digit 0-5, whatever its range, as a careless
+//                          export gives: many codes outside their ranges.
 
 #include <array>
 #include <cstdint>
@@ -315,6 +319,7 @@ struct Options {
     bool adversarial_amounts = false;
     bool adversarial_dates = false;
     bool adversarial_fields = false;
+    bool unlisted_codes = false;
     std::uint64_t records = 0;
 };
 
@@ -361,7 +366,12 @@ public:
                 break;
             case Kind::county: write_county(p); break;
             case Kind::date: write_date(p, w); break;
-            case Kind::code: write_code(p, f); break;
+            case Kind::code:
+                if (opt_.unlisted_codes)
+                    *p = static_cast<char>('0' + draw_.below(6));
+                else
+                    write_code(p, f);
+                break;
             case Kind::flags: write_flags(p); break;
             case Kind::count: write_count(p); break;
             case Kind::amount:
@@ -575,7 +585,7 @@ private:
 [[noreturn]] void usage() {
     std::fprintf(stderr,
                  "usage: morvel-gen [--seed S] [--today YYYYMMDD] [--adversarial-amounts]"
-                 " [--adversarial-dates] [--adversarial-fields] N > file\n");
+                 " [--adversarial-dates] [--adversarial-fields] [--unlisted-codes] N > file\n");
     std::exit(2);
 }
 
@@ -609,6 +619,8 @@ Options parse_options(int argc, char** argv) {
             o.adversarial_dates = true;
         } else if (a == "--adversarial-fields") {
             o.adversarial_fields = true;
+        } else if (a == "--unlisted-codes") {
+            o.unlisted_codes = true;
         } else if (!have_n && parse_number(argv[i], v)) {
             o.records = v;
             have_n = true;
