@@ -34,6 +34,18 @@ struct unlisted_code_log {
   std::uint64_t counted = 0;
   std::uint16_t offsets[unlisted_log_size] = {};
 };
+// What each one-character code column of the walk's windows of sixteen
+// characters accepts without a look: a blank or a character within
+// [low, low + span]. It starts as the column's range; while no listing
+// wants the invalid codes, the walk widens it by the characters next to it
+// that the column's tally has counted already, so that a code met once
+// costs nothing after.
+constexpr int code_window_limit = 16;
+struct code_window_ranges {
+  unsigned char low[code_window_limit][16] = {};
+  unsigned char span[code_window_limit][16] = {};
+};
+
 inline void note_unlisted_code(unlisted_code_log& log, int offset) {
   if (log.wanted) log.offsets[log.counted++ % unlisted_log_size] = static_cast<std::uint16_t>(offset);
 }

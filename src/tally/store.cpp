@@ -2,6 +2,7 @@
 
 #include "format/catalogue.h"
 #include "tally/date_tally.h"
+#include "tally/walk.h"
 
 namespace {
 void reset_entry_tally(tally_store& tallies, const catalogue_entry& entry) {
@@ -43,6 +44,7 @@ void create_tallies(tally_store& store, char report_kind, run_date today) {
   store.races = make_race_groups(report_kind);
   store.invalid_texts = invalid_text_log{};
   store.unlisted_codes = unlisted_code_log{};
+  reset_code_ranges(store);
   for (const catalogue_entry& entry : find_catalogue(report_kind)) {
     reset_entry_tally(store, entry);
     size_direct_counts(store, entry);

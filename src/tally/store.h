@@ -23,6 +23,7 @@ struct tally_store {
   race_groups races;
   invalid_text_log invalid_texts;
   unlisted_code_log unlisted_codes;
+  code_window_ranges code_ranges;
   date_calendar calendar;
 
   tally_store() = default;

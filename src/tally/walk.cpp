@@ -211,6 +211,8 @@ static_assert(date_windows_fit<'F'>() && date_windows_fit<'A'>(), "date windows 
 
 template <char Kind>
 constexpr auto code_windows = make_code_windows<Kind>();
+static_assert(code_windows<'F'>.size() <= code_window_limit && code_windows<'A'>.size() <= code_window_limit,
+              "the store holds the ranges of every code window");
 template <char Kind>
 constexpr auto race_fields = make_race_fields<Kind>();
 
@@ -230,6 +232,22 @@ inline void count_code_columns(tally_store& store, const char* line, std::index_
   (++store.code_tallies[columns[I].slot].counts[static_cast<unsigned char>(line[columns[I].offset])], ...);
 }
 
+// Widens what the column accepts by c (counted, outside what it accepts)
+// when c lies next to it, and then by every counted character next to it.
+inline void widen_code_range(const code_tally& tally, unsigned char& low, unsigned char& span, unsigned char c) {
+  unsigned lo = low, hi = low + span;
+  if (c + 1u == lo)
+    lo = c;
+  else if (c == hi + 1)
+    hi = c;
+  else
+    return;
+  while (lo > 0 && tally.counts[lo - 1]) --lo;
+  while (hi < 255 && tally.counts[hi + 1]) ++hi;
+  low = static_cast<unsigned char>(lo);
+  span = static_cast<unsigned char>(hi - lo);
+}
+
 // Notes the first appearance of each character of `unlisted` (bits of the
 // window's characters), which count_code_columns has counted already.
 template <char Kind>
@@ -241,15 +259,19 @@ template <char Kind>
     code_tally& tally = store.code_tallies[windows[w].slots[lane]];
     unsigned char c = static_cast<unsigned char>(line[windows[w].offset + lane]);
     if (tally.counts[c] == 1) tally.seen_order[tally.seen_distinct++] = c;
-    note_unlisted_code(store.unlisted_codes, windows[w].offset + lane);
+    if (store.unlisted_codes.wanted)
+      note_unlisted_code(store.unlisted_codes, windows[w].offset + lane);
+    else
+      widen_code_range(tally, store.code_ranges.low[w][lane], store.code_ranges.span[w][lane], c);
   }
 }
 
 template <char Kind, size_t... W>
 inline void note_code_columns(tally_store& store, const char* line, std::index_sequence<W...>) {
   const auto& windows = code_windows<Kind>;
+  const code_window_ranges& ranges = store.code_ranges;
   const unsigned char* text = reinterpret_cast<const unsigned char*>(line);
-  unsigned unlisted[] = {find_bad_bytes16(text + windows[W].offset, windows[W].low, windows[W].span) &
+  unsigned unlisted[] = {find_bad_bytes16(text + windows[W].offset, ranges.low[W], ranges.span[W]) &
                          windows[W].columns...};
   if ((unlisted[W] | ...)) (..., (unlisted[W] ? note_unlisted_codes<Kind>(store, line, W, unlisted[W]) : void()));
 }
@@ -334,6 +356,16 @@ void walk_record_of(tally_store& store, line_text record) {
 }
 
 template <char Kind>
+void reset_code_ranges_of(code_window_ranges& ranges) {
+  ranges = code_window_ranges{};
+  for (size_t w = 0; w < code_windows<Kind>.size(); ++w)
+    for (int i = 0; i < 16; ++i) {
+      ranges.low[w][i] = code_windows<Kind>[w].low[i];
+      ranges.span[w][i] = code_windows<Kind>[w].span[i];
+    }
+}
+
+template <char Kind>
 void finish_record_walk_of(tally_store& store) {
   for (const column& col : make_columns<Kind, is_date_entry>()) fold_date_counts(store.value_tallies[col.slot]);
   for (const column& col : make_columns<Kind, is_value_entry>())
@@ -353,6 +385,13 @@ void walk_record(tally_store& store, line_text line) {
     walk_record_of<'F'>(store, line);
   else
     walk_record_of<'A'>(store, line);
+}
+
+void reset_code_ranges(tally_store& store) {
+  if (store.report_kind == 'F')
+    reset_code_ranges_of<'F'>(store.code_ranges);
+  else
+    reset_code_ranges_of<'A'>(store.code_ranges);
 }
 
 void finish_record_walk(tally_store& store) {

@@ -5,6 +5,9 @@
 #include "tally/field.h"
 #include "tally/store.h"
 
+// Sets what the code columns of the report accept without a look to their
+// ranges; create_tallies calls it.
+void reset_code_ranges(tally_store& store);
 // Counts one record line into every tally of the store's report (a store
 // made by create_tallies).
 void walk_record(tally_store& store, line_text line);
