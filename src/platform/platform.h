@@ -222,3 +222,8 @@ void wait_for_sha256_worker(sha256_worker* worker);
 bool finish_sha256_worker(sha256_worker* worker, unsigned char (&out)[sha256_digest_size]);
 // Waits, drops the digest and frees the worker (null does nothing).
 void drop_sha256_worker(sha256_worker* worker);
+
+// --- The environment ---
+
+// The value of the environment variable `name`; empty when it is not set.
+std::string read_environment_text(const char* name);

@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -25,4 +26,9 @@ void install_memory_stop(std::FILE* out, const char* message) {
     abandon_output_targets(true);
     end_program_now(-1);
   });
+}
+
+std::string read_environment_text(const char* name) {
+  const char* text = std::getenv(name);
+  return text ? std::string(text) : std::string();
 }

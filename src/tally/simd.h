@@ -1,11 +1,14 @@
-// Byte-parallel checks of record text: SSE2 where the compiler targets it
-// (every x86-64), a plain scalar loop elsewhere or when the build defines
-// MORVEL_SCALAR. Both paths are always compiled, so that tests can hold
-// them to each other. This is the one place besides the platform layer
-// where the build target picks the code.
+// Byte-parallel checks of record text at three levels: a plain scalar
+// loop, SSE2 where the compiler targets it (every x86-64) and AVX2 where
+// the processor has it too, chosen once when a section's tallies are made
+// (choose_simd_level). A build that defines MORVEL_SCALAR has the scalar
+// loop alone. Every level the build has is compiled, so that tests can
+// hold them to each other and force each. This is the one place besides
+// the platform layer where the build target picks the code.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #if !defined(MORVEL_SCALAR) && (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #define MORVEL_HAVE_SSE2 1
@@ -13,6 +16,46 @@
 #else
 #define MORVEL_HAVE_SSE2 0
 #endif
+
+// AVX2 code is compiled for x86 under GCC and Clang, whose target
+// attribute compiles single functions for it; the build targets SSE2 alone.
+#if MORVEL_HAVE_SSE2 && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(__EMSCRIPTEN__)
+#define MORVEL_HAVE_AVX2 1
+#include <immintrin.h>
+// A function compiled for AVX2, called only when the processor has it.
+#define MORVEL_AVX2_TARGET __attribute__((target("avx2")))
+// The same, with every call inside it inlined, so that the plain inline
+// routines it calls are compiled for AVX2 with it.
+#define MORVEL_AVX2_FLATTEN __attribute__((target("avx2"), flatten))
+#else
+#define MORVEL_HAVE_AVX2 0
+#define MORVEL_AVX2_TARGET
+#define MORVEL_AVX2_FLATTEN
+#endif
+
+enum class simd_level : unsigned char { scalar, sse2, avx2 };
+
+// The widest level this build has and the processor runs.
+inline simd_level find_widest_simd_level() {
+#if MORVEL_HAVE_AVX2
+  if (__builtin_cpu_supports("avx2")) return simd_level::avx2;
+#endif
+  return MORVEL_HAVE_SSE2 ? simd_level::sse2 : simd_level::scalar;
+}
+
+// The level to run: `forced` ("scalar", "sse2" or "avx2", a switch for
+// tests) when it is not wider than `widest`, else `widest`.
+inline simd_level choose_simd_level(std::string_view forced, simd_level widest) {
+  simd_level asked = widest;
+  if (forced == "scalar")
+    asked = simd_level::scalar;
+  else if (forced == "sse2")
+    asked = simd_level::sse2;
+  else if (forced == "avx2")
+    asked = simd_level::avx2;
+  return asked < widest ? asked : widest;
+}
 
 // The 16 bytes at p against per-byte allowed ranges: bit i of the result is
 // set when byte i is neither a blank nor within [low[i], low[i] + span[i]]
@@ -27,7 +70,7 @@ inline unsigned find_bad_bytes16_scalar(const unsigned char* p, const unsigned c
   return bad;
 }
 
-inline unsigned find_bad_bytes16(const unsigned char* p, const unsigned char* low, const unsigned char* span) {
+inline unsigned find_bad_bytes16_sse2(const unsigned char* p, const unsigned char* low, const unsigned char* span) {
 #if MORVEL_HAVE_SSE2
   __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   __m128i d = _mm_sub_epi8(x, _mm_loadu_si128(reinterpret_cast<const __m128i*>(low)));
@@ -36,6 +79,28 @@ inline unsigned find_bad_bytes16(const unsigned char* p, const unsigned char* lo
   return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(in_range, blank))) & 0xFFFFu;
 #else
   return find_bad_bytes16_scalar(p, low, span);
+#endif
+}
+
+// The widest 16-byte check the build has.
+inline unsigned find_bad_bytes16(const unsigned char* p, const unsigned char* low, const unsigned char* span) {
+  return find_bad_bytes16_sse2(p, low, span);
+}
+
+// Two windows of 16 bytes at once, at p and q, against the ranges of 32
+// lanes (low and span of p's window, then of q's): the bits of p's window
+// in the low half of the result.
+MORVEL_AVX2_TARGET inline unsigned find_bad_bytes32_avx2(const unsigned char* p, const unsigned char* q,
+                                                       const unsigned char* low, const unsigned char* span) {
+#if MORVEL_HAVE_AVX2
+  __m256i x = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), 1);
+  __m256i d = _mm256_sub_epi8(x, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low)));
+  __m256i in_range = _mm256_cmpeq_epi8(_mm256_min_epu8(d, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(span))), d);
+  __m256i blank = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(' '));
+  return ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(in_range, blank)));
+#else
+  return find_bad_bytes16_sse2(p, low, span) | find_bad_bytes16_sse2(q, low + 16, span + 16) << 16;
 #endif
 }
 
@@ -94,7 +159,7 @@ inline date_window read_date_window_scalar(const char* p, const std::int16_t wei
   return w;
 }
 
-inline date_window read_date_window(const char* p, const std::int16_t weights[8]) {
+inline date_window read_date_window_sse2(const char* p, const std::int16_t weights[8]) {
 #if MORVEL_HAVE_SSE2
   __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
@@ -110,5 +175,37 @@ inline date_window read_date_window(const char* p, const std::int16_t weights[8]
   return w;
 #else
   return read_date_window_scalar(p, weights);
+#endif
+}
+
+// The widest 16-byte date window the build has.
+inline date_window read_date_window(const char* p, const std::int16_t weights[8]) {
+  return read_date_window_sse2(p, weights);
+}
+
+// Two date windows at once, at p and q: `weights` holds p's eight weights,
+// then q's.
+MORVEL_AVX2_TARGET inline void read_date_windows_avx2(const char* p, const char* q, const std::int16_t weights[16],
+                                                    date_window& first, date_window& second) {
+#if MORVEL_HAVE_AVX2
+  __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), 1);
+  __m256i d = _mm256_sub_epi8(v, _mm256_set1_epi8('0'));
+  __m256i tens = _mm256_and_si256(d, _mm256_set1_epi16(0x00ff));
+  __m256i units = _mm256_srli_epi16(d, 8);
+  __m256i pairs = _mm256_add_epi16(_mm256_mullo_epi16(tens, _mm256_set1_epi16(10)), units);
+  __m256i sums = _mm256_madd_epi16(pairs, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(first.sums), _mm256_castsi256_si128(sums));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(second.sums), _mm256_extracti128_si256(sums, 1));
+  __m256i above = _mm256_subs_epu8(d, _mm256_set1_epi8(9));
+  unsigned digits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(above, _mm256_setzero_si256())));
+  unsigned blanks = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' '))));
+  first.digits = digits & 0xffff;
+  first.blanks = blanks & 0xffff;
+  second.digits = digits >> 16;
+  second.blanks = blanks >> 16;
+#else
+  first = read_date_window_sse2(p, weights);
+  second = read_date_window_sse2(q, weights + 8);
 #endif
 }

@@ -1,6 +1,7 @@
 #include "tally/store.h"
 
 #include "format/catalogue.h"
+#include "platform/platform.h"
 #include "tally/date_tally.h"
 #include "tally/walk.h"
 
@@ -40,6 +41,7 @@ void size_direct_counts(tally_store& tallies, const catalogue_entry& entry) {
 
 void create_tallies(tally_store& store, char report_kind, run_date today) {
   store.report_kind = report_kind;
+  store.simd = choose_simd_level(read_environment_text("MORVEL_SIMD_LEVEL"), find_widest_simd_level());
   build_date_calendar(store.calendar, today);
   store.races = make_race_groups(report_kind);
   store.invalid_texts = invalid_text_log{};

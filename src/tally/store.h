@@ -6,6 +6,7 @@
 #include "tally/code_tally.h"
 #include "tally/date_tally.h"
 #include "tally/race.h"
+#include "tally/simd.h"
 #include "tally/value_tally.h"
 
 // One tally per slot of the catalogues.
@@ -25,6 +26,8 @@ struct tally_store {
   unlisted_code_log unlisted_codes;
   code_window_ranges code_ranges;
   date_calendar calendar;
+  // The byte-parallel code the walk runs, chosen when the store is made.
+  simd_level simd = simd_level::scalar;
 
   tally_store() = default;
   tally_store(const tally_store&) = delete;
@@ -32,5 +35,8 @@ struct tally_store {
 };
 
 // Makes the store hold the empty tallies of the report kind ('F', any other
-// character adoption), dates checked against `today`.
+// character adoption), dates checked against `today`. The walk runs the
+// widest byte-parallel code the processor has, or the level that the
+// environment variable MORVEL_SIMD_LEVEL (scalar, sse2, avx2) asks for
+// when it is not wider: a switch for tests.
 void create_tallies(tally_store& store, char report_kind, run_date today);

@@ -266,13 +266,43 @@ template <char Kind>
   }
 }
 
-template <char Kind, size_t... W>
+// The unlisted characters of code window W (bits of its code columns).
+template <char Kind, simd_level L, size_t W>
+inline unsigned find_unlisted_codes(const code_window_ranges& ranges, const unsigned char* text) {
+  const code_window& window = code_windows<Kind>[W];
+  if constexpr (L == simd_level::scalar)
+    return find_bad_bytes16_scalar(text + window.offset, ranges.low[W], ranges.span[W]) & window.columns;
+  else
+    return find_bad_bytes16_sse2(text + window.offset, ranges.low[W], ranges.span[W]) & window.columns;
+}
+
+// The same for windows 2P and 2P + 1, at once under AVX2.
+template <char Kind, simd_level L, size_t P>
+inline void find_unlisted_code_pair(const code_window_ranges& ranges, const unsigned char* text, unsigned* unlisted) {
+  constexpr size_t w = 2 * P;
+  if constexpr (L == simd_level::avx2) {
+    const auto& windows = code_windows<Kind>;
+    unsigned bad = find_bad_bytes32_avx2(text + windows[w].offset, text + windows[w + 1].offset, ranges.low[w],
+                                         ranges.span[w]);
+    unlisted[w] = bad & windows[w].columns;
+    unlisted[w + 1] = (bad >> 16) & windows[w + 1].columns;
+  } else {
+    unlisted[w] = find_unlisted_codes<Kind, L, w>(ranges, text);
+    unlisted[w + 1] = find_unlisted_codes<Kind, L, w + 1>(ranges, text);
+  }
+}
+
+template <char Kind, simd_level L, size_t... W>
 inline void note_code_columns(tally_store& store, const char* line, std::index_sequence<W...>) {
-  const auto& windows = code_windows<Kind>;
-  const code_window_ranges& ranges = store.code_ranges;
+  constexpr size_t count = sizeof...(W);
   const unsigned char* text = reinterpret_cast<const unsigned char*>(line);
-  unsigned unlisted[] = {find_bad_bytes16(text + windows[W].offset, ranges.low[W], ranges.span[W]) &
-                         windows[W].columns...};
+  unsigned unlisted[count];
+  [&]<size_t... P>(std::index_sequence<P...>) {
+    (find_unlisted_code_pair<Kind, L, P>(store.code_ranges, text, unlisted), ...);
+  }(std::make_index_sequence<count / 2>());
+  if constexpr (count % 2 != 0)
+    unlisted[count - 1] = find_unlisted_codes<Kind, L == simd_level::avx2 ? simd_level::sse2 : L, count - 1>(
+        store.code_ranges, text);
   if ((unlisted[W] | ...)) (..., (unlisted[W] ? note_unlisted_codes<Kind>(store, line, W, unlisted[W]) : void()));
 }
 
@@ -296,12 +326,12 @@ inline void count_race_fields(tally_store& store, const char* line, std::index_s
   (..., (count_race_pattern(groups[G], line + fields[G].offset) ? void() : count_race_field_apart<Kind, G>(store, line)));
 }
 
-// One window of date columns: read, then each of its dates counted.
+// The dates of window W, read into `window`, counted.
 template <char Kind, size_t W, size_t... I>
-inline void count_date_window(tally_store& store, const char* line, const date_limits limits, std::index_sequence<I...>) {
+inline void count_window_dates(tally_store& store, const char* line, const date_window& window,
+                               const date_limits limits, std::index_sequence<I...>) {
   constexpr const date_walk_layout& layout = date_layout<Kind>;
   const char* p = line + layout.windows[W].offset;
-  const date_window window = read_date_window(p, layout.windows[W].weights);
   (..., [&] {
     if constexpr (layout.columns[I].window == static_cast<int>(W))
       count_window_date<layout.columns[I].width>(store.value_tallies[layout.columns[I].slot], window,
@@ -309,10 +339,51 @@ inline void count_date_window(tally_store& store, const char* line, const date_l
   }());
 }
 
-template <char Kind, size_t... W>
-inline void count_date_columns(tally_store& store, const char* line, std::index_sequence<W...>) {
+// The weights of date windows 2P and 2P + 1 side by side, for reading both
+// at once.
+template <char Kind>
+constexpr auto make_date_pair_weights() {
+  std::array<std::array<std::int16_t, 16>, (count_date_windows<Kind>() + 1) / 2> pairs{};
+  for (size_t w = 0; w < count_date_windows<Kind>(); ++w)
+    for (size_t i = 0; i < 8; ++i) pairs[w / 2][8 * (w % 2) + i] = date_layout<Kind>.windows[w].weights[i];
+  return pairs;
+}
+template <char Kind>
+constexpr auto date_pair_weights = make_date_pair_weights<Kind>();
+
+// Date windows 2P and 2P + 1 (when there is one): read, at once under
+// AVX2, then each of their dates counted.
+template <char Kind, simd_level L, size_t P>
+inline void count_date_window_pair(tally_store& store, const char* line, const date_limits limits) {
+  constexpr const date_walk_layout& layout = date_layout<Kind>;
+  constexpr size_t w = 2 * P;
+  constexpr auto dates = std::make_index_sequence<count_columns<Kind, is_date_entry>()>();
+  const char* p = line + layout.windows[w].offset;
+  if constexpr (w + 1 == count_date_windows<Kind>()) {
+    const date_window window = L == simd_level::scalar ? read_date_window_scalar(p, layout.windows[w].weights)
+                                                       : read_date_window_sse2(p, layout.windows[w].weights);
+    count_window_dates<Kind, w>(store, line, window, limits, dates);
+  } else {
+    const char* q = line + layout.windows[w + 1].offset;
+    date_window first, second;
+    if constexpr (L == simd_level::avx2) {
+      read_date_windows_avx2(p, q, date_pair_weights<Kind>[P].data(), first, second);
+    } else if constexpr (L == simd_level::sse2) {
+      first = read_date_window_sse2(p, layout.windows[w].weights);
+      second = read_date_window_sse2(q, layout.windows[w + 1].weights);
+    } else {
+      first = read_date_window_scalar(p, layout.windows[w].weights);
+      second = read_date_window_scalar(q, layout.windows[w + 1].weights);
+    }
+    count_window_dates<Kind, w>(store, line, first, limits, dates);
+    count_window_dates<Kind, w + 1>(store, line, second, limits, dates);
+  }
+}
+
+template <char Kind, simd_level L, size_t... P>
+inline void count_date_columns(tally_store& store, const char* line, std::index_sequence<P...>) {
   const date_limits limits = find_date_limits(store.calendar);
-  (count_date_window<Kind, W>(store, line, limits, std::make_index_sequence<count_columns<Kind, is_date_entry>()>()), ...);
+  (count_date_window_pair<Kind, L, P>(store, line, limits), ...);
 }
 
 template <char Kind, size_t... I>
@@ -325,7 +396,7 @@ inline void count_value_columns(tally_store& store, const char* line, std::index
 
 // A line too short to hold every field: each field is cut to what is there.
 template <char Kind>
-void walk_short_record(tally_store& store, line_text record) {
+[[gnu::noinline]] void walk_short_record(tally_store& store, line_text record) {
   const char* line = record.data;
   const int length = record.length;
   for (const column& col : make_columns<Kind, has_code_tally>())
@@ -341,17 +412,45 @@ void walk_short_record(tally_store& store, line_text record) {
 // Counts the current record into every tally of the report. The entries are
 // independent of each other, so counting them kind by kind counts the same
 // as counting them in catalogue order.
-template <char Kind>
-void walk_record_of(tally_store& store, line_text record) {
+template <char Kind, simd_level L>
+inline void walk_record_of(tally_store& store, line_text record) {
   if (record.length >= record_end_of<Kind>()) {
     const char* line = record.data;
     count_code_columns<Kind>(store, line, std::make_index_sequence<count_columns<Kind, is_code_entry>()>());
-    note_code_columns<Kind>(store, line, std::make_index_sequence<count_code_windows<Kind>()>());
+    note_code_columns<Kind, L>(store, line, std::make_index_sequence<count_code_windows<Kind>()>());
     count_race_fields<Kind>(store, line, std::make_index_sequence<count_columns<Kind, is_race_entry>()>());
-    count_date_columns<Kind>(store, line, std::make_index_sequence<count_date_windows<Kind>()>());
+    count_date_columns<Kind, L>(store, line, std::make_index_sequence<(count_date_windows<Kind>() + 1) / 2>());
     count_value_columns<Kind>(store, line, std::make_index_sequence<count_columns<Kind, is_value_entry>()>());
   } else {
     walk_short_record<Kind>(store, record);
+  }
+}
+
+// The walk at each level; the AVX2 walk is compiled for AVX2 whole.
+template <char Kind>
+[[gnu::noinline, gnu::flatten]] void walk_record_scalar(tally_store& store, line_text record) {
+  walk_record_of<Kind, simd_level::scalar>(store, record);
+}
+template <char Kind>
+[[gnu::noinline, gnu::flatten]] void walk_record_sse2(tally_store& store, line_text record) {
+  walk_record_of<Kind, simd_level::sse2>(store, record);
+}
+template <char Kind>
+[[gnu::noinline]] MORVEL_AVX2_FLATTEN void walk_record_avx2(tally_store& store, line_text record) {
+  walk_record_of<Kind, simd_level::avx2>(store, record);
+}
+
+template <char Kind>
+inline void walk_record_at_level(tally_store& store, line_text record) {
+  switch (store.simd) {
+    case simd_level::avx2:
+      if constexpr (MORVEL_HAVE_AVX2) return walk_record_avx2<Kind>(store, record);
+      [[fallthrough]];
+    case simd_level::sse2:
+      if constexpr (MORVEL_HAVE_SSE2) return walk_record_sse2<Kind>(store, record);
+      [[fallthrough]];
+    default:
+      return walk_record_scalar<Kind>(store, record);
   }
 }
 
@@ -382,9 +481,9 @@ void finish_record_walk_of(tally_store& store) {
 
 void walk_record(tally_store& store, line_text line) {
   if (store.report_kind == 'F')
-    walk_record_of<'F'>(store, line);
+    walk_record_at_level<'F'>(store, line);
   else
-    walk_record_of<'A'>(store, line);
+    walk_record_at_level<'A'>(store, line);
 }
 
 void reset_code_ranges(tally_store& store) {

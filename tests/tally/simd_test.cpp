@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
+
+#include "support/run_support.h"
 
 namespace {
 
@@ -57,5 +60,67 @@ TEST(Simd, DateWindowAgreesWithTheScalarLoop) {
   EXPECT_EQ(w.sums[2], 2001 * 128);
   EXPECT_EQ(w.sums[3], 1999 * 128);
 }
+
+// The switch of the tests picks a level, never one wider than what the
+// processor runs.
+TEST(Simd, ForcedLevelIsTakenWhenNotWiderThanTheWidest) {
+  using sl = simd_level;
+  struct row {
+    const char* forced;
+    sl widest;
+    sl chosen;
+  };
+  const row rows[] = {
+      {"", sl::avx2, sl::avx2},           {"", sl::scalar, sl::scalar},   {"scalar", sl::avx2, sl::scalar},
+      {"sse2", sl::avx2, sl::sse2},       {"avx2", sl::avx2, sl::avx2},   {"avx2", sl::sse2, sl::sse2},
+      {"avx2", sl::scalar, sl::scalar},   {"sse2", sl::scalar, sl::scalar}, {"AVX2", sl::sse2, sl::sse2},
+      {"avx512", sl::avx2, sl::avx2},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(choose_simd_level(r.forced, r.widest), r.chosen) << "'" << r.forced << "'";
+}
+
+skip_reason find_avx2_skip_reason() {
+  if (!MORVEL_HAVE_AVX2) return {"SkippedNoAvx2InBuild", "this build has no AVX2 code"};
+  if (find_widest_simd_level() != simd_level::avx2) return {"SkippedNoAvx2", "the processor has no AVX2"};
+  return {"Runs", ""};
+}
+
+class SimdAvx2 : public ::testing::TestWithParam<skip_reason> {};
+
+// Two windows at once under AVX2 against the scalar loop on each.
+TEST_P(SimdAvx2, PairedChecksAgreeWithTheScalarLoop) {
+  const skip_reason skip = find_avx2_skip_reason();
+  if (!skip.message.empty()) GTEST_SKIP() << skip.message;
+  std::mt19937 random(13);
+  const unsigned char edges[] = {0, ' ', '/', '0', '1', '5', '8', '9', ':', 0x7f, 0x80, 0xff};
+  const char bytes[] = "0123456789 0123456789 /:A\t\x80\xff";
+  for (int round = 0; round < 20000; ++round) {
+    unsigned char text[32], low[32], span[32];
+    for (int i = 0; i < 32; ++i) {
+      text[i] = round % 2 ? edges[random() % sizeof edges] : static_cast<unsigned char>(random());
+      low[i] = static_cast<unsigned char>('0' + random() % 10);
+      span[i] = random() % 5 == 0 ? 255 : static_cast<unsigned char>(random() % 10);
+    }
+    unsigned expected = find_bad_bytes16_scalar(text, low, span) | find_bad_bytes16_scalar(text + 16, low + 16, span + 16) << 16;
+    ASSERT_EQ(find_bad_bytes32_avx2(text, text + 16, low, span), expected) << "round " << round;
+
+    char dates[32];
+    std::int16_t weights[16];
+    for (int i = 0; i < 32; ++i) dates[i] = bytes[random() % (sizeof bytes - 1)];
+    for (int i = 0; i < 16; ++i) weights[i] = static_cast<std::int16_t>(random() % 65536 - 32768);
+    date_window first, second;
+    read_date_windows_avx2(dates, dates + 16, weights, first, second);
+    const date_window plain[2] = {read_date_window_scalar(dates, weights), read_date_window_scalar(dates + 16, weights + 8)};
+    const date_window* fast[2] = {&first, &second};
+    for (int h = 0; h < 2; ++h) {
+      ASSERT_EQ(fast[h]->digits, plain[h].digits) << "round " << round << " window " << h;
+      ASSERT_EQ(fast[h]->blanks, plain[h].blanks) << "round " << round << " window " << h;
+      for (int k = 0; k < 4; ++k) ASSERT_EQ(fast[h]->sums[k], plain[h].sums[k]) << "round " << round << " window " << h;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, SimdAvx2, ::testing::Values(find_avx2_skip_reason()), skip_reason_name());
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tally/date_tally.h"
 #include "tally/field.h"
 #include "tally/race.h"
+#include "tally/simd.h"
 #include "tally/store.h"
 #include "tally/value_tally.h"
 #include "tally/walk.h"
@@ -205,7 +206,7 @@ std::vector<std::string> read_back(const std::vector<std::string>& lines) {
   return texts;
 }
 
-void expect_walk_matches_general_routines(char kind, unsigned seed) {
+void expect_walk_matches_general_routines(char kind, unsigned seed, simd_level level) {
   const run_date today{2025, 3, 7};
   record_maker maker{std::mt19937_64(seed)};
   std::vector<std::string> lines;
@@ -259,6 +260,7 @@ void expect_walk_matches_general_routines(char kind, unsigned seed) {
   // The walk, into the store's tallies.
   auto tallies = std::make_unique<tally_store>();
   create_tallies(*tallies, kind, today);
+  tallies->simd = level;
   for (const std::string& text : texts) walk_record(*tallies, test_line(text));
   finish_record_walk(*tallies);
 
@@ -266,11 +268,11 @@ void expect_walk_matches_general_routines(char kind, unsigned seed) {
     size_t slot = static_cast<size_t>(e.tally_slot);
     if (e.kind == tally_kind::code || e.kind == tally_kind::position) {
       EXPECT_TRUE(view_code(tallies->code_tallies[slot], e) == view_code(codes[slot], e))
-          << kind << " entry " << e.number << ", seed " << seed;
+          << kind << " entry " << e.number << ", seed " << seed << ", level " << static_cast<int>(level);
     }
     if (e.kind == tally_kind::value || e.kind == tally_kind::date) {
       EXPECT_TRUE(view_value(tallies->value_tallies[slot]) == view_value(values[slot]))
-          << kind << " entry " << e.number << ", seed " << seed;
+          << kind << " entry " << e.number << ", seed " << seed << ", level " << static_cast<int>(level);
     }
   }
   for (int g = 0; g < race_groups_per_report; ++g) {
@@ -283,12 +285,22 @@ void expect_walk_matches_general_routines(char kind, unsigned seed) {
   }
 }
 
+// Every level of byte-parallel code the build has and the processor runs.
+std::vector<simd_level> find_runnable_levels() {
+  std::vector<simd_level> levels;
+  for (simd_level level : {simd_level::scalar, simd_level::sse2, simd_level::avx2})
+    if (level <= find_widest_simd_level()) levels.push_back(level);
+  return levels;
+}
+
 TEST(WalkProperty, FosterCareRecordsCountAsTheGeneralRoutinesCountThem) {
-  for (unsigned seed : {1u, 2u, 3u}) expect_walk_matches_general_routines('F', seed);
+  for (simd_level level : find_runnable_levels())
+    for (unsigned seed : {1u, 2u, 3u}) expect_walk_matches_general_routines('F', seed, level);
 }
 
 TEST(WalkProperty, AdoptionRecordsCountAsTheGeneralRoutinesCountThem) {
-  for (unsigned seed : {4u, 5u, 6u}) expect_walk_matches_general_routines('A', seed);
+  for (simd_level level : find_runnable_levels())
+    for (unsigned seed : {4u, 5u, 6u}) expect_walk_matches_general_routines('A', seed, level);
 }
 
 }  // namespace
