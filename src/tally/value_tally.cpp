@@ -93,14 +93,19 @@ inline std::uint32_t make_slot(std::uint32_t tag, unsigned bits, size_t index) {
   return static_cast<std::uint32_t>((static_cast<std::uint64_t>(tag) << bits) | (index + 1));
 }
 
-// Makes the table large enough (64 slots at least) that it is at most half
-// full with one more node, and that the index of any node of the tally,
+// Whether the table must grow before one more node: it is kept at most
+// three quarters full, so that with 12-byte nodes a distinct text takes at
+// most about 23 bytes at any count.
+inline bool slots_full(const value_tally& tally) { return (tally.nodes.size() + 1) * 4 > tally.slots.size() * 3; }
+
+// Makes the table large enough (64 slots at least) that it is at most three
+// quarters full with one more node, and that the index of any node of the tally,
 // direct ones included, fits below the tag; puts every hashed node back.
 // Direct nodes are appended without the table, so the table's size follows
 // the count of all nodes, not only of the hashed ones.
 void grow_slots(value_tally& tally) {
   unsigned bits = tally.slots.empty() ? 6 : tally.slot_bits + 1;
-  while ((tally.nodes.size() + 1) * 2 > (size_t{1} << bits)) ++bits;
+  while ((tally.nodes.size() + 1) * 4 > (size_t{1} << bits) * 3) ++bits;
   std::vector<std::uint32_t>().swap(tally.slots);
   std::vector<std::uint32_t> slots(size_t{1} << bits, 0);
   size_t mask = slots.size() - 1;
@@ -121,7 +126,7 @@ void grow_slots(value_tally& tally) {
 value_node& find_value_node(value_tally& tally, text_key key, bool valid) {
   // The node this call may add takes index nodes.size(): the table must
   // have room for it before the probe.
-  if ((tally.nodes.size() + 1) * 2 > tally.slots.size()) grow_slots(tally);
+  if (slots_full(tally)) grow_slots(tally);
   const unsigned bits = tally.slot_bits;
   const size_t mask = tally.slots.size() - 1;
   const std::uint32_t index_mask = static_cast<std::uint32_t>((std::uint64_t{1} << bits) - 1);
@@ -136,15 +141,25 @@ value_node& find_value_node(value_tally& tally, text_key key, bool valid) {
     s = (s + 1) & mask;
   }
   size_t index = tally.nodes.size();
-  append_value_node(tally.nodes, value_node{key, 0, valid ? 1u : 0u, 0});
+  append_value_node(tally.nodes, value_node{key, 0, valid ? 1u : 0u, 0, 0});
   tally.slots[s] = make_slot(tag, bits, index);
   if (valid) ++tally.distinct_count;
   return tally.nodes[index];
 }
 
+void count_large_node(value_tally& tally, value_node& node) {
+  if (node.large) {
+    ++tally.large_counts[node.count];
+    return;
+  }
+  tally.large_counts.push_back(std::uint64_t{node.count} + 1);
+  node.count = static_cast<std::uint32_t>(tally.large_counts.size() - 1);
+  node.large = 1;
+}
+
 void count_invalid_value(value_tally& tally, std::string_view text) {
   if (invalid_text_log* log = tally.invalid_log) log->tallies[log->counted++ % invalid_log_size] = &tally;
-  ++find_value_node(tally, pack_text(text), false).count;
+  count_node(tally, find_value_node(tally, pack_text(text), false));
 }
 
 void tally_value_field(line_text line, char report_kind, int element_number, value_tally& tally) {
@@ -191,7 +206,7 @@ void count_other_value_text(value_tally& tally, std::string_view text, bool coun
     ++tally.head;
     return;
   }
-  ++find_value_node(tally, pack_text(text), true).count;
+  count_node(tally, find_value_node(tally, pack_text(text), true));
 }
 
 namespace {
@@ -250,5 +265,6 @@ void clear_value_tally(value_tally& tally) {
   std::vector<std::uint32_t>().swap(tally.slots);
   tally.slot_bits = 0;
   tally.direct_counts = count_array{};
+  std::vector<std::uint64_t>().swap(tally.large_counts);
   std::vector<std::uint64_t>().swap(tally.fast_counts);
 }

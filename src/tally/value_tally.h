@@ -24,17 +24,24 @@ inline std::string_view key_text(text_key key, char* buffer) {
   return std::string_view(buffer, n);
 }
 
-// One distinct text of a tally, in 16 bytes. Its numeric value is worked
-// out from the text when the report is written.
+// One distinct text of a tally, in 12 bytes (packed to four-byte
+// alignment). Its numeric value is worked out from the text when the
+// report is written.
+#pragma pack(push, 4)
 struct value_node {
   text_key text;
-  // Records counted in this node; for a node whose records are counted in
-  // the tally's direct counts, the index of its direct count.
-  std::uint64_t count : 62;
-  std::uint64_t valid : 1;
-  std::uint64_t direct : 1;
+  // Records counted in this node; for a direct node, the index of its count
+  // in the tally's direct counts; for a large node (one whose count outgrew
+  // this field), the index of its count in the tally's large counts.
+  std::uint32_t count : 29;
+  std::uint32_t valid : 1;
+  std::uint32_t direct : 1;
+  std::uint32_t large : 1;
 };
-static_assert(sizeof(value_node) == 16, "a value node takes 16 bytes");
+#pragma pack(pop)
+static_assert(sizeof(value_node) == 12, "a value node takes 12 bytes");
+// The largest count a node holds in itself.
+constexpr std::uint32_t node_count_limit = (std::uint32_t{1} << 29) - 1;
 
 // The nodes of a tally in order of first appearance, in chunks of a fixed
 // size: a node never moves, and the nodes never need room for two copies.
@@ -111,6 +118,9 @@ struct value_tally {
   // text's hash, so that a probe rarely has to look at a node.
   std::vector<std::uint32_t> slots;
   unsigned slot_bits = 0;  // the table holds 2^slot_bits slots
+  // The counts of the large nodes (rare: a text counted more than
+  // node_count_limit times).
+  std::vector<std::uint64_t> large_counts;
   // Direct counts beside the hash: a value field's texts of its full width
   // and all digits, by their value; a date field's valid years, from 1900.
   // The per-record walk counts a value field of blanks in one more slot at
@@ -127,7 +137,19 @@ struct value_tally {
 
 // The number of records a node counts.
 inline long long node_count(const value_tally& tally, const value_node& node) {
-  return static_cast<long long>(node.direct ? tally.direct_counts[static_cast<size_t>(node.count)] : node.count);
+  if (node.direct) return static_cast<long long>(tally.direct_counts[static_cast<size_t>(node.count)]);
+  if (node.large) return static_cast<long long>(tally.large_counts[static_cast<size_t>(node.count)]);
+  return static_cast<long long>(node.count);
+}
+
+// Moves a node's count to the tally's large counts, or adds one there.
+void count_large_node(value_tally& tally, value_node& node);
+// Counts one more record in a node that is not direct.
+inline void count_node(value_tally& tally, value_node& node) {
+  if (!node.large && node.count < node_count_limit) [[likely]]
+    ++node.count;
+  else
+    count_large_node(tally, node);
 }
 
 // The numeric value of a node's text.
@@ -137,7 +159,7 @@ long long node_value(const value_node& node);
 // when the caller must make its node with add_direct_node.
 inline bool count_direct(value_tally& tally, size_t slot) { return tally.direct_counts[slot]++ == 0; }
 inline void add_direct_node(value_tally& tally, size_t slot, text_key text) {
-  append_value_node(tally.nodes, value_node{text, slot, 1, 1});
+  append_value_node(tally.nodes, value_node{text, static_cast<std::uint32_t>(slot), 1, 1, 0});
   ++tally.distinct_count;
 }
 
@@ -149,7 +171,8 @@ void count_value_text(value_tally& tally, std::string_view text, int width, bool
 // The same for a text known not to be the field's full width of digits.
 void count_other_value_text(value_tally& tally, std::string_view text, bool county);
 
-// The node that holds `key`, added with count 0 when there is none.
+// The node that holds `key`, added with count 0 when there is none (count
+// its records with count_node).
 value_node& find_value_node(value_tally& tally, text_key key, bool valid);
 
 // Counts one text that is not numeric (or, for dates, not a valid date),

@@ -91,7 +91,7 @@ TEST(ValueTally, NodeValueReadsTheTextAsTextValueDoes) {
   for (int i = 0; i < 100000; ++i) {
     std::string text(1 + random() % 8, ' ');
     for (char& c : text) c = chars[random() % (sizeof chars - 1)];
-    value_node node{pack_text(text), 0, 1, 0};
+    value_node node{pack_text(text), 0, 1, 0, 0};
     ASSERT_EQ(node_value(node), text_value(text)) << '"' << text << '"';
   }
 }
@@ -132,6 +132,44 @@ TEST(ValueTally, TextsHashedAfterManyDirectValuesKeepOneNodeEach) {
     }
     ASSERT_EQ(counted, expected) << "cut " << cut;
   }
+}
+
+// A text counted more times than a node holds moves its count aside and
+// goes on counting there, valid or invalid, and the tally's total with it.
+TEST(ValueTally, CountsBeyondWhatANodeHoldsAreKeptAside) {
+  for (const char* text : {"12", "X1"}) {
+    value_tally t;
+    count_value_text(t, text, 5, false);
+    count_value_text(t, "7", 5, false);
+    find_value_node(t, pack_text(text), text[0] != 'X').count = node_count_limit - 1;
+    for (int i = 0; i < 3; ++i) count_value_text(t, text, 5, false);
+    const value_node& node = find_value_node(t, pack_text(text), text[0] != 'X');
+    EXPECT_EQ(node_count(t, node), static_cast<long long>(node_count_limit) + 2) << text;
+    EXPECT_EQ(node_count(t, find_value_node(t, pack_text("7"), true)), 1) << text;
+    EXPECT_EQ(count_value_records(t), static_cast<long long>(node_count_limit) + 3) << text;
+  }
+}
+
+// The nodes and the index of a tally of many distinct texts take at most 24
+// bytes per text, wherever the count falls between two growths of the index.
+TEST(ValueTally, DistinctTextsTakeAtMost24BytesEach) {
+  value_tally t;
+  size_t next_check = 16384, slots_before = 0;
+  for (size_t n = 1; n <= 400000; ++n) {
+    char text[9];
+    std::snprintf(text, sizeof text, "X%07zu", n);
+    count_invalid_value(t, text);
+    // Every so often, and right after each growth of the index (the most).
+    bool grown = t.slots.size() != slots_before;
+    slots_before = t.slots.size();
+    if (n == next_check || (grown && n > 16384)) {
+      size_t bytes = t.nodes.chunks.size() * value_nodes::chunk_size * sizeof(value_node) +
+                     t.slots.capacity() * sizeof(t.slots[0]);
+      ASSERT_LE(static_cast<double>(bytes) / static_cast<double>(n), 24.0) << n << " texts";
+      if (n == next_check) next_check += 7919;
+    }
+  }
+  EXPECT_EQ(t.nodes.size(), 400000u);
 }
 
 }  // namespace
