@@ -6,35 +6,41 @@
 # Builds the project in Release (build-bench/), generates the data files into
 # bench/data/ when they are missing (they are kept between runs, and made anew
 # when tools/generate_data.cpp changes), then for every file runs the program
-# and `wc -l` RUNS times each (default 5) with the page cache warm, one after
-# the other, and prints the median times, their ratio, records per second and
-# the program's peak resident memory; the ratio of every run on the realistic
-# 1M file; the linearity time(1M) / time(100k); the adversarial files against
-# the realistic one; and the program's instructions per record on the 100k
-# file, from `perf stat` where the machine counts instructions, from
-# valgrind's callgrind otherwise (total instructions of the run / records).
+# and `wc -l` RUNS times each (default 9) with the page cache warm,
+# alternating, and prints the median times, their ratio, records per second
+# and the program's peak resident memory; the ratio of every run on the
+# realistic 1M file; the linearity time(1M) / time(100k); the other files
+# against the realistic one; the realistic 1M file with --invalid-list and
+# with --summary against the plain run; the bytes of peak memory per
+# distinct invalid text above the realistic file's peak; and the program's
+# instructions per record on the 100k file, from `perf stat` where the
+# machine counts instructions, from valgrind's callgrind otherwise (total
+# instructions of the run / records).
 #
-# Files: realistic 100k and 1M; (a) a distinct invalid date in every record;
+# Files: realistic 100k and 1M; many unlisted codes (a digit 0-5 in every
+# one-character code column); (a) a distinct invalid date in every record;
 # (b) every amount distinct; (c) every date and value field of every record
 # an invalid text of its own (reported without a target).
 #
 # Environment:
-#   RUNS=n        runs of each command per file (default 5)
+#   RUNS=n        runs of each command per file (default 9)
 #   SKIP_BUILD=1  use what build-bench/ holds, do not build
 #   NO_GNU_TIME=1 measure memory with bench/peak_rss.cpp even where /usr/bin/time exists
 #   NO_INSTRUCTIONS=1 skip counting instructions
+#   PROGRAM=path  measure this morvel-freq in place of build-bench's (another
+#                 build, for before and after)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-bench"
 data="$root/bench/data"
-runs=${RUNS:-5}
+runs=${RUNS:-9}
 
 log() { printf '%s\n' "$*" >&2; }
 
 # --- build -----------------------------------------------------------------
 
-prog="$build/morvel-freq"
+prog="${PROGRAM:-$build/morvel-freq}"
 gen="$build/tools/morvel-gen"
 if [[ "${SKIP_BUILD:-0}" != 1 ]]; then
     if [[ -f "$root/CMakeLists.txt" ]]; then
@@ -65,6 +71,7 @@ fi
 files=(
     "realistic-100k 100000"
     "realistic-1m 1000000"
+    "unlisted-codes-1m 1000000 --unlisted-codes"
     "adversarial-amounts-1m 1000000 --adversarial-amounts"
     "adversarial-dates-1m 1000000 --adversarial-dates"
     "adversarial-fields-1m 1000000 --adversarial-fields"
@@ -113,26 +120,30 @@ fi
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-declare -A prog_time wc_time rss records run_ratios
+declare -A prog_time wc_time rss records run_ratios distinct_invalid
 failed=0
-for entry in "${files[@]}"; do
-    read -r name n _ <<< "$entry"
-    file="$data/$name.txt"
-    records[$name]=$(( n + n / 4 ))
+# measure LABEL NAME [OPTION...]: RUNS runs of the program (with the options,
+# its outputs in the scratch folder) and of `wc -l` on data file NAME,
+# alternating; the medians, every run's ratio and the peak memory go under
+# LABEL.
+measure() {
+    local label=$1 name=$2
+    shift 2
+    local file="$data/$name.txt"
+    records[$label]=${records[$name]}
     ln -sf "$file" "$scratch/input.txt"
-    printf 'input.txt\nfc.txt\nad.txt\n' > "$scratch/answers"
     cat "$file" > /dev/null  # warm the page cache
-    log "== $name: $runs runs of each"
-    pt=() wt=() ratios=() peak=0
+    log "== $label: $runs runs of each"
+    local pt=() wt=() ratios=() peak=0 i status t0 t1 kib
     for ((i = 0; i < runs; i++)); do
         if ((have_prog)); then
-            rm -f "$scratch/fc.txt" "$scratch/ad.txt"
+            rm -f "$scratch/fc.txt" "$scratch/ad.txt" "$scratch/extra"
             t0=$(now)
             status=0
-            (cd "$scratch" && run_measured "$scratch/rss" "$prog" < answers > stdout 2> stderr) || status=$?
+            (cd "$scratch" && run_measured "$scratch/rss" "$prog" "$@" input.txt fc.txt ad.txt > stdout 2> stderr) || status=$?
             t1=$(now)
             if ((status != 0)) || [[ ! -s "$scratch/fc.txt" || ! -s "$scratch/ad.txt" ]]; then
-                log "error: morvel-freq on $name: status $status, reports:" \
+                log "error: morvel-freq $* on $name: status $status, reports:" \
                     "$(wc -c < "$scratch/fc.txt" 2>/dev/null || echo none)" \
                     "$(wc -c < "$scratch/ad.txt" 2>/dev/null || echo none) bytes"
                 sed 's/^/  stderr: /' "$scratch/stderr" >&2 || true
@@ -150,43 +161,90 @@ for entry in "${files[@]}"; do
             ratios+=("$(awk -v p="${pt[-1]}" -v w="${wt[-1]}" 'BEGIN { printf "%.2f", p / w }')")
         fi
     done
-    run_ratios[$name]="${ratios[*]:-}"
-    wc_time[$name]=$(printf '%s\n' "${wt[@]}" | median)
+    run_ratios[$label]="${ratios[*]:-}"
+    wc_time[$label]=$(printf '%s\n' "${wt[@]}" | median)
     if ((have_prog)); then
-        prog_time[$name]=$(printf '%s\n' "${pt[@]}" | median)
-        rss[$name]=$peak
+        prog_time[$label]=$(printf '%s\n' "${pt[@]}" | median)
+        rss[$label]=$peak
     fi
+}
+
+# count_distinct_invalid NAME: the invalid texts of both reports of data file
+# NAME (the `invalid` rows of its frequency tables), each distinct in its
+# element.
+count_distinct_invalid() {
+    ln -sf "$data/$1.txt" "$scratch/input.txt"
+    rm -f "$scratch/tables.csv"
+    (cd "$scratch" && "$prog" --tables tables.csv input.txt fc.txt ad.txt > /dev/null 2>&1) || true
+    awk -F, '$4 == "invalid"' "$scratch/tables.csv" 2>/dev/null | wc -l
+}
+
+for entry in "${files[@]}"; do
+    read -r name n _ <<< "$entry"
+    records[$name]=$(( n + n / 4 ))
+    measure "$name" "$name"
+    if ((have_prog)); then distinct_invalid[$name]=$(count_distinct_invalid "$name"); fi
 done
+measure "realistic-1m --invalid-list" realistic-1m --invalid-list extra
+measure "realistic-1m --summary" realistic-1m --summary extra
 
 # --- report ------------------------------------------------------------------
 
-echo
-echo "morvel-freq benchmark, median of $runs runs ($(date '+%Y-%m-%d %H:%M'), $(nproc) cpus)"
-printf '%-24s %9s %10s %10s %8s %12s %10s\n' \
-    file records program_s wc_l_s ratio records/s peak_MiB
+labels=()
 for entry in "${files[@]}"; do
     read -r name _ <<< "$entry"
+    labels+=("$name")
+done
+labels+=("realistic-1m --invalid-list" "realistic-1m --summary")
+
+echo
+echo "morvel-freq benchmark, median of $runs runs, each alternating with wc -l ($(date '+%Y-%m-%d %H:%M'), $(nproc) cpus)"
+printf '%-28s %9s %10s %10s %8s %12s %10s\n' \
+    file records program_s wc_l_s ratio records/s peak_MiB
+for label in "${labels[@]}"; do
     if ((have_prog)); then
-        awk -v f="$name" -v r="${records[$name]}" -v p="${prog_time[$name]}" \
-            -v w="${wc_time[$name]}" -v m="${rss[$name]}" 'BEGIN {
-            printf "%-24s %9d %10.4f %10.4f %8.2f %12.0f %10.2f\n", f, r, p, w, p / w, r / p, m / 1024 }'
+        awk -v f="$label" -v r="${records[$label]}" -v p="${prog_time[$label]}" \
+            -v w="${wc_time[$label]}" -v m="${rss[$label]}" 'BEGIN {
+            printf "%-28s %9d %10.4f %10.4f %8.2f %12.0f %10.2f\n", f, r, p, w, p / w, r / p, m / 1024 }'
     else
-        awk -v f="$name" -v r="${records[$name]}" -v w="${wc_time[$name]}" 'BEGIN {
-            printf "%-24s %9d %10s %10.4f %8s %12s %10s\n", f, r, "-", w, "-", "-", "-" }'
+        awk -v f="$label" -v r="${records[$label]}" -v w="${wc_time[$label]}" 'BEGIN {
+            printf "%-28s %9d %10s %10.4f %8s %12s %10s\n", f, r, "-", w, "-", "-", "-" }'
     fi
 done
 echo
 if ((have_prog)); then
-    echo "ratio to wc -l of every run on realistic-1m: ${run_ratios[realistic-1m]}   (target <= 4)"
-    awk -v a="${prog_time[realistic-100k]}" -v b="${prog_time[realistic-1m]}" \
-        -v c="${prog_time[adversarial-amounts-1m]}" -v d="${prog_time[adversarial-dates-1m]}" \
-        -v e="${prog_time[adversarial-fields-1m]}" -v m="${rss[realistic-1m]}" -v ma="${rss[adversarial-amounts-1m]}" \
-        -v md="${rss[adversarial-dates-1m]}" -v mf="${rss[adversarial-fields-1m]}" 'BEGIN {
+    echo "ratio to wc -l of every run:"
+    for label in "${labels[@]}"; do
+        printf '  %-28s %s\n' "$label" "${run_ratios[$label]}"
+    done
+    echo
+    # per_distinct NAME: the peak memory above the realistic file's and the
+    # time above it, per distinct invalid text above the realistic file's.
+    awk -v b="${prog_time[realistic-1m]}" -v w="${wc_time[realistic-1m]}" -v a="${prog_time[realistic-100k]}" \
+        -v u="${prog_time[unlisted-codes-1m]}" -v l="${prog_time[realistic-1m --invalid-list]}" \
+        -v s="${prog_time[realistic-1m --summary]}" -v m="${rss[realistic-1m]}" 'BEGIN {
+        printf "realistic-1m / wc -l:                       %6.2f   (target <= 3)\n", b / w
+        printf "unlisted-codes-1m / realistic-1m:           %6.2f   (target <= 1.5)\n", u / b
+        printf "--invalid-list / plain run (realistic-1m):  %6.2f   (target <= 1.5)\n", l / b
+        printf "--summary / plain run (realistic-1m):       %6.2f\n", s / b
         printf "peak memory on realistic-1m:                %6.2f MiB   (target <= 16)\n", m / 1024
-        printf "linearity time(1M) / time(100k):            %6.2f   (target <= 10.5)\n", b / a
-        printf "(b) adversarial amounts / realistic 1M:     %6.2f   (target <= 2.5), %6.2f MiB (target <= 32)\n", c / b, ma / 1024
-        printf "(a) adversarial dates / realistic 1M:       %6.2f   (target <= 2.5), %6.2f MiB (target <= 32)\n", d / b, md / 1024
-        printf "(c) adversarial fields / realistic 1M:      %6.2f   (no target),    %6.2f MiB\n", e / b, mf / 1024 }'
+        printf "linearity time(1M) / time(100k):            %6.2f\n", b / a }'
+    for hostile in "adversarial-dates-1m (a) 2" "adversarial-amounts-1m (b) 2" "adversarial-fields-1m (c) -"; do
+        read -r name tag target <<< "$hostile"
+        awk -v t="${prog_time[$name]}" -v b="${prog_time[realistic-1m]}" -v m="${rss[$name]}" \
+            -v mb="${rss[realistic-1m]}" -v d="${distinct_invalid[$name]}" -v db="${distinct_invalid[realistic-1m]}" \
+            -v name="$name" -v tag="$tag" -v target="$target" 'BEGIN {
+            extra = d - db
+            per_text = extra > 0 ? (m - mb) * 1024 / extra : 0
+            ns = extra > 0 ? (t - b) * 1e9 / extra : 0
+            printf "%s %-22s / realistic-1m: %6.2f%s", tag, name, t / b,
+                target == "-" ? " (no target)" : "   (target <= " target ")"
+            # (b) holds distinct valid amounts, not invalid texts.
+            if (tag != "(b)")
+                printf "; %d distinct invalid texts above the realistic file, %.1f bytes of peak memory%s and %.0f ns each",
+                    extra, per_text, tag == "(a)" ? " (target <= 24)" : "", ns
+            printf "\n" }'
+    done
     if [[ "${NO_INSTRUCTIONS:-0}" != 1 ]]; then
         # Instructions of one whole run on the 100k file, divided by its records.
         file="$data/realistic-100k.txt"
@@ -195,16 +253,16 @@ if ((have_prog)); then
         instructions="" how=""
         if perf stat -x, -e instructions:u true 2> "$scratch/perf-probe" >/dev/null &&
            ! grep -q "not supported\|not counted" "$scratch/perf-probe"; then
-            (cd "$scratch" && perf stat -x, -e instructions:u -o perf-out "$prog" < answers > /dev/null 2>&1) &&
+            (cd "$scratch" && perf stat -x, -e instructions:u -o perf-out "$prog" input.txt fc.txt ad.txt > /dev/null 2>&1) &&
                 instructions=$(awk -F, '/instructions/ { print $1 }' "$scratch/perf-out") && how="perf stat"
         elif command -v valgrind > /dev/null; then
-            (cd "$scratch" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$prog" < answers \
+            (cd "$scratch" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$prog" input.txt fc.txt ad.txt \
                 > /dev/null 2> callgrind-err) &&
                 instructions=$(awk '/Collected :/ { print $4 }' "$scratch/callgrind-err") && how="callgrind"
         fi
         if [[ -n "$instructions" ]]; then
             awk -v i="$instructions" -v r="${records[realistic-100k]}" -v h="$how" 'BEGIN {
-                printf "instructions per record on realistic-100k:  %6.0f   (target <= 1100; %d instructions by %s)\n", i / r, i, h }'
+                printf "instructions per record on realistic-100k:  %6.0f   (%d instructions by %s)\n", i / r, i, h }'
         else
             echo "instructions per record: not measured (no perf stat counting instructions, no valgrind)"
         fi
