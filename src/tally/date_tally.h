@@ -90,9 +90,10 @@ inline date_limits find_date_limits(const date_calendar& cal) {
   return {cal.years, cal.years * calendar_row, cal.last_day.data(), cal.month_valid.data()};
 }
 
+// A date of the window that count_window_date counts in the fast counts:
+// the index of its fast count, or -1 when it is counted otherwise.
 template <int Width>
-inline void count_window_date(value_tally& tally, const date_window& w, unsigned lane, const date_limits cal,
-                              const char* p) {
+inline int find_fast_date_count(const date_window& w, unsigned lane, const date_limits cal) {
   static_assert(Width == 4 || Width == 6 || Width == 8, "dates are 4, 6 or 8 characters wide");
   constexpr unsigned mask = (1u << Width) - 1;
   const unsigned k = lane / 4;
@@ -102,7 +103,6 @@ inline void count_window_date(value_tally& tally, const date_window& w, unsigned
     cell += static_cast<unsigned>(w.sums[k + 1]) & 0xff;
     day = static_cast<unsigned>(w.sums[k + 1]) >> 8;
   }
-  const unsigned years = cal.years;
   bool digits = ((w.digits >> lane) & mask) == mask;
   bool in_range = digits && cell < cal.cells;
   unsigned at = in_range ? cell : 0;
@@ -114,13 +114,22 @@ inline void count_window_date(value_tally& tally, const date_window& w, unsigned
   else
     valid = in_range;
   bool blank = ((w.blanks >> lane) & mask) == mask;
-  if (valid | blank) {
-    ++tally.fast_counts[valid ? cell / calendar_row : years];
+  if (valid) return static_cast<int>(cell / calendar_row);
+  return blank ? static_cast<int>(cal.years) : -1;
+}
+
+template <int Width>
+inline void count_window_date(value_tally& tally, const date_window& w, unsigned lane, const date_limits cal,
+                              const char* p) {
+  int fast = find_fast_date_count<Width>(w, lane, cal);
+  if (fast >= 0) {
+    ++tally.fast_counts[static_cast<size_t>(fast)];
     return;
   }
   // Digits that the calendar does not take are not a date; anything else is
   // checked in full.
-  if (digits)
+  constexpr unsigned mask = (1u << Width) - 1;
+  if (((w.digits >> lane) & mask) == mask)
     count_invalid_value(tally, std::string_view(p, Width));
   else
     count_date_text(tally, std::string_view(p, Width), Width);

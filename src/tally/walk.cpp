@@ -351,39 +351,49 @@ constexpr auto make_date_pair_weights() {
 template <char Kind>
 constexpr auto date_pair_weights = make_date_pair_weights<Kind>();
 
-// Date windows 2P and 2P + 1 (when there is one): read, at once under
-// AVX2, then each of their dates counted.
+// Date windows 2P and 2P + 1 (when there is one) read into `windows`, at
+// once under AVX2.
 template <char Kind, simd_level L, size_t P>
-inline void count_date_window_pair(tally_store& store, const char* line, const date_limits limits) {
+inline void read_date_window_pair(const char* line, date_window* windows) {
   constexpr const date_walk_layout& layout = date_layout<Kind>;
   constexpr size_t w = 2 * P;
-  constexpr auto dates = std::make_index_sequence<count_columns<Kind, is_date_entry>()>();
   const char* p = line + layout.windows[w].offset;
   if constexpr (w + 1 == count_date_windows<Kind>()) {
-    const date_window window = L == simd_level::scalar ? read_date_window_scalar(p, layout.windows[w].weights)
-                                                       : read_date_window_sse2(p, layout.windows[w].weights);
-    count_window_dates<Kind, w>(store, line, window, limits, dates);
+    windows[w] = L == simd_level::scalar ? read_date_window_scalar(p, layout.windows[w].weights)
+                                         : read_date_window_sse2(p, layout.windows[w].weights);
   } else {
     const char* q = line + layout.windows[w + 1].offset;
-    date_window first, second;
     if constexpr (L == simd_level::avx2) {
-      read_date_windows_avx2(p, q, date_pair_weights<Kind>[P].data(), first, second);
+      read_date_windows_avx2(p, q, date_pair_weights<Kind>[P].data(), windows[w], windows[w + 1]);
     } else if constexpr (L == simd_level::sse2) {
-      first = read_date_window_sse2(p, layout.windows[w].weights);
-      second = read_date_window_sse2(q, layout.windows[w + 1].weights);
+      windows[w] = read_date_window_sse2(p, layout.windows[w].weights);
+      windows[w + 1] = read_date_window_sse2(q, layout.windows[w + 1].weights);
     } else {
-      first = read_date_window_scalar(p, layout.windows[w].weights);
-      second = read_date_window_scalar(q, layout.windows[w + 1].weights);
+      windows[w] = read_date_window_scalar(p, layout.windows[w].weights);
+      windows[w + 1] = read_date_window_scalar(q, layout.windows[w + 1].weights);
     }
-    count_window_dates<Kind, w>(store, line, first, limits, dates);
-    count_window_dates<Kind, w + 1>(store, line, second, limits, dates);
   }
 }
 
+// The date windows of a record, all read before any is counted.
+template <char Kind>
+struct record_dates {
+  date_window windows[count_date_windows<Kind>()];
+  date_limits limits;
+};
+
 template <char Kind, simd_level L, size_t... P>
-inline void count_date_columns(tally_store& store, const char* line, std::index_sequence<P...>) {
-  const date_limits limits = find_date_limits(store.calendar);
-  (count_date_window_pair<Kind, L, P>(store, line, limits), ...);
+inline void read_date_columns(tally_store& store, const char* line, record_dates<Kind>& dates,
+                              std::index_sequence<P...>) {
+  (read_date_window_pair<Kind, L, P>(line, dates.windows), ...);
+  dates.limits = find_date_limits(store.calendar);
+}
+
+template <char Kind, size_t... W>
+inline void count_date_columns(tally_store& store, const char* line, const record_dates<Kind>& dates,
+                               std::index_sequence<W...>) {
+  constexpr auto columns = std::make_index_sequence<count_columns<Kind, is_date_entry>()>();
+  (count_window_dates<Kind, W>(store, line, dates.windows[W], dates.limits, columns), ...);
 }
 
 template <char Kind, size_t... I>
@@ -416,10 +426,12 @@ template <char Kind, simd_level L>
 inline void walk_record_of(tally_store& store, line_text record) {
   if (record.length >= record_end_of<Kind>()) {
     const char* line = record.data;
+    record_dates<Kind> dates;
+    read_date_columns<Kind, L>(store, line, dates, std::make_index_sequence<(count_date_windows<Kind>() + 1) / 2>());
     count_code_columns<Kind>(store, line, std::make_index_sequence<count_columns<Kind, is_code_entry>()>());
     note_code_columns<Kind, L>(store, line, std::make_index_sequence<count_code_windows<Kind>()>());
     count_race_fields<Kind>(store, line, std::make_index_sequence<count_columns<Kind, is_race_entry>()>());
-    count_date_columns<Kind, L>(store, line, std::make_index_sequence<(count_date_windows<Kind>() + 1) / 2>());
+    count_date_columns<Kind>(store, line, dates, std::make_index_sequence<count_date_windows<Kind>()>());
     count_value_columns<Kind>(store, line, std::make_index_sequence<count_columns<Kind, is_value_entry>()>());
   } else {
     walk_short_record<Kind>(store, record);
