@@ -25,7 +25,8 @@ inline std::string_view key_text(text_key key, char* buffer) {
 }
 
 // One distinct text of a tally, in 12 bytes (packed to four-byte
-// alignment). Its numeric value is worked out from the text when the
+// alignment: read `text` by value, as a reference to it may be
+// misaligned). Its numeric value is worked out from the text when the
 // report is written.
 #pragma pack(push, 4)
 struct value_node {

@@ -115,7 +115,7 @@ date_outcome read_outcome(const value_tally& tally) {
     if (node.valid)
       o.years[static_cast<int>(node_value(node))] += node_count(tally, node);
     else
-      o.invalid.emplace_back(node.text, node_count(tally, node));
+      o.invalid.emplace_back(text_key{node.text}, node_count(tally, node));
   }
   return o;
 }
