@@ -349,7 +349,7 @@ constexpr auto make_date_pair_weights() {
   return pairs;
 }
 template <char Kind>
-constexpr auto date_pair_weights = make_date_pair_weights<Kind>();
+[[maybe_unused]] constexpr auto date_pair_weights = make_date_pair_weights<Kind>();
 
 // Date windows 2P and 2P + 1 (when there is one) read into `windows`, at
 // once under AVX2.
