@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,18 @@ const char page_style[] =
     "tr:target{outline:2px solid #222}"
     "p.note{font-size:.9em;color:#444}"
     "@media print{body{margin:0;max-width:none}tr{break-inside:avoid}a{color:inherit;text-decoration:none}}";
+
+// Only a page with a verdict has its banner and marks: the page of a run
+// without rules stays as it was. Tinted backgrounds keep dark text readable;
+// the level's word is always written beside its colour.
+const char verdict_style[] =
+    ".verdict{margin:1em 0;padding:.6em 1em;border-left:8px solid}.verdict h2{margin:0 0 .2em}"
+    ".verdict ul{margin:.3em 0 0;padding-left:1.2em}"
+    ".v-pass{background:#E6EEF6;border-color:#004488}.v-warn{background:#FBF2DC;border-color:#DDAA33}"
+    ".v-fail{background:#F6E4E8;border-color:#BB5566}"
+    ".lv{display:inline-block;padding:0 .35em;border-radius:3px;font-size:.8em;font-weight:bold}"
+    ".lv-warn{background:#DDAA33;color:#222}.lv-fail{background:#994455;color:#fff}"
+    "tr.m-warn th{box-shadow:inset 4px 0 #DDAA33}tr.m-fail th{box-shadow:inset 4px 0 #994455}";
 
 // Bar parts in viewBox units; a part that is not empty is at least this
 // wide, so that a single invalid value still shows.
@@ -90,6 +103,62 @@ std::string row_id(int report, const section_summary& s) { return row_id(report,
 
 long long valid_count(const section_summary& s) { return s.reported - s.invalid; }
 
+// The worst level broken in each section, by its row's anchor.
+using section_marks = std::map<std::string, rule_level>;
+
+std::string row_id(int report, const section_figures& s) {
+  return row_id(report, s.label, s.kind == section_kind::race_summary);
+}
+
+section_marks find_section_marks(const verdict* judged) {
+  section_marks marks;
+  if (!judged) return marks;
+  for (const rule_check& check : judged->checks) {
+    if (!check.broken || !check.section) continue;
+    auto [at, added] = marks.emplace(row_id(check.report, *check.section), check.judged->level);
+    if (!added && check.judged->level == rule_level::fail) at->second = rule_level::fail;
+  }
+  return marks;
+}
+
+const char* level_word(rule_level level) { return level == rule_level::fail ? "FAIL" : "WARN"; }
+const char* level_class(rule_level level) { return level == rule_level::fail ? "fail" : "warn"; }
+
+void append_level(std::string* out, rule_level level) {
+  out->append("<span class=\"lv lv-").append(level_class(level)).append("\">").append(level_word(level));
+  out->append("</span>");
+}
+
+// The banner: the verdict, what it counts, and every broken rule linking
+// to its section's row (a report's own measure to the report).
+void append_verdict(std::string* out, const verdict& judged, const std::string& rules_name) {
+  const std::string word = verdict_word(judged);
+  const char* look = judged.failed > 0 ? "fail" : judged.warnings > 0 ? "warn" : "pass";
+  out->append("<section class=\"verdict v-").append(look).append("\" aria-labelledby=\"verdict\">\n");
+  out->append("<h2 id=\"verdict\">Verdict: ").append(word).append("</h2>\n<p>");
+  out->append(format_verdict_counts(judged)).append(", by the rules in ");
+  append_text(out, rules_name);
+  out->append(".</p>\n");
+  bool listed = false;
+  for (rule_level level : {rule_level::fail, rule_level::warn})
+    for (const rule_check& check : judged.checks) {
+      if (!check.broken || check.judged->level != level) continue;
+      if (!listed) out->append("<ul>\n");
+      listed = true;
+      out->append("<li>");
+      append_level(out, level);
+      out->append(" <a href=\"#");
+      out->append(check.section ? row_id(check.report, *check.section) : std::string(1, report_letters[check.report]));
+      out->append("\">");
+      append_html_text(out, describe_place(check), overview_title_limit);
+      out->append("</a>: ");
+      append_html_text(out, describe_finding(check));
+      out->append("</li>\n");
+    }
+  if (listed) out->append("</ul>\n");
+  out->append("</section>\n");
+}
+
 // Widths of the bar's three parts, adding up to bar_width.
 void find_bar_parts(const long long counts[3], long long total, long long widths[3]) {
   long long sum = 0;
@@ -147,9 +216,17 @@ void append_shift_cell(std::string* out, const report_change* compared, const se
 }
 
 void append_section_row(std::string* out, int report, const section_summary& s, const report_change* compared,
-                        bool shift_column) {
-  out->append("<tr id=\"").append(row_id(report, s)).append("\"><th scope=\"row\">");
+                        bool shift_column, const section_marks& marks) {
+  const std::string id = row_id(report, s);
+  auto mark = marks.find(id);
+  out->append("<tr id=\"").append(id).append("\"");
+  if (mark != marks.end()) out->append(" class=\"m-").append(level_class(mark->second)).append("\"");
+  out->append("><th scope=\"row\">");
   append_text(out, s.label);
+  if (mark != marks.end()) {
+    out->append(" ");
+    append_level(out, mark->second);
+  }
   out->append("</th><td>");
   append_html_text(out, s.title, overview_title_limit);
   out->append("</td><td class=\"b\">");
@@ -285,7 +362,7 @@ void append_comparison(std::string* out, const summary_comparison& comparison, c
   }
 }
 
-void append_report(std::string* out, const overview_facts& facts, int report) {
+void append_report(std::string* out, const overview_facts& facts, int report, const section_marks& marks) {
   const report_summary* r = facts.reports[report];
   out->append("<section aria-labelledby=\"").append(1, report_letters[report]).append("\">\n<h2 id=\"");
   out->append(1, report_letters[report]).append("\">").append(report_titles[report]).append(" report</h2>\n");
@@ -325,7 +402,8 @@ void append_report(std::string* out, const overview_facts& facts, int report) {
       "<th scope=\"col\" class=\"n\">Invalid</th><th scope=\"col\" class=\"n\">Total</th>");
   if (facts.comparison) out->append("<th scope=\"col\" class=\"n\">Shift</th>");
   out->append("</tr></thead><tbody>\n");
-  for (const section_summary& s : r->sections) append_section_row(out, report, s, compared, facts.comparison != nullptr);
+  for (const section_summary& s : r->sections)
+    append_section_row(out, report, s, compared, facts.comparison != nullptr, marks);
   out->append("</tbody></table>\n</section>\n");
 }
 
@@ -364,7 +442,9 @@ std::string build_overview_page(const overview_facts& facts) {
   out.append("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
   out.append("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>Overview of ");
   append_text(&out, facts.input_name);
-  out.append("</title>\n<style>").append(page_style).append("</style>\n</head>\n<body>\n");
+  out.append("</title>\n<style>").append(page_style);
+  if (facts.judged) out.append(verdict_style);
+  out.append("</style>\n</head>\n<body>\n");
   out.append("<header>\n<h1>Frequencies overview</h1>\n<dl><dt>Input file</dt><dd>");
   append_text(&out, facts.input_name);
   out.append("</dd><dt>Run date</dt><dd>");
@@ -381,6 +461,7 @@ std::string build_overview_page(const overview_facts& facts) {
     out.append("</dd>");
   }
   out.append("</dl>\n</header>\n<main>\n");
+  if (facts.judged) append_verdict(&out, *facts.judged, facts.rules_name);
   append_key(&out);
   out.append(
       "<p class=\"note\">Each bar splits the records of one report section into those with a valid value, "
@@ -397,7 +478,8 @@ std::string build_overview_page(const overview_facts& facts) {
                "records that would have to change their value to turn the previous distribution into this one. "
                "Race summaries have none.</p>\n");
   }
-  for (int report = 0; report < 2; ++report) append_report(&out, facts, report);
+  const section_marks marks = find_section_marks(facts.judged);
+  for (int report = 0; report < 2; ++report) append_report(&out, facts, report, marks);
   out.append("</main>\n</body>\n</html>\n");
   return out;
 }

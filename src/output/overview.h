@@ -10,6 +10,7 @@
 #include "output/compare.h"
 #include "output/output_file.h"
 #include "output/tables.h"
+#include "output/verdict.h"
 
 // What the page shows besides the section summaries.
 struct overview_facts {
@@ -22,6 +23,8 @@ struct overview_facts {
   // The comparison with an earlier run's summary; null when none is asked
   // for, and then the page shows nothing of it.
   const summary_comparison* comparison = nullptr;
+  const verdict* judged = nullptr;  // the rules' verdict; null without rules
+  std::string rules_name;
 };
 
 // The whole page. Its size depends on the number of sections, not on the

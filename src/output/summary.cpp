@@ -70,6 +70,46 @@ std::string format_hex(const unsigned char* bytes, size_t count) {
   return hex;
 }
 
+const char* const report_names[2] = {"Foster Care", "Adoption"};
+
+// Every rule with what it was judged on, and the verdict.
+json build_rules(const verdict& judged, std::string_view rules_name) {
+  json rules = json::array();
+  for (const rule& r : judged.rules->rules) {
+    json checks = json::array();
+    bool broken = false;
+    for (const rule_check& check : judged.checks) {
+      if (check.judged != &r) continue;
+      broken = broken || check.broken;
+      checks.push_back({{"report", report_names[check.report]},
+                        {"element", check.section ? text_of(check.section->label) : json(nullptr)},
+                        {"title", check.section ? text_of(check.section->title) : json(nullptr)},
+                        {"count", check.count},
+                        {"of", is_share_measure(r.measure) ? json(check.total) : json(nullptr)},
+                        {"measured", format_measured(check)},
+                        {"result", check.broken ? "broken" : "held"}});
+    }
+    json out;
+    out["line"] = r.line;
+    out["report"] = r.report == '*' ? "*" : report_names[r.report == 'F' ? 0 : 1];
+    out["element"] = text_of(r.element_text);
+    out["measure"] = rule_measure_name(r.measure);
+    out["limit"] = (r.limit.at_least ? "min " : "") + r.limit.text;
+    out["level"] = r.level == rule_level::fail ? "fail" : "warn";
+    out["result"] = checks.empty() ? "not checked" : broken ? "broken" : "held";
+    out["checks"] = std::move(checks);
+    rules.push_back(std::move(out));
+  }
+  json verdict_out;
+  verdict_out["file"] = text_of(rules_name);
+  verdict_out["verdict"] = verdict_word(judged);
+  verdict_out["failed"] = judged.failed;
+  verdict_out["warnings"] = judged.warnings;
+  verdict_out["held"] = judged.held;
+  verdict_out["rules"] = std::move(rules);
+  return verdict_out;
+}
+
 }  // namespace
 
 std::string format_run_date(std::string_view t) {
@@ -176,6 +216,7 @@ std::string run_summary::build_text(const summary_facts& facts) const {
     reports.push_back(std::move(out));
   }
   summary["reports"] = std::move(reports);
+  if (facts.judged) summary["rules"] = build_rules(*facts.judged, facts.rules_name);
   return summary.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 

@@ -12,6 +12,7 @@
 #include "format/catalogue.h"
 #include "output/compare.h"
 #include "output/output_file.h"
+#include "output/verdict.h"
 #include "report/rows.h"
 #include "tally/date_tally.h"
 #include "tally/invalid_reason.h"
@@ -27,6 +28,8 @@ struct summary_facts {
   // The comparison with an earlier summary, when there is one: the summary
   // then names the earlier one and gives every section's shift.
   const summary_comparison* comparison = nullptr;
+  const verdict* judged = nullptr;              // the rules' verdict; null without rules
+  std::string_view rules_name;
 };
 
 // "YYYY-MM-DDTHH:MM" of a report header's "MM/DD/YYYY HH:MMAM" (or PM);

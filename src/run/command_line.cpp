@@ -35,6 +35,8 @@ const char usage_text[] =
     "                       run, in the outputs that show it: --changes, --overview\n"
     "                       and --summary\n"
     "  --changes FILE       also write what changed since PREVIOUS to FILE (CSV)\n"
+    "  --rules FILE         judge the file by the rules in FILE (CSV) and give\n"
+    "                       a verdict: PASS, WARN or FAIL\n"
     "  --verbose            say what was written and, when a reference file is\n"
     "                       missing, where it was looked for\n"
     "  --no-pause           never wait for Enter at the end (on Windows a run\n"
@@ -42,8 +44,9 @@ const char usage_text[] =
     "  --help               show this text and exit\n"
     "  --version            show the version and exit\n"
     "\n"
-    "Exit status: 0 when the run succeeds, 255 when it fails, 2 for a wrong\n"
-    "command line.\n";
+    "Exit status: 0 when the run succeeds, 1 when it succeeds but a fail rule\n"
+    "of --rules is broken, 255 when it fails, 2 for a wrong command line or\n"
+    "rules file.\n";
 
 // Options that take a value, and where the value goes.
 struct value_option {
@@ -57,6 +60,7 @@ const value_option value_options[] = {
     {"--summary", &run_options::summary_name},
     {"--compare", &run_options::compare_name},
     {"--changes", &run_options::changes_name},
+    {"--rules", &run_options::rules_name},
 };
 
 // The outputs that show a comparison; --compare needs one of them.
@@ -227,6 +231,13 @@ int run_command_line(int argc, const char* const* argv, std::FILE* in, std::FILE
     write_console(out, std::string(version_text()) + "\n");
     std::fflush(out);
     return 0;
+  }
+  // The rules are read and checked before any prompt and before anything
+  // is opened: a rules file that cannot be used is a usage error.
+  if (!options.rules_name.empty() && !read_rules_file(options.rules_name, false, &options.rules, &problem)) {
+    write_console(err, "morvel-freq: " + problem + "\nTry 'morvel-freq --help'.\n");
+    std::fflush(err);
+    return 2;
   }
   int status = run_morvel_with(options, in, out, err);
   // Any option (--no-pause among them) means a run that is not a double-click

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "output/rules.h"
+
 // What the arguments ask for.
 struct run_options {
   bool names_given = false;  // the names come from the command line
@@ -18,6 +20,8 @@ struct run_options {
   std::string summary_name;       // empty: no run summary
   std::string compare_name;       // empty: no comparison with an earlier summary
   std::string changes_name;       // empty: no change table
+  std::string rules_name;         // empty: no rules, no verdict
+  rule_set rules;                 // read from rules_name before the run
   bool verbose = false;   // say where the reference files and the outputs are
   bool no_pause = false;  // never wait for Enter at the end
   bool any_option = false;

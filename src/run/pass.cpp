@@ -87,7 +87,9 @@ int check_compared_state(run_state& run) {
 // device (the null device, say) destroys nothing.
 bool is_protected_report_name(const run_state& run, const char* name) {
   file_identity target = identity_of_name(name);
-  if (same_file(target, input_file_identity(run.input)) || same_file(target, run.first_report)) return true;
+  if (same_file(target, input_file_identity(run.input)) || same_file(target, run.first_report) ||
+      same_file(target, run.rules_file))
+    return true;
   if (run.comparing && same_file(target, run.previous.identity)) return true;
   const reference_data& references = run.references;
   if (same_file(target, identity_of_name(reference_file_path(references, elements_file_name).c_str())) ||
@@ -122,6 +124,7 @@ int run_report_pass(run_state& run, char report_kind) {
   writer.references = &run.references;
   attach_tables(run.tables, writer.rows);
   if (run.summary.collecting()) attach_row_sink(writer.rows, &run.summary);
+  if (!run.options.rules_name.empty()) attach_row_sink(writer.rows, &run.figures);
   // The pass's tallies: large, and pointed into, so made where they stay.
   auto tallies = std::make_unique<tally_store>();
   create_tallies(*tallies, report_kind, run.today);

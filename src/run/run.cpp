@@ -12,6 +12,7 @@
 #include "output/overview.h"
 #include "output/summary.h"
 #include "output/tables.h"
+#include "output/verdict.h"
 #include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "run/command_line.h"
@@ -257,10 +258,11 @@ int commit_extra_outputs(run_state& run) {
   return -1;
 }
 
-// Writes out what the extra outputs still hold and, only when everything
-// was written, puts them in place together; after a failure each is dropped
-// and a file of its name is left as it was. Returns the run's final status.
-int finish_extra_outputs(run_state& run, const input_digest& digest, int status) {
+// Writes out what the extra outputs still hold (with the verdict, when the
+// run judged its rules) and, only when everything was written, puts them in
+// place together; after a failure each is dropped and a file of its name is
+// left as it was. Returns the run's final status.
+int finish_extra_outputs(run_state& run, const input_digest& digest, const verdict* judged, int status) {
   summary_facts summary;
   summary.program_version = version_number();
   summary.input_name = run.input_name;
@@ -269,6 +271,8 @@ int finish_extra_outputs(run_state& run, const input_digest& digest, int status)
   summary.run_timestamp = run.timestamp;
   summary.report_names[0] = run.foster_care_report_name;
   summary.report_names[1] = run.adoption_report_name;
+  summary.judged = judged;
+  summary.rules_name = run.options.rules_name;
   if (status == 0 && run.comparing) {
     run.comparison = compare_summaries(run.previous.contents, run.summary.read_collected(summary));
     summary.comparison = &run.comparison;
@@ -286,6 +290,8 @@ int finish_extra_outputs(run_state& run, const input_digest& digest, int status)
     facts.reports[0] = &find_report_summary(run.tables, 'F');
     facts.reports[1] = &find_report_summary(run.tables, 'A');
     facts.comparison = summary.comparison;
+    facts.judged = judged;
+    facts.rules_name = run.options.rules_name;
     if (!write_overview_page(run.page, facts)) status = fail_output(run, "write", overview_what, run.options.overview_name);
   }
   if (status == 0 && run.summary.find_file() && !run.summary.write_file(summary))
@@ -313,6 +319,7 @@ int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, s
   run.out = out;
   run.err = err;
   run.options = options;
+  if (!run.options.rules_name.empty()) run.rules_file = identity_of_name(run.options.rules_name.c_str());
   install_memory_stop(out, memory_message);
 
   read_run_clock(run);
@@ -344,7 +351,12 @@ int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, s
   input_digest digest;
   if (status == 0 && run.summary.find_file()) status = read_input_digest(run, &digest);
   if (!close_input_file(run.input)) status = -1;
-  status = finish_extra_outputs(run, digest, status);
+  // The rules are judged once the reports are written, so that the summary
+  // and the page can show the verdict.
+  const bool judging = status == 0 && !run.options.rules_name.empty();
+  verdict judged;
+  if (judging) judged = judge_rules(run.options.rules, run.figures);
+  status = finish_extra_outputs(run, digest, judging ? &judged : nullptr, status);
   if (run.options.names_made || run.options.verbose) {
     if (status == 0)
       for (const std::string* name : {&run.options.invalid_list_name, &run.options.tables_name,
@@ -352,6 +364,12 @@ int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, s
                                       &run.options.changes_name})
         if (!name->empty()) written.push_back(*name);
     tell_written(run, written);
+  }
+  // A file that breaks a fail rule is a result, not a failure of the run:
+  // every output is in place, and the status says what the verdict says.
+  if (judging && status == 0) {
+    write_console(run.out, format_verdict(judged));
+    status = verdict_status(judged);
   }
   std::fflush(run.out);
   return status;

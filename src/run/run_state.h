@@ -13,6 +13,7 @@
 #include "output/overview.h"
 #include "output/summary.h"
 #include "output/tables.h"
+#include "output/verdict.h"
 #include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "run/command_line.h"
@@ -66,4 +67,8 @@ struct run_state {
   previous_summary previous;
   summary_comparison comparison;
   changes_file changes;
+  // With rules: the figures they judge, and the rules file, which no
+  // output may replace.
+  rule_figures figures;
+  file_identity rules_file;
 };

@@ -1,0 +1,195 @@
+#include "output/verdict.h"
+
+#include "report/format.h"
+
+namespace {
+
+const char* const report_titles[2] = {"Foster Care", "Adoption"};
+const char report_letters[2] = {'F', 'A'};
+constexpr rule_level levels[] = {rule_level::fail, rule_level::warn};
+
+// How closely a rule names what it judges: (report, element) over
+// (*, element) over (report, *) over (*, *).
+int specificity(const rule& r) { return (r.element.empty() ? 0 : 2) + (r.report == '*' ? 0 : 1); }
+
+// The most specific rule of a level for a measure of a report's section
+// (matched by its label; empty for the report's own measures). Null when
+// none applies.
+const rule* find_rule(const rule_set& rules, int report, const std::string& label, rule_measure measure,
+                      rule_level level) {
+  const rule* best = nullptr;
+  for (const rule& r : rules.rules) {
+    if (r.measure != measure || r.level != level) continue;
+    if (r.report != '*' && r.report != report_letters[report]) continue;
+    if (!r.element.empty() && r.element != label) continue;
+    if (!best || specificity(r) > specificity(*best)) best = &r;
+  }
+  return best;
+}
+
+long long power_of_ten(int n) {
+  long long p = 1;
+  for (int i = 0; i < n; ++i) p *= 10;
+  return p;
+}
+
+// Whether a measured figure breaks its rule's limit, exactly: a share
+// count / total against digits / 10^decimals percent as
+// count * 100 * 10^decimals against digits * total.
+bool breaks_limit(const rule& r, long long count, long long total) {
+  const rule_limit& limit = r.limit;
+  if (is_share_measure(r.measure)) return count * 100 * power_of_ten(limit.decimals) > limit.digits * total;
+  return limit.at_least ? count < limit.digits : count > limit.digits;
+}
+
+void add_check(verdict& v, const rule* r, int report, const section_figures* section, long long count,
+               long long total, bool report_missing = false) {
+  rule_check check{r, report, section, count, total, breaks_limit(*r, count, total), report_missing};
+  if (!check.broken)
+    ++v.held;
+  else if (r->level == rule_level::fail)
+    ++v.failed;
+  else
+    ++v.warnings;
+  v.checks.push_back(check);
+}
+
+// A section's figure for a measure: its count and, for a share, its whole.
+void measure_section(const section_figures& s, rule_measure measure, long long* count, long long* total) {
+  *total = s.total;
+  switch (measure) {
+    case rule_measure::invalid:
+    case rule_measure::invalid_count:
+      *count = s.invalid;
+      break;
+    case rule_measure::not_reported:
+      *count = s.not_reported;
+      break;
+    case rule_measure::unnamed_counties:
+      *count = s.unnamed_counties;
+      break;
+    default:
+      *count = 0;
+      break;
+  }
+  if (!is_share_measure(measure)) *total = 0;
+}
+
+}  // namespace
+
+void rule_figures::start_report(char report_kind, std::string_view, std::string_view) {
+  report_ = &reports_[report_kind == 'F' ? 0 : 1];
+  *report_ = report_figures{};
+  report_->written = true;
+  next_kind_ = section_kind::none;
+}
+
+void rule_figures::start_entry(char, const catalogue_entry& entry) { next_kind_ = entry.section; }
+
+void rule_figures::start_section(char report_kind, std::string_view label, std::string_view title,
+                                 bool race_summary) {
+  if (!report_) start_report(report_kind, {}, {});
+  section_figures s;
+  s.label = label;
+  s.title = title;
+  s.kind = race_summary ? section_kind::race_summary : next_kind_;
+  report_->sections.push_back(std::move(s));
+  next_kind_ = section_kind::none;
+}
+
+void rule_figures::add_row(table_row_kind kind, std::string_view, std::string_view label, long long frequency) {
+  if (!report_ || report_->sections.empty()) return;
+  section_figures& s = report_->sections.back();
+  add_to_counts(s, kind, frequency);
+  // A county row's label is the county's name, empty when county_names has
+  // none for its code.
+  if (kind == table_row_kind::value && s.kind == section_kind::county && label.empty())
+    s.unnamed_counties += frequency;
+  // Every section of a report counts every record of its section.
+  if (kind == table_row_kind::total && report_->sections.size() == 1) report_->records = frequency;
+}
+
+verdict judge_rules(const rule_set& rules, const rule_figures& figures) {
+  verdict v;
+  v.rules = &rules;
+  for (int report = 0; report < 2; ++report) {
+    const report_figures& r = figures.find_report(report);
+    for (rule_measure measure : {rule_measure::records}) {
+      for (rule_level level : levels) {
+        const rule* found = find_rule(rules, report, "", measure, level);
+        if (!found) continue;
+        // A missing section has no records: only a minimum is judged on it.
+        if (r.written || found->limit.at_least)
+          add_check(v, found, report, nullptr, r.written ? r.records : 0, 0, !r.written);
+      }
+    }
+    if (!r.written) continue;
+    for (const section_figures& s : r.sections) {
+      const std::string label = match_label(s.label);
+      for (int m = 0; m < rule_measure_count; ++m) {
+        const rule_measure measure = static_cast<rule_measure>(m);
+        if (is_report_measure(measure) || needs_comparison(measure) || !measure_applies_to(measure, s.kind))
+          continue;
+        for (rule_level level : levels) {
+          const rule* found = find_rule(rules, report, label, measure, level);
+          if (!found) continue;
+          long long count = 0, total = 0;
+          measure_section(s, measure, &count, &total);
+          add_check(v, found, report, &s, count, total);
+        }
+      }
+    }
+  }
+  return v;
+}
+
+const char* verdict_word(const verdict& v) {
+  if (v.failed > 0) return "FAIL";
+  if (v.warnings > 0) return "WARN";
+  return "PASS";
+}
+
+int verdict_status(const verdict& v) { return v.failed > 0 ? 1 : 0; }
+
+std::string format_measured(const rule_check& check) {
+  if (is_share_measure(check.judged->measure))
+    return format_fixed(percent_of(check.count, check.total), 2, 1) + "%";
+  return std::to_string(check.count);
+}
+
+std::string describe_place(const rule_check& check) {
+  std::string text = report_titles[check.report];
+  if (check.section) text.append(" ").append(check.section->label).append(" ").append(check.section->title);
+  return text;
+}
+
+std::string describe_check(const rule_check& check) { return describe_place(check) + ": " + describe_finding(check); }
+
+std::string describe_finding(const rule_check& check) {
+  const rule& r = *check.judged;
+  std::string text(rule_measure_name(r.measure));
+  text.append(" ").append(format_measured(check));
+  text.append(r.limit.at_least ? (check.broken ? " < " : " >= ") : (check.broken ? " > " : " <= "));
+  text.append(r.limit.text);
+  if (check.report_missing) text.append(" (the file holds no ").append(report_titles[check.report]).append(" section)");
+  return text;
+}
+
+std::string format_verdict_counts(const verdict& v) {
+  return std::to_string(v.failed) + " failed, " + std::to_string(v.warnings) +
+         (v.warnings == 1 ? " warning, " : " warnings, ") + std::to_string(v.held) + " held";
+}
+
+std::string format_verdict_line(const verdict& v) {
+  return std::string("Verdict: ") + verdict_word(v) + " (" + format_verdict_counts(v) + ")";
+}
+
+std::string format_verdict(const verdict& v) {
+  std::string text = "\n";
+  for (rule_level level : levels)
+    for (const rule_check& check : v.checks)
+      if (check.broken && check.judged->level == level)
+        text.append(level == rule_level::fail ? "FAIL  " : "WARN  ").append(describe_check(check)).append("\n");
+  text.append(format_verdict_line(v)).append("\n");
+  return text;
+}

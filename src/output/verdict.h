@@ -1,0 +1,98 @@
+// The verdict of a run with --rules: every rule judged against the figures
+// of the sections it applies to, exactly, in integers. The console gets one
+// line per broken rule and section and a closing line; the summary and the
+// overview page show the same verdict.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/catalogue.h"
+#include "output/rules.h"
+#include "report/rows.h"
+
+// The figures of one section that rules judge.
+struct section_figures : section_counts {
+  std::string label;  // as the heading shows it
+  std::string title;
+  section_kind kind = section_kind::none;
+  long long unnamed_counties = 0;  // records whose valid county code has no name
+};
+
+struct report_figures {
+  bool written = false;  // the input file held its section
+  long long records = 0;
+  std::vector<section_figures> sections;  // in report order
+};
+
+// Takes the figures from the stream of report rows: a row sink the run
+// attaches to each report's stream when rules are given.
+class rule_figures : public row_sink {
+ public:
+  void start_report(char report_kind, std::string_view state, std::string_view report_period) override;
+  void start_entry(char report_kind, const catalogue_entry& entry) override;
+  void start_section(char report_kind, std::string_view label, std::string_view title, bool race_summary) override;
+  void add_row(table_row_kind kind, std::string_view value, std::string_view label, long long frequency) override;
+  void add_number(table_row_kind, std::string_view) override {}
+
+  const report_figures& find_report(int report) const { return reports_[report]; }
+
+ private:
+  report_figures reports_[2];  // foster care, adoption
+  report_figures* report_ = nullptr;
+  section_kind next_kind_ = section_kind::none;
+};
+
+// One rule judged on one section (or on a report, for its own measures).
+struct rule_check {
+  const rule* judged = nullptr;
+  int report = 0;                            // 0 foster care, 1 adoption
+  const section_figures* section = nullptr;  // null for the report's own measure
+  long long count = 0;                       // what was measured
+  long long total = 0;                       // a share's whole
+  bool broken = false;
+  bool report_missing = false;  // the file holds no section of the report
+};
+
+struct verdict {
+  const rule_set* rules = nullptr;  // what was judged
+  // In report order: foster care, then adoption; in each the report's own
+  // measures, then every section with its measures in a fixed order.
+  std::vector<rule_check> checks;
+  int failed = 0;
+  int warnings = 0;
+  int held = 0;
+};
+
+// Judges every rule on the sections it applies to: for each section and
+// measure the most specific rule of each level ((report, element) over
+// (*, element) over (report, *) over (*, *)). Sections the file does not
+// hold are not judged, but a report's "records min" is broken by its
+// missing section.
+verdict judge_rules(const rule_set& rules, const rule_figures& figures);
+
+// "FAIL" when a fail rule is broken, else "WARN" when a warn rule is, else
+// "PASS".
+const char* verdict_word(const verdict& v);
+// The exit status the verdict gives a run that succeeded: 1 when a fail
+// rule is broken, else 0.
+int verdict_status(const verdict& v);
+
+// The measure as judged: "2.50%" (shares with two decimals, as the reports
+// round), "6".
+std::string format_measured(const rule_check& check);
+// What a check says: "Foster Care 07 Sex of the child: invalid 2.50% > 2%",
+// "Adoption: records 180 < 1000"; the part before the colon is its place,
+// the part after its finding.
+std::string describe_check(const rule_check& check);
+std::string describe_place(const rule_check& check);
+std::string describe_finding(const rule_check& check);
+// "2 failed, 3 warnings, 120 held".
+std::string format_verdict_counts(const verdict& v);
+// "Verdict: FAIL (2 failed, 3 warnings, 120 held)".
+std::string format_verdict_line(const verdict& v);
+// What the console shows after the run: a line end, one line per broken
+// check ("FAIL  ..." lines, then "WARN  ..." lines, each in report order),
+// then the closing line.
+std::string format_verdict(const verdict& v);
