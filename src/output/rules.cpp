@@ -190,13 +190,14 @@ std::vector<known_section> list_known_sections(char report_kind) {
 }
 
 // Whether a text is an element label as headings show it: one to three
-// digits and perhaps a race position's letter.
+// digits and perhaps a race position's letter, a to f.
 bool is_label_text(std::string_view text) {
   size_t digits = 0;
   while (digits < text.size() && is_digit(text[digits])) ++digits;
   if (digits == 0 || digits > 3) return false;
   if (digits == text.size()) return true;
-  return digits + 1 == text.size() && std::isalpha(static_cast<unsigned char>(text[digits]));
+  const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(text[digits])));
+  return digits + 1 == text.size() && letter >= 'a' && letter <= 'f';
 }
 
 // Reads a limit into *limit: [min|max] NUMBER [UNIT]; the number has at

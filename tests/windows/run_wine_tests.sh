@@ -11,7 +11,9 @@
 #   - the input's name alone (names made, reference files in each of the
 #     three folders) and the wait for Enter in a console window of its own;
 #   - the tables, the overview page, the summary and the comparison against
-#     the Linux build's.
+#     the Linux build's;
+#   - rules: the verdict against the Linux build's, %ERRORLEVEL% in a .bat
+#     file for each verdict, and the README's .bat example.
 # Usage: tests/windows/run_wine_tests.sh [LINUX_BINARY]
 # LINUX_BINARY (default build/morvel-freq) is the Linux build whose reports
 # the Windows runs must match where no expected file is kept.
@@ -517,6 +519,41 @@ status=$?
 cmp -s <(printf '\nUnable to open summary .\\S1.JSON.\nTerminating program.\n' | crlf) "$dir.err" ||
   fail "summary over the previous summary: standard error is $(cat -v "$dir.err")"
 [ "$(snapshot "$dir")" = "$before" ] || fail "refused comparisons: the folder changed"
+# Rules: the verdict as on Linux (CR LF lines), and the status a .bat file
+# sees in %ERRORLEVEL%: 0 for PASS and WARN, 1 for FAIL, 2 for a bad rules
+# file, -1 for a failed run.
+printf 'report,element,measure,limit,level\r\n*,*,invalid,5%%,fail\r\n' >"$scratch/pass.csv"
+cp "$root/examples/rules.csv" "$scratch/warn.csv"
+{ cat "$root/examples/rules.csv"; printf 'Adoption,*,records,min 100,fail\r\n'; } >"$scratch/fail.csv"
+printf 'report,element,measure,limit,level\r\n*,*,invalid,5,fail\r\n' >"$scratch/bad.csv"
+for verdict in pass:0 warn:0 fail:1 bad:2; do
+  name=${verdict%:*} expected=${verdict#*:}
+  linux=$(new_folder "$root/examples")
+  cp "$scratch/$name.csv" "$linux/rules.csv"
+  (cd "$linux" && "$linux_bin" --rules rules.csv --summary s.json input.txt fc.txt ad.txt >"$linux.out" 2>"$linux.err")
+  dir=$(new_folder "$linux")
+  rm -f "$dir"/fc.txt "$dir"/ad.txt "$dir"/s.json
+  printf '@echo off\r\nmorvel-freq.exe --rules rules.csv --summary s.json input.txt fc.txt ad.txt > run.out 2> run.err\r\necho %%ERRORLEVEL%%\r\n' >"$dir/status.bat"
+  cp "$exe" "$dir"
+  level=$(cd "$dir" && timeout 60 wine cmd /c status.bat 2>/dev/null | tr -d '\r')
+  [ "$level" = "$expected" ] || fail "rules $name: ERRORLEVEL $level, not $expected"
+  cmp -s <(crlf "$linux.out") "$dir/run.out" || fail "rules $name: standard output differs from Linux's"
+  cmp -s <(crlf "$linux.err") "$dir/run.err" || fail "rules $name: standard error differs from Linux's"
+  if [ "$name" = bad ]; then
+    [ ! -e "$dir/fc.txt" ] && [ ! -e "$dir/s.json" ] || fail "rules bad: a file was created"
+  else
+    cmp -s <(crlf "$linux/s.json" | without_run_date) <(without_run_date <"$dir/s.json") ||
+      fail "rules $name: s.json differs"
+  fi
+done
+# The README's .bat example, on a FAIL.
+dir=$(new_folder "$root/examples")
+cp "$scratch/fail.csv" "$dir/rules.csv"
+cp "$exe" "$dir"
+sed -n '/^<!-- bat example -->$/,/^<!-- end of bat example -->$/p' "$root/README.md" | sed '1,2d;$d' | sed '$d' |
+  sed 's/state2024.txt/input.txt/' | crlf >"$dir/send.bat"
+said=$(cd "$dir" && timeout 60 wine cmd /c send.bat 2>/dev/null | tr -d '\r' | tail -n 1)
+[ "$said" = "Not fit to send: see the FAIL lines." ] || fail "README .bat example says '$said'"
 
 wineserver -w
 if [ "$failures" -gt 0 ]; then

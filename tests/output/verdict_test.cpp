@@ -1,0 +1,242 @@
+// The verdict: which rule judges which section, shares judged exactly in
+// integers (against a model in 128-bit integers), the report's record
+// count, unnamed counties, missing sections, and the console's lines.
+#include "output/verdict.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The model's integers: wide enough for any count times any limit.
+__extension__ typedef __int128 wide_int;
+
+rule_set read_rules(const std::string& rows) {
+  rule_set rules;
+  std::string problem;
+  EXPECT_EQ(parse_rules_text("report,element,measure,limit,level\n" + rows, "r.csv", false, &rules, &problem), 1)
+      << problem;
+  return rules;
+}
+
+// A section handed to the figures as a report's printer hands it on: the
+// valid rows (each a county row's name, empty when it has none), Not
+// Reported, the invalid rows, Reported and Total.
+struct test_section {
+  std::string label;
+  section_kind kind;
+  std::vector<std::pair<std::string, long long>> valid;  // label, count
+  long long not_reported = 0;
+  long long invalid = 0;
+};
+
+void feed_report(rule_figures& figures, char report, const std::vector<test_section>& sections) {
+  figures.start_report(report, "22", "202409");
+  for (const test_section& s : sections) {
+    catalogue_entry entry{};
+    entry.section = s.kind;
+    figures.start_entry(report, entry);
+    figures.start_section(report, s.label, "Title " + s.label, s.kind == section_kind::race_summary);
+    long long total = s.not_reported + s.invalid;
+    for (const auto& [label, count] : s.valid) {
+      figures.add_row(s.kind == section_kind::race_summary ? table_row_kind::summary : table_row_kind::value, "1",
+                      label, count);
+      total += count;
+    }
+    figures.add_row(table_row_kind::not_reported, "", "", s.not_reported);
+    if (s.invalid > 0) figures.add_row(table_row_kind::invalid, "X", "", s.invalid);
+    figures.add_row(table_row_kind::reported, "", "", total - s.not_reported);
+    figures.add_row(table_row_kind::total, "", "", total);
+  }
+}
+
+// Which rule (by its line) judged each section's measure, as
+// "F 07 invalid warn:5".
+std::vector<std::string> list_judges(const verdict& v) {
+  std::vector<std::string> judges;
+  for (const rule_check& c : v.checks) {
+    std::string judge = c.report == 0 ? "F" : "A";
+    if (c.section) judge.append(" ").append(c.section->label);
+    judge.append(" ").append(rule_measure_name(c.judged->measure));
+    judge.append(c.judged->level == rule_level::fail ? " fail:" : " warn:").append(std::to_string(c.judged->line));
+    judges.push_back(judge);
+  }
+  return judges;
+}
+
+TEST(Verdict, TheMostSpecificRuleOfEachLevelJudgesEachSectionOnce) {
+  rule_figures figures;
+  feed_report(figures, 'F',
+              {{"07", section_kind::code, {{"Male", 9}}, 1, 0}, {"09", section_kind::code, {{"A", 10}}, 0, 0}});
+  feed_report(figures, 'A',
+              {{"06", section_kind::code, {{"Male", 10}}, 0, 0}, {"07", section_kind::race_summary, {{"", 3}}, 7, 0}});
+  struct wins_case {
+    std::string rows;
+    std::vector<std::string> judges;
+  };
+  const wins_case cases[] = {
+      {"*,*,invalid,5%,warn\nFoster Care,*,invalid,4%,warn\n*,07,invalid,3%,warn\nFoster Care,07,invalid,2%,warn\n",
+       {"F 07 invalid warn:5", "F 09 invalid warn:3", "A 06 invalid warn:2"}},
+      // without (report, element), (*, element) wins over (report, *)
+      {"*,*,invalid,5%,warn\nFoster Care,*,invalid,4%,warn\n*,7,invalid,3%,warn\n",
+       {"F 07 invalid warn:4", "F 09 invalid warn:3", "A 06 invalid warn:2"}},
+      // each level has its own most specific rule; the order of the file
+      // does not matter
+      {"Foster Care,07,invalid,2%,warn\n*,*,invalid,5%,fail\n*,*,invalid,1%,warn\n",
+       {"F 07 invalid fail:3", "F 07 invalid warn:2", "F 09 invalid fail:3", "F 09 invalid warn:4",
+        "A 06 invalid fail:3", "A 06 invalid warn:4"}},
+      // * with an element only one report has; Adoption 07 is a race
+      // summary, which has no invalid values but has Not Reported
+      {"*,09,invalid,1%,warn\n*,07,invalid,1%,warn\n*,07,not reported,1%,warn\n",
+       {"F 07 invalid warn:3", "F 07 not reported warn:4", "F 09 invalid warn:2", "A 07 not reported warn:4"}},
+      {"*,*,records,min 5,fail\nAdoption,*,records,max 5,fail\n*,*,records,min 50,warn\n",
+       {"F records fail:2", "F records warn:4", "A records fail:3", "A records warn:4"}},
+  };
+  for (const wins_case& c : cases) {
+    rule_set rules = read_rules(c.rows);
+    verdict v = judge_rules(rules, figures);
+    EXPECT_EQ(list_judges(v), c.judges) << c.rows;
+    EXPECT_EQ(v.failed + v.warnings + v.held, static_cast<int>(v.checks.size())) << c.rows;
+  }
+}
+
+// The limit's text as a fraction of 100, read apart from the program's
+// reader: "2.5" is 25/1000.
+struct fraction {
+  long long numerator, denominator;
+};
+fraction read_percent(const std::string& number) {
+  size_t dot = number.find('.');
+  std::string digits = dot == std::string::npos ? number : number.substr(0, dot) + number.substr(dot + 1);
+  long long denominator = 100;
+  if (dot != std::string::npos)
+    for (size_t i = dot + 1; i < number.size(); ++i) denominator *= 10;
+  return {std::stoll(digits), denominator};
+}
+
+// count / total > n / d, in 128-bit integers.
+bool model_breaks(long long count, long long total, const std::string& number) {
+  fraction f = read_percent(number);
+  return static_cast<wide_int>(count) * f.denominator > static_cast<wide_int>(f.numerator) * total;
+}
+
+bool program_breaks(long long count, long long total, const std::string& number) {
+  rule_figures figures;
+  feed_report(figures, 'F', {{"07", section_kind::code, {{"Male", total - count}}, 0, count}});
+  rule_set rules = read_rules("*,07,invalid," + number + "%,fail\n");
+  verdict v = judge_rules(rules, figures);
+  EXPECT_EQ(v.checks.size(), 1u);
+  return v.failed == 1;
+}
+
+TEST(Verdict, SharesAreJudgedExactlyAtTheLimit) {
+  struct share_case {
+    long long count, total;
+    std::string limit;
+    bool broken;
+  };
+  const share_case cases[] = {
+      {1, 50, "2", false},          {2, 99, "2", true},          {6, 120, "5", false},
+      {7, 120, "5.8333", true},     {7, 120, "5.8334", false},   {1, 3, "33.3333", true},
+      {1, 3, "33.3334", false},     {0, 0, "0", false},          {1, 1, "100", false},
+      {1, 1000000, "0.0001", false}, {2, 1000000, "0.0001", true},
+      // 7 / 100 * 100 is 7.000000000000001 in floating point
+      {7, 100, "7", false},         {1000001, 50000000, "2", true}, {1000000, 50000000, "2.0000", false},
+  };
+  for (const share_case& c : cases) {
+    EXPECT_EQ(model_breaks(c.count, c.total, c.limit), c.broken) << c.count << "/" << c.total << " " << c.limit;
+    EXPECT_EQ(program_breaks(c.count, c.total, c.limit), c.broken) << c.count << "/" << c.total << " " << c.limit;
+  }
+  // Random shares near their limit, against the model.
+  std::mt19937_64 random(21);
+  for (int i = 0; i < 2000; ++i) {
+    long long total = 1 + static_cast<long long>(random() % 5000000);
+    long long count = static_cast<long long>(random() % static_cast<unsigned long long>(total + 1));
+    int decimals = static_cast<int>(random() % 5);
+    long long scale = 1;
+    for (int d = 0; d < decimals; ++d) scale *= 10;
+    // The share in the limit's decimals, give or take one step.
+    long long at = static_cast<long long>(static_cast<wide_int>(count) * 100 * scale / total);
+    at += static_cast<long long>(random() % 3) - 1;
+    if (at < 0) at = 0;
+    if (at > 100 * scale) at = 100 * scale;
+    std::string number = std::to_string(at / scale);
+    if (decimals > 0) {
+      std::string fraction_digits = std::to_string(at % scale);
+      number += '.';
+      number.append(static_cast<size_t>(decimals) - fraction_digits.size(), '0');
+      number += fraction_digits;
+    }
+    ASSERT_EQ(program_breaks(count, total, number), model_breaks(count, total, number))
+        << count << "/" << total << " against " << number << "%";
+  }
+}
+
+TEST(Verdict, UnnamedCountiesAreTheRecordsOfCountyRowsWithoutAName) {
+  rule_figures figures;
+  feed_report(figures, 'F',
+              {{"3", section_kind::county, {{"Ambermoor", 50}, {"", 3}, {"Bellcrest", 40}, {"", 2}}, 4, 1}});
+  rule_set rules = read_rules("Foster Care,3,unnamed counties,5%,warn\n*,*,unnamed counties,4.9%,fail\n");
+  verdict v = judge_rules(rules, figures);
+  ASSERT_EQ(v.checks.size(), 2u);
+  for (const rule_check& c : v.checks) {
+    EXPECT_EQ(c.count, 5);
+    EXPECT_EQ(c.total, 100);
+  }
+  EXPECT_EQ(v.failed, 1);  // 5% > 4.9%
+  EXPECT_EQ(v.held, 1);    // 5% is not above 5%
+  EXPECT_EQ(describe_check(v.checks[0]), "Foster Care 3 Title 3: unnamed counties 5.00% > 4.9%");
+}
+
+TEST(Verdict, AMissingReportBreaksOnlyItsRecordMinimum) {
+  rule_figures figures;
+  feed_report(figures, 'F', {{"07", section_kind::code, {{"Male", 90}}, 10, 0}});
+  rule_set rules = read_rules(
+      "*,*,records,min 100,fail\n*,*,records,max 1000,warn\n*,*,not reported,5%,warn\nAdoption,06,invalid,0%,fail\n");
+  verdict v = judge_rules(rules, figures);
+  EXPECT_EQ(list_judges(v), (std::vector<std::string>{"F records fail:2", "F records warn:3",
+                                                      "F 07 not reported warn:4", "A records fail:2"}));
+  EXPECT_EQ(v.failed, 1);    // no adoption records, fewer than 100
+  EXPECT_EQ(v.warnings, 1);  // 10% not reported
+  EXPECT_EQ(v.held, 2);      // 100 records are at least 100 and at most 1000
+  EXPECT_EQ(describe_check(v.checks.back()), "Adoption: records 0 < 100 (the file holds no Adoption section)");
+  EXPECT_EQ(verdict_status(v), 1);
+}
+
+TEST(Verdict, FailLinesComeFirstEachLevelInReportOrder) {
+  rule_figures figures;
+  feed_report(figures, 'F',
+              {{"07", section_kind::code, {{"Male", 97}}, 1, 2}, {"09", section_kind::code, {{"A", 94}}, 0, 6}});
+  feed_report(figures, 'A', {{"04", section_kind::code, {{"Yes", 36}}, 0, 4}});
+  struct console_case {
+    std::string rows;
+    std::string text;
+    int status;
+  };
+  const console_case cases[] = {
+      {"*,*,invalid,2%,warn\n*,*,invalid,5%,fail\n",
+       "\nFAIL  Foster Care 09 Title 09: invalid 6.00% > 5%\nFAIL  Adoption 04 Title 04: invalid 10.00% > 5%\n"
+       "WARN  Foster Care 09 Title 09: invalid 6.00% > 2%\nWARN  Adoption 04 Title 04: invalid 10.00% > 2%\n"
+       "Verdict: FAIL (2 failed, 2 warnings, 2 held)\n",
+       1},
+      {"*,*,invalid count,5,warn\n*,*,records,max 99,warn\n",
+       "\nWARN  Foster Care: records 100 > 99\nWARN  Foster Care 09 Title 09: invalid count 6 > 5\n"
+       "Verdict: WARN (0 failed, 2 warnings, 3 held)\n",
+       0},
+      {"Adoption,*,invalid count,4,fail\n", "\nVerdict: PASS (0 failed, 0 warnings, 1 held)\n", 0},
+      {"", "\nVerdict: PASS (0 failed, 0 warnings, 0 held)\n", 0},
+      {"*,07,invalid,1.99%,warn\n", "\nWARN  Foster Care 07 Title 07: invalid 2.00% > 1.99%\n"
+                                    "Verdict: WARN (0 failed, 1 warning, 0 held)\n", 0},
+  };
+  for (const console_case& c : cases) {
+    rule_set rules = read_rules(c.rows);
+    verdict v = judge_rules(rules, figures);
+    EXPECT_EQ(format_verdict(v), c.text) << c.rows;
+    EXPECT_EQ(verdict_status(v), c.status) << c.rows;
+  }
+}
+
+}  // namespace
