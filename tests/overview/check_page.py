@@ -6,7 +6,9 @@ generated test data and a copy of the sample data with hostile titles and a
 hostile input name, parses each page with html5lib (an HTML5 parser that
 reports every parse error), and checks it against the tables of the same
 run: one bar per section in report order, each bar's counts, percentages and
-widths, the top table, and that the user's text arrives as text.
+widths, the top table, and that the user's text arrives as text; and with
+--rules, the verdict's banner against the console's verdict: its word and
+counts, every broken rule linking to its section's row, and the rows marked.
 
 A second run compares the sample's next period with the sample's summary
 (--compare, --changes): its page must show, for each report, the ten
@@ -46,8 +48,10 @@ def text_of(element):
     return "".join(element.itertext())
 
 
-def run_program(binary, work, source_dir, name, input_name="input.txt", titles=None):
-    """Runs the program on a copy of source_dir; returns the run's folder."""
+def run_program(binary, work, source_dir, name, input_name="input.txt", titles=None, rules=None, status=0):
+    """Runs the program on a copy of source_dir (with rules.csv holding
+    `rules` and --rules when given); returns the run's folder and its
+    standard output."""
     folder = os.path.join(work, name)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
@@ -59,10 +63,14 @@ def run_program(binary, work, source_dir, name, input_name="input.txt", titles=N
             f.write(titles)
     args = [binary, "--invalid-list", "list.csv", "--tables", "tables.csv", "--overview", "page.html",
             input_name, "fc.txt", "ad.txt"]
+    if rules is not None:
+        with open(os.path.join(folder, "rules.csv"), "w") as f:
+            f.write(rules)
+        args[1:1] = ["--rules", "rules.csv"]
     result = subprocess.run(args, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
-    if not check(result.returncode == 0, f"{name}: the run failed: {result.stderr!r}"):
+    if not check(result.returncode == status, f"{name}: status {result.returncode}: {result.stderr!r}"):
         return None
-    return folder
+    return folder, result.stdout.decode("latin-1")
 
 
 def read_tables(folder):
@@ -129,7 +137,8 @@ def check_report(name, report, element, sections):
     for tr, s in zip(rows, sections):
         where = f"{name}: {report} {s['label']}"
         cells = list(tr)
-        check(text_of(cells[0]) == s["label"], f"{where}: label {text_of(cells[0])!r}")
+        # A row a rule marks carries the level's word after its label.
+        check((cells[0].text or "").strip() == s["label"], f"{where}: label {text_of(cells[0])!r}")
         if s["title"].isascii():
             check(text_of(cells[1]) == s["title"], f"{where}: title {text_of(cells[1])!r}")
         expected = [f"{s[k]} ({percent(s[k], s['total'])})" for k in ("valid", "not reported", "invalid")]
@@ -234,6 +243,42 @@ def check_compared(name, doc, folder):
                 check(text_of(cells[-1]) == expected, f"{where} {label}: shift cell {text_of(cells[-1])!r}")
 
 
+def check_verdict(name, doc, console):
+    """The banner against the console's verdict, its links and the marks."""
+    lines = console.splitlines()
+    broken = [line for line in lines if line[:6] in ("FAIL  ", "WARN  ")]
+    closing = next((line for line in lines if line.startswith("Verdict: ")), "")
+    word, counts = closing[9:13], closing[15:-1]
+    banner = next((e for e in doc.iter("section") if e.get("class", "").startswith("verdict")), None)
+    if not check(banner is not None, f"{name}: no verdict banner"):
+        return
+    check(banner.get("class") == "verdict v-" + word.lower(), f"{name}: banner class {banner.get('class')}")
+    check(text_of(banner.find("h2")) == "Verdict: " + word, f"{name}: banner heading {text_of(banner.find('h2'))!r}")
+    check(text_of(banner.find("p")).startswith(counts + ", by the rules in rules.csv"),
+          f"{name}: banner counts {text_of(banner.find('p'))!r}, console {counts!r}")
+    items = list(banner.iter("li"))
+    check([" ".join(text_of(li).split(" ", 1)) for li in items] == [line[:4] + " " + line[6:] for line in broken],
+          f"{name}: banner lists {[text_of(li) for li in items]}, console {broken}")
+    rows = {tr.get("id"): tr for tr in doc.iter("tr") if tr.get("id")}
+    reports = {h2.get("id") for h2 in doc.iter("h2") if h2.get("id") in ("F", "A")}
+    worst = {}
+    for li in items:
+        level = text_of(li)[:4]
+        target = li.find("a").get("href")[1:]
+        if target in reports:
+            continue
+        if check(target in rows, f"{name}: {text_of(li)!r} links to {target!r}, no such row"):
+            cells = list(rows[target])
+            place = f"{REPORTS[target[0] == 'A']} {(cells[0].text or '').strip()} {text_of(cells[1])}"
+            check(text_of(li.find("a")) == place, f"{name}: {text_of(li)!r} links to the row of {place!r}")
+            worst[target] = "FAIL" if "FAIL" in (level, worst.get(target)) else "WARN"
+    marked = {i: tr.get("class") for i, tr in rows.items() if tr.get("class")}
+    check(marked == {i: "m-" + w.lower() for i, w in worst.items()}, f"{name}: rows marked {marked}, broken {worst}")
+    for i, tr in rows.items():
+        badge = [text_of(span) for span in tr[0].iter("span")]
+        check(badge == ([worst[i]] if i in worst else []), f"{name}: row {i} shows {badge}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
@@ -244,9 +289,11 @@ def main():
     os.makedirs(args.work, exist_ok=True)
 
     for name, data in (("sample", "examples"), ("generated", "tests/data/generated")):
-        folder = run_program(args.binary, args.work, os.path.join(args.source, data), name)
-        if folder:
-            check_page(name, folder)
+        run = run_program(args.binary, args.work, os.path.join(args.source, data), name)
+        if run:
+            doc = check_page(name, run[0])
+            check(doc is None or not any(e.get("class", "").startswith("verdict") for e in doc.iter()),
+                  f"{name}: a page without rules has a verdict")
 
     # The sample's next period compared with the sample.
     sample = os.path.join(args.source, "examples")
@@ -274,7 +321,8 @@ def main():
     }
     titles = b"".join(key + b" " + raw + b"\n" for key, (raw, _) in hostile.items()) + titles
     input_name = "in<&>\"'put.txt"
-    folder = run_program(args.binary, args.work, sample, "hostile", input_name, titles)
+    run = run_program(args.binary, args.work, sample, "hostile", input_name, titles)
+    folder = run[0] if run else None
     doc = check_page("hostile", folder) if folder else None
     if doc is not None:
         titles_shown = {}
@@ -298,6 +346,14 @@ def main():
         for key, (raw, _) in hostile.items():
             quoted = b'"' + raw.replace(b'"', b'""') + b'"' if b'"' in raw else raw
             check(b"," + quoted + b"," in raw_tables, f"hostile: the tables lack the title of {key.decode()}")
+
+    # The verdict: the sample's example rules and a failing record count.
+    with open(os.path.join(sample, "rules.csv")) as f:
+        rules = f.read() + "Adoption,*,records,min 100,fail\n"
+    run = run_program(args.binary, args.work, sample, "rules", rules=rules, status=1)
+    doc = check_page("rules", run[0]) if run else None
+    if doc is not None:
+        check_verdict("rules", doc, run[1])
 
     for failure in failures:
         print("FAILED:", failure)

@@ -7,6 +7,9 @@ blank, and that the bars' three colours are drawn. With --compared the page
 is the one of the sample's next period compared with the sample's summary,
 whose change table stands under each report's facts. The PNG is left where
 --png says, for a person to look at (the README's picture is made this way).
+Then the same for a run with --rules whose verdict is FAIL: its banner's
+background and the FAIL and WARN marks are drawn (left beside the PNG, its
+name ending in -verdict.png).
 
 Exit status 0 when every check holds, 1 otherwise, 77 (skipped) when no
 Chromium is installed.
@@ -98,6 +101,76 @@ def count_pixels(channels, rows):
     return not_white, found
 
 
+# A FAIL page's banner background and its level marks, and the least number
+# of pixels of each in the banner (the WARN mark has the Not Reported bars'
+# yellow, so only the banner's rows are counted).
+VERDICT_COLOURS = {"banner": ((0xF6, 0xE4, 0xE8), 100000), "FAIL mark": ((0x99, 0x44, 0x55), 200),
+                   "WARN mark": ((0xDD, 0xAA, 0x33), 2000)}
+
+
+def take_screenshot(chromium, work, page, png):
+    """Chromium's picture of `page` in `png`; an error message or None."""
+    if os.path.exists(png):
+        os.remove(png)
+    profile = tempfile.mkdtemp(prefix="chromium-profile-", dir=work)
+    command = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+               "--disable-background-networking", "--disable-component-update", "--disable-sync",
+               "--hide-scrollbars", f"--user-data-dir={profile}", f"--window-size={WIDTH},{HEIGHT}",
+               f"--screenshot={png}"]
+    if os.geteuid() == 0:
+        command.append("--no-sandbox")  # Chromium will not start as root with its sandbox
+    command.append("file://" + os.path.abspath(page))
+    try:
+        shot = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=180)
+    except subprocess.TimeoutExpired:
+        return "chromium did not finish within 180 s"
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+    if shot.returncode != 0 or not os.path.exists(png):
+        return f"chromium made no screenshot: {shot.returncode} {shot.stderr.decode(errors='replace')[-2000:]}"
+    return None
+
+
+def count_colours(channels, rows, colours):
+    wanted = {colour: name for name, (colour, _) in colours.items()}
+    found = {name: 0 for name in colours}
+    for row in rows:
+        for x in range(0, len(row), channels):
+            name = wanted.get((row[x], row[x + 1], row[x + 2]))
+            if name:
+                found[name] += 1
+    return found
+
+
+def check_verdict_page(chromium, args, failures):
+    folder = os.path.join(args.work, "rules")
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(os.path.join(args.source, "examples"), folder)
+    with open(os.path.join(folder, "rules.csv"), "a") as f:
+        f.write("Adoption,*,records,min 100,fail\n")
+    run = subprocess.run([args.binary, "--rules", "rules.csv", "--overview", "overview.html", "input.txt",
+                          "fc_report.txt", "adoption_report.txt"], cwd=folder, stdin=subprocess.DEVNULL,
+                         capture_output=True)
+    if run.returncode != 1:
+        failures.append(f"the run with rules gave status {run.returncode}: {run.stderr}")
+        return
+    png = os.path.abspath(args.png)
+    png = png[:-4] + "-verdict.png" if png.endswith(".png") else png + "-verdict.png"
+    error = take_screenshot(chromium, args.work, os.path.join(folder, "overview.html"), png)
+    if error:
+        failures.append(error)
+        return
+    _, _, channels, rows = read_png(png)
+    banner = bytes(VERDICT_COLOURS["banner"][0])
+    in_banner = [y for y, row in enumerate(rows)
+                 if any(bytes(row[x:x + 3]) == banner for x in range(0, len(row), channels))]
+    found = count_colours(channels, rows[:in_banner[-1] + 1] if in_banner else [], VERDICT_COLOURS)
+    print(f"{png}: verdict colours {found}")
+    for name, (_, least) in VERDICT_COLOURS.items():
+        if found[name] < least:
+            failures.append(f"verdict page: {found[name]} pixels of the {name} colour, fewer than {least}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
@@ -131,25 +204,9 @@ def main():
         return 1
 
     png = os.path.abspath(args.png)
-    if os.path.exists(png):
-        os.remove(png)
-    profile = tempfile.mkdtemp(prefix="chromium-profile-", dir=args.work)
-    command = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-               "--disable-background-networking", "--disable-component-update", "--disable-sync",
-               "--hide-scrollbars", f"--user-data-dir={profile}", f"--window-size={WIDTH},{HEIGHT}",
-               f"--screenshot={png}"]
-    if os.geteuid() == 0:
-        command.append("--no-sandbox")  # Chromium will not start as root with its sandbox
-    command.append("file://" + os.path.abspath(os.path.join(folder, "overview.html")))
-    try:
-        shot = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, timeout=180)
-    except subprocess.TimeoutExpired:
-        print("FAILED: chromium did not finish within 180 s")
-        return 1
-    finally:
-        shutil.rmtree(profile, ignore_errors=True)
-    if shot.returncode != 0 or not os.path.exists(png):
-        print("FAILED: chromium made no screenshot:", shot.returncode, shot.stderr.decode(errors="replace")[-2000:])
+    error = take_screenshot(chromium, args.work, os.path.join(folder, "overview.html"), png)
+    if error:
+        print("FAILED:", error)
         return 1
 
     failures = []
@@ -163,6 +220,7 @@ def main():
     for name, (_, least) in COLOURS.items():
         if found[name] < least:
             failures.append(f"{found[name]} pixels of the {name} colour, fewer than {least}")
+    check_verdict_page(chromium, args, failures)
     for failure in failures:
         print("FAILED:", failure)
     return 1 if failures else 0

@@ -519,6 +519,7 @@ status=$?
 cmp -s <(printf '\nUnable to open summary .\\S1.JSON.\nTerminating program.\n' | crlf) "$dir.err" ||
   fail "summary over the previous summary: standard error is $(cat -v "$dir.err")"
 [ "$(snapshot "$dir")" = "$before" ] || fail "refused comparisons: the folder changed"
+echo "== rules: the verdict, %ERRORLEVEL% in a .bat file"
 # Rules: the verdict as on Linux (CR LF lines), and the status a .bat file
 # sees in %ERRORLEVEL%: 0 for PASS and WARN, 1 for FAIL, 2 for a bad rules
 # file, -1 for a failed run.
