@@ -21,7 +21,7 @@ struct run_options {
   std::string compare_name;       // empty: no comparison with an earlier summary
   std::string changes_name;       // empty: no change table
   std::string rules_name;         // empty: no rules, no verdict
-  rule_set rules;                 // read from rules_name before the run
+  rule_set rules;                 // read from rules_name by run_command_line, before the run
   bool verbose = false;   // say where the reference files and the outputs are
   bool no_pause = false;  // never wait for Enter at the end
   bool any_option = false;
