@@ -92,7 +92,8 @@ TEST_F(RulesRun, EachRulesFileGivesItsVerdictAndStatus) {
   for (const char* name : {"fc.txt", "ad.txt", "t.csv", "l.csv"}) plain_files[name] = read_file(dir.file(name));
 
   for (const verdict_case& c : cases) {
-    for (const char* name : {"fc.txt", "ad.txt", "t.csv", "s.json", "p.html", "l.csv"}) std::remove(dir.file(name).c_str());
+    for (const char* name : {"fc.txt", "ad.txt", "t.csv", "s.json", "p.html", "l.csv"})
+      std::remove(dir.file(name).c_str());
     write_file(dir.file("rules.csv"), rules_header + c.rows);
     std::vector<std::string> args = every_output;
     args.insert(args.begin(), {"--rules", "rules.csv"});
@@ -263,7 +264,8 @@ TEST(RulesSample, TheSummaryJudgesEachSectionAsItsTablesCountIt) {
   EXPECT_EQ(verdict["held"], held);
   std::istringstream out(r.out);
   int lines = 0;
-  for (std::string line; std::getline(out, line);) lines += line.rfind("WARN  ", 0) == 0 || line.rfind("FAIL  ", 0) == 0;
+  for (std::string line; std::getline(out, line);)
+    lines += line.rfind("WARN  ", 0) == 0 || line.rfind("FAIL  ", 0) == 0;
   EXPECT_EQ(lines, broken_lines);
 }
 

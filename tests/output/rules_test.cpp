@@ -91,7 +91,8 @@ TEST(RulesFile, LinesAreCountedAcrossCommentsBlankLinesAndQuotedLineEnds) {
             "r.csv:2:limit: '2\n%' is not a limit for invalid: write a share such as 2%");
   EXPECT_EQ(parse_problem(std::string(header) + "*,*,invalid,2%,\"warn\n\"\n"),
             "r.csv:2:level: 'warn\n' is not a level: warn or fail");
-  EXPECT_EQ(parse_problem(std::string(header) + "*,*,invalid,2%,\"warn\n\"x\n"), "r.csv:3:level: text after the closing quote");
+  EXPECT_EQ(parse_problem(std::string(header) + "*,*,invalid,2%,\"warn\n\"x\n"),
+            "r.csv:3:level: text after the closing quote");
 }
 
 TEST(RulesFile, EveryMalformedFileSaysWhereAndWhat) {
