@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,44 @@ TEST(RulesFile, EveryHeadingLabelIsAnElementARuleCanName) {
   EXPECT_EQ(match_label("08A"), "8a");
   EXPECT_EQ(match_label("3"), "3");
   EXPECT_EQ(match_label("0"), "0");
+}
+
+TEST(RulesFile, AnyTextIsReadOrToldWhereItGoesWrong) {
+  // Mutations of a good file: bytes changed, dropped and doubled; each is
+  // either read or gets one message of the form FILE:LINE:FIELD: PROBLEM.
+  const std::string good = "\xEF\xBB\xBF# c\r\n" + std::string(header) +
+                           "\"Foster Care\",07,invalid,2.5%,warn\r\n*,*,records,min 10,fail\n\n"
+                           "Adoption,07a,not reported,10%,fail\n";
+  const std::string alphabet = ",\"\n\r #%.*0123456789amnpx\t";
+  const std::regex told("r\\.csv:[0-9]+:(report|element|measure|limit|level|[0-9]+): .+", std::regex::extended);
+  std::mt19937 random(7);
+  int accepted = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = good;
+    for (int edits = 1 + static_cast<int>(random() % 3); edits > 0; --edits) {
+      size_t at = random() % text.size();
+      switch (random() % 3) {
+        case 0:
+          text[at] = alphabet[random() % alphabet.size()];
+          break;
+        case 1:
+          text.erase(at, 1);
+          break;
+        default:
+          text.insert(at, 1, text[at]);
+          break;
+      }
+    }
+    rule_set rules;
+    std::string problem;
+    if (parse_rules_text(text, "r.csv", false, &rules, &problem)) {
+      ++accepted;
+      EXPECT_LE(rules.rules.size(), 3u);
+    } else {
+      EXPECT_TRUE(std::regex_match(problem, told)) << problem;
+    }
+  }
+  EXPECT_GT(accepted, 0);
 }
 
 }  // namespace
