@@ -84,8 +84,10 @@ json build_rules(const verdict& judged, std::string_view rules_name) {
       checks.push_back({{"report", report_names[check.report]},
                         {"element", check.section ? text_of(check.section->label) : json(nullptr)},
                         {"title", check.section ? text_of(check.section->title) : json(nullptr)},
-                        {"count", check.count},
-                        {"of", is_share_measure(r.measure) ? json(check.total) : json(nullptr)},
+                        {"count", r.measure == rule_measure::shift ? json(nullptr) : json(check.count)},
+                        {"of", is_share_measure(r.measure) || r.measure == rule_measure::records_change
+                                   ? json(check.total)
+                                   : json(nullptr)},
                         {"measured", format_measured(check)},
                         {"result", check.broken ? "broken" : "held"}});
     }

@@ -1,5 +1,7 @@
 #include "output/verdict.h"
 
+#include <utility>
+
 #include "report/format.h"
 
 namespace {
@@ -38,20 +40,69 @@ long long power_of_ten(int n) {
 // count * 100 * 10^decimals against digits * total.
 bool breaks_limit(const rule& r, long long count, long long total) {
   const rule_limit& limit = r.limit;
-  if (is_share_measure(r.measure)) return count * 100 * power_of_ten(limit.decimals) > limit.digits * total;
+  if (is_share_measure(r.measure) || r.measure == rule_measure::records_change) {
+    const long long part = count * 100 * power_of_ten(limit.decimals), whole = limit.digits * total;
+    return limit.at_least ? part < whole : part > whole;
+  }
   return limit.at_least ? count < limit.digits : count > limit.digits;
 }
 
-void add_check(verdict& v, const rule* r, int report, const section_figures* section, long long count,
-               long long total, bool report_missing = false) {
-  rule_check check{r, report, section, count, total, breaks_limit(*r, count, total), report_missing};
+// Unsigned 128-bit numbers, for the products of a shift's exact judgement.
+struct wide_number {
+  unsigned long long high = 0;
+  unsigned long long low = 0;
+};
+
+wide_number multiply_wide(unsigned long long a, unsigned long long b) {
+  const unsigned long long half = 0xFFFFFFFFull;
+  const unsigned long long a0 = a & half, a1 = a >> 32, b0 = b & half, b1 = b >> 32;
+  const unsigned long long p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  const unsigned long long middle = (p00 >> 32) + (p01 & half) + (p10 & half);
+  return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & half)};
+}
+
+// a * b for a below 2^96 and b below 2^32.
+wide_number multiply_wide(wide_number a, unsigned long long b) {
+  wide_number low = multiply_wide(a.low, b);
+  return {a.high * b + low.high, low.low};
+}
+
+wide_number add_wide(wide_number a, wide_number b) {
+  wide_number sum{a.high + b.high, a.low + b.low};
+  if (sum.low < a.low) ++sum.high;
+  return sum;
+}
+
+bool is_less(wide_number a, wide_number b) { return a.high != b.high ? a.high < b.high : a.low < b.low; }
+
+// |a - b|
+wide_number subtract_wide(wide_number a, wide_number b) {
+  if (is_less(a, b)) std::swap(a, b);
+  wide_number difference{a.high - b.high, a.low - b.low};
+  if (a.low < b.low) --difference.high;
+  return difference;
+}
+
+void add_check(verdict& v, const rule_check& check) {
   if (!check.broken)
     ++v.held;
-  else if (r->level == rule_level::fail)
+  else if (check.judged->level == rule_level::fail)
     ++v.failed;
   else
     ++v.warnings;
   v.checks.push_back(check);
+}
+
+// A check of a count or share, judged by breaks_limit.
+rule_check check_figure(const rule* r, int report, const section_figures* section, long long count, long long total) {
+  rule_check check;
+  check.judged = r;
+  check.report = report;
+  check.section = section;
+  check.count = count;
+  check.total = total;
+  check.broken = breaks_limit(*r, count, total);
+  return check;
 }
 
 // A section's figure for a measure: its count and, for a share, its whole.
@@ -109,33 +160,73 @@ void rule_figures::add_row(table_row_kind kind, std::string_view, std::string_vi
   if (kind == table_row_kind::total && report_->sections.size() == 1) report_->records = frequency;
 }
 
-verdict judge_rules(const rule_set& rules, const rule_figures& figures) {
+bool shift_breaks_limit(const section_change& change, const rule_limit& limit) {
+  // With totals T now and P then, the shift is the sum over rows of
+  // |now / T - then / P| * 50 percentage points: it is above digits /
+  // 10^decimals when 100 * 10^decimals * sum |now * P - then * T| is above
+  // 2 * digits * T * P.
+  const unsigned long long now =
+      static_cast<unsigned long long>(change.valid.count_now + change.not_reported.count_now + change.invalid.count_now);
+  const unsigned long long then = static_cast<unsigned long long>(
+      change.valid.count_then + change.not_reported.count_then + change.invalid.count_then);
+  wide_number sum;
+  auto add_row = [&](const share_change& c) {
+    sum = add_wide(sum, subtract_wide(multiply_wide(static_cast<unsigned long long>(c.count_now), then),
+                                      multiply_wide(static_cast<unsigned long long>(c.count_then), now)));
+  };
+  for (const row_change& row : change.rows) add_row(row.figures);
+  add_row(change.not_reported);
+  add_row(change.invalid);
+  const unsigned long long scale = 100 * static_cast<unsigned long long>(power_of_ten(limit.decimals));
+  const unsigned long long twice_limit = 2 * static_cast<unsigned long long>(limit.digits);
+  return is_less(multiply_wide(multiply_wide(now, then), twice_limit), multiply_wide(sum, scale));
+}
+
+verdict judge_rules(const rule_set& rules, const rule_figures& figures, const summary_comparison* comparison) {
   verdict v;
   v.rules = &rules;
   for (int report = 0; report < 2; ++report) {
     const report_figures& r = figures.find_report(report);
-    for (rule_measure measure : {rule_measure::records}) {
-      for (rule_level level : levels) {
-        const rule* found = find_rule(rules, report, "", measure, level);
-        if (!found) continue;
-        // A missing section has no records: only a minimum is judged on it.
-        if (r.written || found->limit.at_least)
-          add_check(v, found, report, nullptr, r.written ? r.records : 0, 0, !r.written);
+    const report_change* compared = comparison ? find_report_change(*comparison, report_letters[report]) : nullptr;
+    for (rule_level level : levels) {
+      const rule* found = find_rule(rules, report, "", rule_measure::records, level);
+      // A missing section has no records: only a minimum is judged on it.
+      if (found && (r.written || found->limit.at_least)) {
+        rule_check check = check_figure(found, report, nullptr, r.written ? r.records : 0, 0);
+        check.report_missing = !r.written;
+        add_check(v, check);
+      }
+    }
+    for (rule_level level : levels) {
+      const rule* found = find_rule(rules, report, "", rule_measure::records_change, level);
+      if (found && r.written && compared && compared->has_records_change) {
+        const long long change = compared->records_now - compared->records_then;
+        add_check(v, check_figure(found, report, nullptr, change < 0 ? -change : change, compared->records_then));
       }
     }
     if (!r.written) continue;
     for (const section_figures& s : r.sections) {
       const std::string label = match_label(s.label);
+      const bool race_summary = s.kind == section_kind::race_summary;
+      const section_change* changed = compared ? find_section_change(*compared, s.label, race_summary) : nullptr;
       for (int m = 0; m < rule_measure_count; ++m) {
         const rule_measure measure = static_cast<rule_measure>(m);
-        if (is_report_measure(measure) || needs_comparison(measure) || !measure_applies_to(measure, s.kind))
-          continue;
+        if (is_report_measure(measure) || !measure_applies_to(measure, s.kind)) continue;
         for (rule_level level : levels) {
           const rule* found = find_rule(rules, report, label, measure, level);
           if (!found) continue;
+          if (measure == rule_measure::shift) {
+            // A section new in this run, or without records in either, has no shift.
+            if (!changed || !changed->has_shift) continue;
+            rule_check check = check_figure(found, report, &s, 0, 0);
+            check.shift = changed->shift;
+            check.broken = shift_breaks_limit(*changed, found->limit);
+            add_check(v, check);
+            continue;
+          }
           long long count = 0, total = 0;
           measure_section(s, measure, &count, &total);
-          add_check(v, found, report, &s, count, total);
+          add_check(v, check_figure(found, report, &s, count, total));
         }
       }
     }
@@ -152,7 +243,9 @@ const char* verdict_word(const verdict& v) {
 int verdict_status(const verdict& v) { return v.failed > 0 ? 1 : 0; }
 
 std::string format_measured(const rule_check& check) {
-  if (is_share_measure(check.judged->measure))
+  const rule_measure measure = check.judged->measure;
+  if (measure == rule_measure::shift) return format_share(check.shift) + "pp";
+  if (is_share_measure(measure) || measure == rule_measure::records_change)
     return format_fixed(percent_of(check.count, check.total), 2, 1) + "%";
   return std::to_string(check.count);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "format/catalogue.h"
+#include "output/compare.h"
 #include "output/rules.h"
 #include "report/rows.h"
 
@@ -50,7 +51,8 @@ struct rule_check {
   int report = 0;                            // 0 foster care, 1 adoption
   const section_figures* section = nullptr;  // null for the report's own measure
   long long count = 0;                       // what was measured
-  long long total = 0;                       // a share's whole
+  long long total = 0;                       // a share's whole (records change: the records then)
+  double shift = 0;                          // a shift, in percentage points, as the comparison shows it
   bool broken = false;
   bool report_missing = false;  // the file holds no section of the report
 };
@@ -69,8 +71,16 @@ struct verdict {
 // measure the most specific rule of each level ((report, element) over
 // (*, element) over (report, *) over (*, *)). Sections the file does not
 // hold are not judged, but a report's "records min" is broken by its
-// missing section.
-verdict judge_rules(const rule_set& rules, const rule_figures& figures);
+// missing section. Change rules are judged on `comparison` (null without
+// one): a shift where the section has one, a records change where both
+// runs hold the report with records then.
+verdict judge_rules(const rule_set& rules, const rule_figures& figures,
+                    const summary_comparison* comparison = nullptr);
+
+// Whether a section's shift breaks a limit of digits / 10^decimals
+// percentage points, exactly: from the counts then and now of its rows
+// (value rows, not reported, invalid as one), not from the rounded shares.
+bool shift_breaks_limit(const section_change& change, const rule_limit& limit);
 
 // "FAIL" when a fail rule is broken, else "WARN" when a warn rule is, else
 // "PASS".

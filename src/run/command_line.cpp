@@ -32,8 +32,8 @@ const char usage_text[] =
     "  --overview FILE      also write a one-page overview of both reports to FILE (HTML)\n"
     "  --summary FILE       also write the run's counts to FILE (JSON)\n"
     "  --compare PREVIOUS   compare the run with the summary PREVIOUS of an earlier\n"
-    "                       run, in the outputs that show it: --changes, --overview\n"
-    "                       and --summary\n"
+    "                       run, in the outputs that show it: --changes, --overview,\n"
+    "                       --summary and --rules\n"
     "  --changes FILE       also write what changed since PREVIOUS to FILE (CSV)\n"
     "  --rules FILE         judge the file by the rules in FILE (CSV) and give\n"
     "                       a verdict: PASS, WARN or FAIL\n"
@@ -72,6 +72,7 @@ const comparison_output comparison_outputs[] = {
     {"--changes", &run_options::changes_name},
     {"--overview", &run_options::overview_name},
     {"--summary", &run_options::summary_name},
+    {"--rules", &run_options::rules_name},
 };
 
 // A usage problem of --compare and the outputs that show it; empty when
@@ -234,7 +235,8 @@ int run_command_line(int argc, const char* const* argv, std::FILE* in, std::FILE
   }
   // The rules are read and checked before any prompt and before anything
   // is opened: a rules file that cannot be used is a usage error.
-  if (!options.rules_name.empty() && !read_rules_file(options.rules_name, false, &options.rules, &problem)) {
+  const bool comparing = !options.compare_name.empty();
+  if (!options.rules_name.empty() && !read_rules_file(options.rules_name, comparing, &options.rules, &problem)) {
     write_console(err, "morvel-freq: " + problem + "\nTry 'morvel-freq --help'.\n");
     std::fflush(err);
     return 2;

@@ -258,11 +258,12 @@ int commit_extra_outputs(run_state& run) {
   return -1;
 }
 
-// Writes out what the extra outputs still hold (with the verdict, when the
-// run judged its rules) and, only when everything was written, puts them in
-// place together; after a failure each is dropped and a file of its name is
-// left as it was. Returns the run's final status.
-int finish_extra_outputs(run_state& run, const input_digest& digest, const verdict* judged, int status) {
+// Judges the rules into *judged when it is given (after the comparison,
+// which change rules judge), writes out what the extra outputs still hold
+// and, only when everything was written, puts them in place together; after
+// a failure each is dropped and a file of its name is left as it was.
+// Returns the run's final status.
+int finish_extra_outputs(run_state& run, const input_digest& digest, verdict* judged, int status) {
   summary_facts summary;
   summary.program_version = version_number();
   summary.input_name = run.input_name;
@@ -271,11 +272,14 @@ int finish_extra_outputs(run_state& run, const input_digest& digest, const verdi
   summary.run_timestamp = run.timestamp;
   summary.report_names[0] = run.foster_care_report_name;
   summary.report_names[1] = run.adoption_report_name;
-  summary.judged = judged;
   summary.rules_name = run.options.rules_name;
   if (status == 0 && run.comparing) {
     run.comparison = compare_summaries(run.previous.contents, run.summary.read_collected(summary));
     summary.comparison = &run.comparison;
+  }
+  if (status == 0 && judged) {
+    *judged = judge_rules(run.options.rules, run.figures, summary.comparison);
+    summary.judged = judged;
   }
   if (status == 0 && !ready_invalid_list(run.listing)) status = fail_output(run, "write", invalid_list_what, run.options.invalid_list_name);
   if (status == 0 && !ready_tables_file(run.tables)) status = fail_output(run, "write", tables_what, run.options.tables_name);
@@ -290,7 +294,7 @@ int finish_extra_outputs(run_state& run, const input_digest& digest, const verdi
     facts.reports[0] = &find_report_summary(run.tables, 'F');
     facts.reports[1] = &find_report_summary(run.tables, 'A');
     facts.comparison = summary.comparison;
-    facts.judged = judged;
+    facts.judged = summary.judged;
     facts.rules_name = run.options.rules_name;
     if (!write_overview_page(run.page, facts)) status = fail_output(run, "write", overview_what, run.options.overview_name);
   }
@@ -355,7 +359,6 @@ int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, s
   // and the page can show the verdict.
   const bool judging = status == 0 && !run.options.rules_name.empty();
   verdict judged;
-  if (judging) judged = judge_rules(run.options.rules, run.figures);
   status = finish_extra_outputs(run, digest, judging ? &judged : nullptr, status);
   if (run.options.names_made || run.options.verbose) {
     if (status == 0)

@@ -536,8 +536,8 @@ TEST(Compare, NoOutputMayNameThePreviousSummary) {
 
 TEST(Compare, OptionsWithoutTheirPartnerAreUsageErrors) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"--compare", "p.json", "in.txt"}, "option '--compare' needs an output that shows it (--changes, --overview, --summary)"},
-      {{"--compare", "p.json", "--tables", "t.csv", "in.txt"}, "option '--compare' needs an output that shows it (--changes, --overview, --summary)"},
+      {{"--compare", "p.json", "in.txt"}, "option '--compare' needs an output that shows it (--changes, --overview, --summary, --rules)"},
+      {{"--compare", "p.json", "--tables", "t.csv", "in.txt"}, "option '--compare' needs an output that shows it (--changes, --overview, --summary, --rules)"},
       {{"--changes", "c.csv", "in.txt"}, "option '--changes' needs '--compare'"},
       {{"--changes", "c.csv", "--summary", "s.json", "in.txt"}, "option '--changes' needs '--compare'"},
   };

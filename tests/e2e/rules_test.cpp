@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <map>
 #include <sstream>
@@ -267,6 +269,61 @@ TEST(RulesSample, TheSummaryJudgesEachSectionAsItsTablesCountIt) {
   for (std::string line; std::getline(out, line);)
     lines += line.rfind("WARN  ", 0) == 0 || line.rfind("FAIL  ", 0) == 0;
   EXPECT_EQ(lines, broken_lines);
+}
+
+// Change rules against the comparison's own figures: each section's shift
+// and each report's record count change as the change table gives them.
+TEST(RulesSample, ChangeRulesJudgeTheComparisonAsTheChangeTableShowsIt) {
+  scratch_dir dir;
+  const std::string examples = std::string(MORVEL_SOURCE_DIR) + "/examples";
+  for (const char* name : {"input.txt", "input-next.txt", "elements_race", "county_names"})
+    write_file(dir.file(name), read_file(examples + "/" + name));
+  ASSERT_EQ(run_program_args(dir.path, {"--summary", "s1.json", "input.txt", "fc1.txt", "ad1.txt"}).status, 0);
+  write_file(dir.file("rules.csv"), std::string(rules_header) +
+                                        "*,*,shift,3pp,warn\n*,*,shift,10pp,fail\n*,*,records change,10%,warn\n"
+                                        "Adoption,*,records change,min 1%,fail\n");
+  // The rules alone show the comparison.
+  program_result r = run_program_args(
+      dir.path, {"--compare", "s1.json", "--rules", "rules.csv", "input-next.txt", "fc.txt", "ad.txt"});
+  program_result with_changes = run_program_args(
+      dir.path, {"--compare", "s1.json", "--changes", "ch.csv", "input-next.txt", "fc2.txt", "ad2.txt"});
+  ASSERT_EQ(with_changes.status, 0) << with_changes.err;
+  std::vector<std::string> expected;  // the broken checks' lines, fail first
+  std::vector<std::string> warned;
+  std::vector<std::vector<std::string>> rows = parse_csv(read_file(dir.file("ch.csv")));
+  int held = 0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const std::vector<std::string>& row = rows[i];
+    if (row[3] == "shift" && !row[10].empty()) {
+      const double shift = std::stod(row[10]);
+      // Away from the limits, the two decimals tell.
+      ASSERT_TRUE(std::abs(shift - 3) > 0.01 && std::abs(shift - 10) > 0.01) << row[1];
+      const std::string line = row[0] + " " + row[1] + " " + row[2] + ": shift " + row[10] + "pp > ";
+      if (shift > 10) expected.push_back("FAIL  " + line + "10pp");
+      if (shift > 3) warned.push_back("WARN  " + line + "3pp");
+      held += (shift <= 10) + (shift <= 3);
+    }
+  }
+  // 240 foster care records then, 216 now: exactly 10% fewer, which holds;
+  // 60 adoption records then and now: no change, below the minimum of 1%.
+  ASSERT_EQ(rows[1][3], "records");
+  EXPECT_EQ(rows[1][10], "-10.00");
+  // A report's own measures come before its sections.
+  auto first_adoption = std::find_if(expected.begin(), expected.end(),
+                                     [](const std::string& line) { return line.rfind("FAIL  Adoption", 0) == 0; });
+  expected.insert(first_adoption, "FAIL  Adoption: records change 0.00% < 1%");
+  held += 2;
+  expected.insert(expected.end(), warned.begin(), warned.end());
+  std::vector<std::string> shown;
+  std::istringstream out(r.out);
+  for (std::string line; std::getline(out, line);)
+    if (line.rfind("FAIL  ", 0) == 0 || line.rfind("WARN  ", 0) == 0) shown.push_back(line);
+  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("Verdict: FAIL (" + std::to_string(expected.size() - warned.size()) + " failed, " +
+                       std::to_string(warned.size()) + " warnings, " + std::to_string(held) + " held)\n"),
+            std::string::npos)
+      << r.out;
 }
 
 // The README shows three runs on the sample data: examples/rules.csv, a

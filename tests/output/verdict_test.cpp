@@ -239,4 +239,169 @@ TEST(Verdict, FailLinesComeFirstEachLevelInReportOrder) {
   }
 }
 
+// A section's comparison from its row counts then and now: value rows,
+// then Not Reported and invalid.
+section_change make_change(const std::vector<std::pair<long long, long long>>& values, std::pair<long long, long long> blank,
+                           std::pair<long long, long long> invalid) {
+  section_change c;
+  c.label = "07";
+  c.title = "Title 07";
+  long long then = blank.first + invalid.first, now = blank.second + invalid.second;
+  for (const auto& [t, n] : values) {
+    then += t;
+    now += n;
+  }
+  auto figures = [&](long long t, long long n) {
+    share_change f;
+    f.count_then = t;
+    f.count_now = n;
+    f.share_then = then > 0 ? t * 100.0 / then : 0;
+    f.share_now = now > 0 ? n * 100.0 / now : 0;
+    f.has_change = true;
+    f.change = f.share_now - f.share_then;
+    return f;
+  };
+  double sum = 0;
+  long long valid_then = 0, valid_now = 0;
+  for (const auto& [t, n] : values) {
+    c.rows.push_back({table_row_kind::value, std::to_string(c.rows.size()), "", figures(t, n)});
+    sum += c.rows.back().figures.change < 0 ? -c.rows.back().figures.change : c.rows.back().figures.change;
+    valid_then += t;
+    valid_now += n;
+  }
+  c.valid = figures(valid_then, valid_now);
+  c.not_reported = figures(blank.first, blank.second);
+  c.invalid = figures(invalid.first, invalid.second);
+  sum += (c.not_reported.change < 0 ? -c.not_reported.change : c.not_reported.change) +
+         (c.invalid.change < 0 ? -c.invalid.change : c.invalid.change);
+  c.has_shift = true;
+  c.shift = sum / 2;
+  return c;
+}
+
+// The shift's limit, read apart from the program: sum |n P - t T| * 100 * den
+// > 2 * num * T * P, in 128-bit integers.
+bool model_shift_breaks(const std::vector<std::pair<long long, long long>>& rows, const std::string& number) {
+  long long then = 0, now = 0;
+  for (const auto& [t, n] : rows) {
+    then += t;
+    now += n;
+  }
+  wide_int sum = 0;
+  for (const auto& [t, n] : rows) {
+    wide_int d = static_cast<wide_int>(n) * then - static_cast<wide_int>(t) * now;
+    sum += d < 0 ? -d : d;
+  }
+  fraction f = read_percent(number);
+  return sum * 100 * f.denominator > static_cast<wide_int>(2) * f.numerator * 100 * now * then;
+}
+
+TEST(Verdict, ShiftsAreJudgedExactlyFromTheCountsThenAndNow) {
+  struct shift_case {
+    std::vector<std::pair<long long, long long>> values;  // then, now
+    std::pair<long long, long long> blank, invalid;
+    std::string limit;
+    bool broken;
+  };
+  const shift_case cases[] = {
+      {{{50, 60}, {50, 40}}, {0, 0}, {0, 0}, "10", false},     // 10pp exactly
+      {{{50, 60}, {50, 40}}, {0, 0}, {0, 0}, "9.9999", true},
+      {{{1, 2}, {2, 2}}, {0, 0}, {0, 0}, "16.6666", true},      // 16.666...pp
+      {{{1, 2}, {2, 2}}, {0, 0}, {0, 0}, "16.6667", false},
+      {{{3, 0}}, {0, 3}, {0, 0}, "100", false},                 // all gone blank
+      {{{3, 0}}, {0, 3}, {0, 0}, "99.9999", true},
+      {{{7, 0}, {93, 100}}, {0, 0}, {0, 0}, "7", false},        // 7 of 100 moved
+      {{{70, 70}}, {20, 10}, {10, 20}, "10", false},            // invalid values count as one row
+      {{{70, 70}}, {20, 10}, {10, 20}, "9.99", true},
+      {{{1000000, 999999}, {2000000, 2000001}}, {0, 0}, {0, 0}, "0", true},
+      {{{3000000000LL, 3000000000LL}}, {1, 0}, {0, 1}, "0.0001", false},  // large counts
+  };
+  for (const shift_case& c : cases) {
+    section_change change = make_change(c.values, c.blank, c.invalid);
+    rule_limit limit;
+    const fraction f = read_percent(c.limit);
+    limit.digits = f.numerator;
+    limit.decimals = 0;
+    for (long long d = f.denominator; d > 100; d /= 10) ++limit.decimals;
+    std::vector<std::pair<long long, long long>> rows = c.values;
+    rows.push_back(c.blank);
+    rows.push_back(c.invalid);
+    EXPECT_EQ(model_shift_breaks(rows, c.limit), c.broken) << c.limit;
+    EXPECT_EQ(shift_breaks_limit(change, limit), c.broken) << c.limit << " shift " << change.shift;
+  }
+  // Random sections near their limit, against the model.
+  std::mt19937_64 random(20);
+  for (int i = 0; i < 2000; ++i) {
+    std::vector<std::pair<long long, long long>> values;
+    for (int r = 0, n = 1 + static_cast<int>(random() % 5); r < n; ++r)
+      values.push_back({static_cast<long long>(random() % 1000), static_cast<long long>(random() % 1000)});
+    std::pair<long long, long long> blank{static_cast<long long>(random() % 100), static_cast<long long>(random() % 100)};
+    std::pair<long long, long long> invalid{1 + static_cast<long long>(random() % 9), 1 + static_cast<long long>(random() % 9)};
+    section_change change = make_change(values, blank, invalid);
+    rule_limit limit;
+    limit.decimals = static_cast<int>(random() % 5);
+    long long scale = 1;
+    for (int d = 0; d < limit.decimals; ++d) scale *= 10;
+    limit.digits = static_cast<long long>(change.shift * static_cast<double>(scale)) + static_cast<long long>(random() % 3) - 1;
+    if (limit.digits < 0) limit.digits = 0;
+    std::string number = std::to_string(limit.digits / scale);
+    if (limit.decimals > 0) {
+      std::string digits = std::to_string(limit.digits % scale);
+      number += '.';
+      number.append(static_cast<size_t>(limit.decimals) - digits.size(), '0');
+      number += digits;
+    }
+    std::vector<std::pair<long long, long long>> rows = values;
+    rows.push_back(blank);
+    rows.push_back(invalid);
+    ASSERT_EQ(shift_breaks_limit(change, limit), model_shift_breaks(rows, number)) << number << "pp";
+  }
+}
+
+TEST(Verdict, ChangeRulesJudgeTheComparison) {
+  rule_figures figures;
+  feed_report(figures, 'F',
+              {{"07", section_kind::code, {{"Male", 216}}, 0, 0},
+               {"08", section_kind::race_summary, {{"", 16}}, 200, 0},
+               {"09", section_kind::code, {{"A", 216}}, 0, 0}});
+  feed_report(figures, 'A', {{"04", section_kind::code, {{"Yes", 60}}, 0, 0}});
+  summary_comparison comparison;
+  report_change foster;
+  foster.kind = 'F';
+  foster.records_then = 240;
+  foster.records_now = 216;
+  foster.has_records_change = true;
+  foster.records_change = -10;
+  foster.sections.push_back(make_change({{240, 216}}, {0, 0}, {0, 0}));  // 07: no shift
+  section_change races = make_change({{20, 16}}, {220, 200}, {0, 0});
+  races.label = "08";
+  races.race_summary = true;
+  races.has_shift = false;
+  foster.sections.push_back(races);
+  report_change adoption;
+  adoption.kind = 'A';
+  adoption.records_then = 60;
+  adoption.records_now = 60;
+  adoption.has_records_change = true;
+  comparison.reports = {foster, adoption};
+  rule_set rules;
+  std::string problem;
+  ASSERT_TRUE(parse_rules_text("report,element,measure,limit,level\n*,*,records change,10%,warn\n"
+                               "Foster Care,*,records change,9.9999%,fail\nAdoption,*,records change,min 1%,fail\n"
+                               "*,*,shift,0pp,warn\n",
+                               "r.csv", true, &rules, &problem))
+      << problem;
+  verdict v = judge_rules(rules, figures, &comparison);
+  // 09 is new in this run and the race summary has no shift: neither is
+  // judged on its shift.
+  EXPECT_EQ(list_judges(v), (std::vector<std::string>{"F records change fail:3", "F records change warn:2",
+                                                      "F 07 shift warn:5", "A records change fail:4",
+                                                      "A records change warn:2"}));
+  EXPECT_EQ(format_verdict(v),
+            "\nFAIL  Foster Care: records change 10.00% > 9.9999%\nFAIL  Adoption: records change 0.00% < 1%\n"
+            "Verdict: FAIL (2 failed, 0 warnings, 3 held)\n");
+  // Without a comparison no change rule is judged.
+  EXPECT_TRUE(judge_rules(rules, figures).checks.empty());
+}
+
 }  // namespace
