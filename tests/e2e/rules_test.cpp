@@ -326,27 +326,39 @@ TEST(RulesSample, ChangeRulesJudgeTheComparisonAsTheChangeTableShowsIt) {
       << r.out;
 }
 
-// The README shows three runs on the sample data: examples/rules.csv, a
-// stricter copy and a lenient file, each with its verdict line.
+// The README shows four runs on the sample data: examples/rules.csv, a
+// stricter copy, a lenient file, and the next period compared with the
+// sample by examples/rules.csv and its two change rules, each with its
+// verdict line.
 TEST(RulesSample, TheReadmeExamplesRunAsShown) {
   const std::string readme = read_file(std::string(MORVEL_SOURCE_DIR) + "/README.md");
   std::vector<std::string> shown;
   std::istringstream lines(readme);
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("    Verdict: ", 0) == 0) shown.push_back(line.substr(4));
-  ASSERT_EQ(shown.size(), 3u);
+  ASSERT_EQ(shown.size(), 4u);
   scratch_dir dir;
   const std::string examples = std::string(MORVEL_SOURCE_DIR) + "/examples";
-  for (const char* name : {"input.txt", "elements_race", "county_names", "rules.csv"})
+  for (const char* name : {"input.txt", "input-next.txt", "elements_race", "county_names", "rules.csv"})
     write_file(dir.file(name), read_file(examples + "/" + name));
   write_file(dir.file("strict.csv"), read_file(dir.file("rules.csv")) + "Adoption,*,records,min 100,fail\n");
   write_file(dir.file("lenient.csv"), std::string(rules_header) + "*,*,invalid,5%,fail\n");
-  const std::pair<std::string, int> runs[] = {{"rules.csv", 0}, {"strict.csv", 1}, {"lenient.csv", 0}};
-  for (size_t i = 0; i < 3; ++i) {
-    program_result r = run_program_args(dir.path, {"--rules", runs[i].first, "input.txt", "fc.txt", "ad.txt"});
-    EXPECT_EQ(r.status, runs[i].second) << runs[i].first;
+  write_file(dir.file("compared.csv"),
+             read_file(dir.file("rules.csv")) + "*,*,records change,10%,warn\n*,*,shift,10pp,warn\n");
+  ASSERT_EQ(run_program_args(dir.path, {"--summary", "s.json", "input.txt", "fc1.txt", "ad1.txt"}).status, 0);
+  const std::pair<std::vector<std::string>, int> runs[] = {
+      {{"--rules", "rules.csv", "input.txt"}, 0},
+      {{"--rules", "strict.csv", "input.txt"}, 1},
+      {{"--rules", "lenient.csv", "input.txt"}, 0},
+      {{"--compare", "s.json", "--rules", "compared.csv", "input-next.txt"}, 0},
+  };
+  for (size_t i = 0; i < 4; ++i) {
+    std::vector<std::string> args = runs[i].first;
+    args.insert(args.end(), {"fc.txt", "ad.txt"});
+    program_result r = run_program_args(dir.path, args);
+    EXPECT_EQ(r.status, runs[i].second) << i;
     std::string last = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
-    EXPECT_EQ(last, shown[i] + "\n") << runs[i].first;
+    EXPECT_EQ(last, shown[i] + "\n") << i;
   }
 }
 
