@@ -35,19 +35,7 @@ long long power_of_ten(int n) {
   return p;
 }
 
-// Whether a measured figure breaks its rule's limit, exactly: a share
-// count / total against digits / 10^decimals percent as
-// count * 100 * 10^decimals against digits * total.
-bool breaks_limit(const rule& r, long long count, long long total) {
-  const rule_limit& limit = r.limit;
-  if (is_share_measure(r.measure) || r.measure == rule_measure::records_change) {
-    const long long part = count * 100 * power_of_ten(limit.decimals), whole = limit.digits * total;
-    return limit.at_least ? part < whole : part > whole;
-  }
-  return limit.at_least ? count < limit.digits : count > limit.digits;
-}
-
-// Unsigned 128-bit numbers, for the products of a shift's exact judgement.
+// Unsigned 128-bit numbers, for the products of the exact judgements.
 struct wide_number {
   unsigned long long high = 0;
   unsigned long long low = 0;
@@ -81,6 +69,21 @@ wide_number subtract_wide(wide_number a, wide_number b) {
   wide_number difference{a.high - b.high, a.low - b.low};
   if (a.low < b.low) --difference.high;
   return difference;
+}
+
+// Whether a measured figure breaks its rule's limit, exactly: a share
+// count / total against digits / 10^decimals percent as
+// count * 100 * 10^decimals against digits * total.
+bool breaks_limit(const rule& r, long long count, long long total) {
+  const rule_limit& limit = r.limit;
+  if (is_share_measure(r.measure) || r.measure == rule_measure::records_change) {
+    const wide_number part = multiply_wide(static_cast<unsigned long long>(count),
+                                           100 * static_cast<unsigned long long>(power_of_ten(limit.decimals)));
+    const wide_number whole =
+        multiply_wide(static_cast<unsigned long long>(limit.digits), static_cast<unsigned long long>(total));
+    return limit.at_least ? is_less(part, whole) : is_less(whole, part);
+  }
+  return limit.at_least ? count < limit.digits : count > limit.digits;
 }
 
 void add_check(verdict& v, const rule_check& check) {

@@ -402,6 +402,29 @@ TEST(Verdict, ChangeRulesJudgeTheComparison) {
             "Verdict: FAIL (2 failed, 0 warnings, 3 held)\n");
   // Without a comparison no change rule is judged.
   EXPECT_TRUE(judge_rules(rules, figures).checks.empty());
+
+  // Large counts and limits: exact, and beyond 64-bit products.
+  struct change_case {
+    long long then, now;
+    std::string limit;
+    bool broken;
+  };
+  const change_case large[] = {
+      {4000000000LL, 8000000000LL, "100%", false},       {4000000000LL, 8000000000LL, "99.9999%", true},
+      {4000000000LL, 1, "999999999999.9999%", false},    {3, 4, "33.3333%", true},
+      {3, 4, "33.3334%", false},                         {3, 2, "min 33.3334%", true},
+      {3, 2, "min 33.3333%", false},
+  };
+  for (const change_case& c : large) {
+    comparison.reports[1].records_then = c.then;
+    comparison.reports[1].records_now = c.now;
+    ASSERT_TRUE(parse_rules_text("report,element,measure,limit,level\nAdoption,*,records change," + c.limit + ",fail\n",
+                                 "r.csv", true, &rules, &problem))
+        << problem;
+    verdict judged = judge_rules(rules, figures, &comparison);
+    ASSERT_EQ(judged.checks.size(), 1u) << c.limit;
+    EXPECT_EQ(judged.checks[0].broken, c.broken) << c.then << " to " << c.now << " against " << c.limit;
+  }
 }
 
 }  // namespace
