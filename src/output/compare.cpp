@@ -261,26 +261,19 @@ int read_summary_text(std::string_view text, kept_summary* summary, std::string*
 
 int read_previous_summary(const std::string& name, previous_summary* previous, std::string* why) {
   previous->name = name;
-  int handle = open_binary_file(name.c_str());
-  if (handle < 0) {
-    *why = "cannot be opened";
-    return 0;
-  }
   std::string text;
-  char block[64 * 1024];
-  long long got = 0;
-  while ((got = read_binary_block(handle, block, sizeof block)) > 0 &&
-         static_cast<long long>(text.size()) <= largest_summary)
-    text.append(block, static_cast<size_t>(got));
-  previous->identity = identity_of_open_file(handle);
-  bool closed = close_binary_file(handle);
-  if (got < 0 || !closed) {
-    *why = "cannot be read";
-    return 0;
-  }
-  if (static_cast<long long>(text.size()) > largest_summary) {
-    *why = not_a_summary;
-    return 0;
+  switch (read_small_file(name.c_str(), largest_summary, &text, &previous->identity)) {
+    case small_file_read::cannot_open:
+      *why = "cannot be opened";
+      return 0;
+    case small_file_read::cannot_read:
+      *why = "cannot be read";
+      return 0;
+    case small_file_read::too_large:
+      *why = not_a_summary;
+      return 0;
+    case small_file_read::done:
+      break;
   }
   return read_summary_text(text, &previous->contents, why);
 }

@@ -484,25 +484,17 @@ int parse_rules_text(std::string_view text, const std::string& file_name, bool c
 }
 
 int read_rules_file(const std::string& name, bool comparing, rule_set* rules, std::string* problem) {
-  int handle = open_binary_file(name.c_str());
-  if (handle < 0) {
-    *problem = name + ": cannot be read";
-    return 0;
-  }
   std::string text;
-  char buffer[16 * 1024];
-  long long got = 0;
-  while ((got = read_binary_block(handle, buffer, sizeof buffer)) > 0 &&
-         static_cast<long long>(text.size()) <= largest_rules_file)
-    text.append(buffer, static_cast<size_t>(got));
-  bool closed = close_binary_file(handle);
-  if (got < 0 || !closed) {
-    *problem = name + ": cannot be read";
-    return 0;
-  }
-  if (static_cast<long long>(text.size()) > largest_rules_file) {
-    *problem = name + ": more than 1 MiB, too large for a rules file";
-    return 0;
+  switch (read_small_file(name.c_str(), largest_rules_file, &text, nullptr)) {
+    case small_file_read::cannot_open:
+    case small_file_read::cannot_read:
+      *problem = name + ": cannot be read";
+      return 0;
+    case small_file_read::too_large:
+      *problem = name + ": more than 1 MiB, too large for a rules file";
+      return 0;
+    case small_file_read::done:
+      break;
   }
   return parse_rules_text(text, name, comparing, rules, problem);
 }

@@ -68,6 +68,12 @@ long long read_binary_block(int handle, char* buffer, std::size_t size);
 // Closes the file; false when the close failed.
 bool close_binary_file(int handle);
 
+// How reading a small file whole ended.
+enum class small_file_read { done, cannot_open, cannot_read, too_large };
+// Reads the file `name` whole into *text, when it holds at most `largest`
+// bytes; its identity goes to *identity when that is not null.
+small_file_read read_small_file(const char* name, long long largest, std::string* text, file_identity* identity);
+
 // A regular file read through memory maps of one window at a time, where
 // the platform maps files; each platform source defines it.
 struct mapped_reading;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 namespace {
 // Where the memory handler writes, and what: set once per run.
@@ -31,4 +32,19 @@ void install_memory_stop(std::FILE* out, const char* message) {
 std::string read_environment_text(const char* name) {
   const char* text = std::getenv(name);
   return text ? std::string(text) : std::string();
+}
+
+small_file_read read_small_file(const char* name, long long largest, std::string* text, file_identity* identity) {
+  int handle = open_binary_file(name);
+  if (handle < 0) return small_file_read::cannot_open;
+  text->clear();
+  char block[16 * 1024];
+  long long got = 0;
+  while ((got = read_binary_block(handle, block, sizeof block)) > 0 && static_cast<long long>(text->size()) <= largest)
+    text->append(block, static_cast<std::size_t>(got));
+  if (identity) *identity = identity_of_open_file(handle);
+  bool closed = close_binary_file(handle);
+  if (got < 0 || !closed) return small_file_read::cannot_read;
+  if (static_cast<long long>(text->size()) > largest) return small_file_read::too_large;
+  return small_file_read::done;
 }
