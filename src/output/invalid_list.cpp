@@ -33,6 +33,7 @@ struct invalid_field {
 };
 
 constexpr int code_reason = static_cast<int>(invalid_reason::not_allowed_code);
+constexpr int invalid_field_limit = static_cast<int>(invalid_log_size) + code_tally_count;
 
 // The characters that make a text quoted in its CSV field, by byte value.
 constexpr std::array<bool, 256> quoted_characters = [] {
@@ -144,34 +145,10 @@ void add_rows(invalid_listing& listing, line_text line, invalid_field* fields, i
   }
 }
 
-void drop_listing(invalid_listing& listing) {
-  listing.pending_length = 0;
-  discard_output_file(listing.file);
-  listing.open = false;
-}
-
-int fail_listing(invalid_listing& listing) {
-  drop_listing(listing);
-  return 0;
-}
-
-}  // namespace
-
-int open_invalid_list(invalid_listing& listing, const std::string& name) {
-  listing.name = name;
-  listing.write_failed = false;
-  if (!open_output_file(listing.file, name, in_place_emptied::at_open)) return fail_listing(listing);
-  std::string header;
-  append_csv_row(&header, {"report", "line", "element", "title", "text", "reason"});
-  put_text(listing, header);
-  listing.open = true;
-  return 1;
-}
-
-int start_invalid_list_pass(invalid_listing& listing, char report_kind, tally_store& store,
-                            reference_data& references) {
-  listing.report_prefix = report_kind == 'F' ? "Foster Care," : "Adoption,";
-  listing.row_start_line = -1;
+// Readies the listing's checks for a pass of the report kind whose tallies
+// are in `store`, which from now on logs the invalid codes it meets.
+// Returns the numbers of the elements that can hold invalid values.
+std::vector<int> set_up_invalid_checks(invalid_listing& listing, char report_kind, tally_store& store) {
   listing.entries.clear();
   listing.code_checks.clear();
   listing.entry_of_slot.assign(value_tally_count, -1);
@@ -195,23 +172,15 @@ int start_invalid_list_pass(invalid_listing& listing, char report_kind, tally_st
   listing.entry_at.assign(static_cast<size_t>(listing.record_end), -1);
   for (const code_check& c : listing.code_checks) listing.entry_at[static_cast<size_t>(c.offset)] = c.entry;
 
-  std::vector<std::string> titles;
-  if (!read_element_titles(references, report_kind, numbers, &titles)) return 0;
-  for (size_t i = 0; i < titles.size(); ++i) {
-    std::string& middle = listing.entries[i].middle;
-    middle.assign(1, ',');
-    middle.append(heading_label(*listing.entries[i].entry)).push_back(',');
-    append_csv_field(&middle, titles[i]);
-    middle.push_back(',');
-  }
   listing.invalid_texts_seen = store.invalid_texts.counted;
   listing.unlisted_codes_seen = store.unlisted_codes.counted;
   store.unlisted_codes.wanted = true;
-  return 1;
+  return numbers;
 }
 
-void list_invalid_values(invalid_listing& listing, const tally_store& store, line_text record, long long line_number) {
-  invalid_field fields[invalid_log_size + code_tally_count];
+// Finds the invalid fields of a record just walked into `store`, in the
+// order met; returns how many.
+int find_invalid_fields(invalid_listing& listing, const tally_store& store, line_text record, invalid_field* fields) {
   int count = 0;
   const unsigned char* line = reinterpret_cast<const unsigned char*>(record.data);
   if (record.length >= listing.record_end) {
@@ -240,6 +209,53 @@ void list_invalid_values(invalid_listing& listing, const tally_store& store, lin
     fields[count++] = {entry, e.field_start, static_cast<int>(text.size()),
                         static_cast<int>(find_invalid_reason(e, text, store.calendar.today))};
   }
+  return count;
+}
+
+void drop_listing(invalid_listing& listing) {
+  listing.pending_length = 0;
+  discard_output_file(listing.file);
+  listing.open = false;
+}
+
+int fail_listing(invalid_listing& listing) {
+  drop_listing(listing);
+  return 0;
+}
+
+}  // namespace
+
+int open_invalid_list(invalid_listing& listing, const std::string& name) {
+  listing.name = name;
+  listing.write_failed = false;
+  if (!open_output_file(listing.file, name, in_place_emptied::at_open)) return fail_listing(listing);
+  std::string header;
+  append_csv_row(&header, {"report", "line", "element", "title", "text", "reason"});
+  put_text(listing, header);
+  listing.open = true;
+  return 1;
+}
+
+int start_invalid_list_pass(invalid_listing& listing, char report_kind, tally_store& store,
+                            reference_data& references) {
+  listing.report_prefix = report_kind == 'F' ? "Foster Care," : "Adoption,";
+  listing.row_start_line = -1;
+  std::vector<int> numbers = set_up_invalid_checks(listing, report_kind, store);
+  std::vector<std::string> titles;
+  if (!read_element_titles(references, report_kind, numbers, &titles)) return 0;
+  for (size_t i = 0; i < titles.size(); ++i) {
+    std::string& middle = listing.entries[i].middle;
+    middle.assign(1, ',');
+    middle.append(heading_label(*listing.entries[i].entry)).push_back(',');
+    append_csv_field(&middle, titles[i]);
+    middle.push_back(',');
+  }
+  return 1;
+}
+
+void list_invalid_values(invalid_listing& listing, const tally_store& store, line_text record, long long line_number) {
+  invalid_field fields[invalid_field_limit];
+  int count = find_invalid_fields(listing, store, record, fields);
   if (count) add_rows(listing, record, fields, count, line_number);
 }
 
@@ -255,4 +271,19 @@ output_file* find_invalid_list_file(invalid_listing& listing) { return listing.o
 
 void close_invalid_list(invalid_listing& listing) {
   if (listing.open) drop_listing(listing);
+}
+
+void want_invalid_record_counts(invalid_record_counter& counter) {
+  counter.wanted = true;
+  if (!counter.checks) counter.checks = std::make_unique<invalid_listing>();
+}
+
+void start_invalid_record_pass(invalid_record_counter& counter, char report_kind, tally_store& store) {
+  counter.report = report_kind == 'F' ? 0 : 1;
+  set_up_invalid_checks(*counter.checks, report_kind, store);
+}
+
+void count_invalid_record(invalid_record_counter& counter, const tally_store& store, line_text record) {
+  invalid_field fields[invalid_field_limit];
+  if (find_invalid_fields(*counter.checks, store, record, fields) > 0) ++counter.records[counter.report];
 }

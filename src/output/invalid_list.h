@@ -83,3 +83,23 @@ output_file* find_invalid_list_file(invalid_listing& listing);
 // Ends the listing: a file that was not put in place is dropped, and a file
 // of its name is left as it was.
 void close_invalid_list(invalid_listing& listing);
+
+// The records of each report that hold at least one invalid value, found
+// by the listing's own checks, with no file: for the overview page. A run
+// that does not want them makes none of the checks.
+struct invalid_record_counter {
+  bool wanted = false;
+  std::unique_ptr<invalid_listing> checks;  // made when wanted, never opened
+  long long records[2] = {0, 0};            // foster care, adoption
+  int report = 0;                           // the pass under way
+};
+
+// From now on the passes count the records that hold an invalid value.
+void want_invalid_record_counts(invalid_record_counter& counter);
+
+// Readies the counter for a pass of the report kind whose tallies are in
+// `store` (which then logs the invalid codes it meets).
+void start_invalid_record_pass(invalid_record_counter& counter, char report_kind, tally_store& store);
+
+// Counts a record just walked into `store` when it holds an invalid value.
+void count_invalid_record(invalid_record_counter& counter, const tally_store& store, line_text record);

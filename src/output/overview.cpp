@@ -32,6 +32,8 @@ const char page_style[] =
     ".ok{fill:#004488}.nr{fill:#DDAA33}.bad{fill:#BB5566}.none{fill:#fff;stroke:#888}"
     "tr:target{outline:2px solid #222}"
     "p.note{font-size:.9em;color:#444}"
+    "div.tops{display:grid;grid-template-columns:repeat(auto-fit,minmax(26em,1fr));gap:0 2em}"
+    "nav.parts{font-size:.9em;margin:.4em 0}nav.parts a{margin-right:.9em}"
     "@media print{body{margin:0;max-width:none}tr{break-inside:avoid}a{color:inherit;text-decoration:none}}";
 
 // Only a page with a verdict has its banner and marks: the page of a run
@@ -242,19 +244,24 @@ void append_section_row(std::string* out, int report, const section_summary& s, 
   out->append("</tr>\n");
 }
 
-// The ten sections of the highest invalid share, ties in report order;
-// only sections with an invalid value, race summaries left out.
-std::vector<const section_summary*> find_worst_sections(const report_summary& r) {
-  std::vector<const section_summary*> worst;
+// The ten sections of the highest share of `count` (invalid or not
+// reported), ties in report order; only sections where it is not 0, race
+// summaries left out.
+std::vector<const section_summary*> find_highest_shares(const report_summary& r, long long section_counts::*count) {
+  std::vector<const section_summary*> highest;
   for (const section_summary& s : r.sections)
-    if (!s.race_summary && s.invalid > 0 && s.total > 0) worst.push_back(&s);
+    if (!s.race_summary && s.*count > 0 && s.total > 0) highest.push_back(&s);
   // a/b > c/d as a*d > c*b; counts stay far below 2^32, so the products fit.
-  std::stable_sort(worst.begin(), worst.end(), [](const section_summary* a, const section_summary* b) {
-    return static_cast<unsigned long long>(a->invalid) * static_cast<unsigned long long>(b->total) >
-           static_cast<unsigned long long>(b->invalid) * static_cast<unsigned long long>(a->total);
+  std::stable_sort(highest.begin(), highest.end(), [count](const section_summary* a, const section_summary* b) {
+    return static_cast<unsigned long long>(a->*count) * static_cast<unsigned long long>(b->total) >
+           static_cast<unsigned long long>(b->*count) * static_cast<unsigned long long>(a->total);
   });
-  if (worst.size() > 10) worst.resize(10);
-  return worst;
+  if (highest.size() > 10) highest.resize(10);
+  return highest;
+}
+
+std::vector<const section_summary*> find_worst_sections(const report_summary& r) {
+  return find_highest_shares(r, &section_summary::invalid);
 }
 
 void append_worst_sections(std::string* out, int report, const report_summary& r) {
@@ -279,6 +286,99 @@ void append_worst_sections(std::string* out, int report, const report_summary& r
     out->append("</td></tr>\n");
   }
   out->append("</tbody></table>\n");
+}
+
+// The ten sections of the highest Not Reported share, as the invalid ones.
+void append_most_blank_sections(std::string* out, int report, const report_summary& r) {
+  std::vector<const section_summary*> blank = find_highest_shares(r, &section_summary::not_reported);
+  out->append("<h3>Highest not reported share</h3>\n");
+  if (blank.empty()) {
+    out->append("<p>No section has a record that left it blank.</p>\n");
+    return;
+  }
+  out->append(
+      "<table class=\"top-blank\"><thead><tr><th scope=\"col\">Element</th><th scope=\"col\">Title</th>"
+      "<th scope=\"col\" class=\"n\">Not reported</th><th scope=\"col\" class=\"n\">Total</th></tr></thead><tbody>\n");
+  for (const section_summary* s : blank) {
+    out->append("<tr><td><a href=\"#").append(row_id(report, *s)).append("\">");
+    append_text(out, s->label);
+    out->append("</a></td><td>");
+    append_html_text(out, s->title, overview_title_limit);
+    out->append("</td>");
+    append_count_cell(out, s->not_reported, s->total);
+    out->append("<td class=\"n\">");
+    append_number(out, s->total);
+    out->append("</td></tr>\n");
+  }
+  out->append("</tbody></table>\n");
+}
+
+// The two top tables side by side, where the page is wide enough.
+void append_top_tables(std::string* out, int report, const report_summary& r) {
+  const std::string letter(1, report_letters[report]);
+  out->append("<div class=\"tops\"><div id=\"").append(letter).append("-invalid\">\n");
+  append_worst_sections(out, report, r);
+  out->append("</div><div id=\"").append(letter).append("-blank\">\n");
+  append_most_blank_sections(out, report, r);
+  out->append("</div></div>\n");
+}
+
+// The report's totals over every section: values counted (one for each
+// section and record, blanks included; race summaries left out), the
+// invalid ones among them, and the records that hold at least one.
+void append_file_totals(std::string* out, int report, const report_summary& r, long long invalid_records) {
+  long long values = 0, invalid = 0;
+  for (const section_summary& s : r.sections)
+    if (!s.race_summary) {
+      values += s.total;
+      invalid += s.invalid;
+    }
+  out->append("<h3 id=\"").append(1, report_letters[report]).append("-totals\">File totals</h3>\n");
+  out->append("<dl><dt>Values counted</dt><dd>");
+  append_number(out, values);
+  out->append("</dd><dt>Invalid values</dt><dd>");
+  append_number(out, invalid);
+  out->append(" (");
+  append_percent(out, invalid, values);
+  out->append(" of values counted)</dd><dt>Records with an invalid value</dt><dd>");
+  append_number(out, invalid_records);
+  out->append(" (");
+  append_percent(out, invalid_records, r.records);
+  out->append(" of records)</dd></dl>\n");
+  out->append(
+      "<p class=\"note\">Values counted: one for each section of the report and each record, blank ones "
+      "included (the sum of the sections\xE2\x80\x99 totals; race summaries left out).</p>\n");
+}
+
+// The parts of a written report, by their anchor's ending and name.
+struct report_part {
+  const char* anchor;
+  const char* name;
+};
+std::vector<report_part> find_report_parts(const overview_facts& facts, int report) {
+  const report_summary* r = facts.reports[report];
+  if (!r || !r->written) return {};
+  std::vector<report_part> parts = {{"totals", "File totals"}};
+  if (facts.comparison) parts.push_back({"changes", "Since the previous summary"});
+  parts.insert(parts.end(), {{"invalid", "Highest invalid share"},
+                             {"blank", "Highest not reported share"},
+                             {"sections", "Every section"}});
+  return parts;
+}
+
+// Under each report's heading: links to the parts of both reports.
+void append_part_links(std::string* out, const overview_facts& facts) {
+  out->append("<nav class=\"parts\" aria-label=\"Parts of both reports\">");
+  for (int report = 0; report < 2; ++report) {
+    const std::string letter(1, report_letters[report]);
+    out->append(report == 0 ? "<div>" : "</div><div>");
+    out->append("<a href=\"#").append(letter).append("\"><b>").append(report_titles[report]).append("</b></a>");
+    std::vector<report_part> parts = find_report_parts(facts, report);
+    if (parts.empty()) out->append(" (no report)");
+    for (const report_part& part : parts)
+      out->append(" <a href=\"#").append(letter).append("-").append(part.anchor).append("\">").append(part.name).append("</a>");
+  }
+  out->append("</div></nav>\n");
 }
 
 // A share then and now: "12.5% → 10.0%"; a side that lacks the row shows
@@ -366,6 +466,7 @@ void append_report(std::string* out, const overview_facts& facts, int report, co
   const report_summary* r = facts.reports[report];
   out->append("<section aria-labelledby=\"").append(1, report_letters[report]).append("\">\n<h2 id=\"");
   out->append(1, report_letters[report]).append("\">").append(report_titles[report]).append(" report</h2>\n");
+  append_part_links(out, facts);
   if (!r || !r->written) {
     out->append("<p>The input file holds no ").append(report == 0 ? "foster care" : "adoption");
     out->append(" section; no report was written.</p>\n");
@@ -391,12 +492,18 @@ void append_report(std::string* out, const overview_facts& facts, int report, co
   out->append("</dd><dt>Records</dt><dd>");
   append_number(out, r->records);
   out->append("</dd></dl>\n");
+  append_file_totals(out, report, *r, facts.invalid_records[report]);
   const report_change* compared =
       facts.comparison ? find_report_change(*facts.comparison, report_letters[report]) : nullptr;
-  if (facts.comparison) append_comparison(out, *facts.comparison, compared, report);
-  append_worst_sections(out, report, *r);
+  if (facts.comparison) {
+    out->append("<div id=\"").append(1, report_letters[report]).append("-changes\">\n");
+    append_comparison(out, *facts.comparison, compared, report);
+    out->append("</div>\n");
+  }
+  append_top_tables(out, report, *r);
+  out->append("<h3 id=\"").append(1, report_letters[report]).append("-sections\">Every section</h3>\n");
   out->append(
-      "<h3>Every section</h3>\n<table class=\"sections\"><thead><tr><th scope=\"col\">Element</th>"
+      "<table class=\"sections\"><thead><tr><th scope=\"col\">Element</th>"
       "<th scope=\"col\">Title</th><th scope=\"col\">Valid / not reported / invalid</th>"
       "<th scope=\"col\" class=\"n\">Valid</th><th scope=\"col\" class=\"n\">Not reported</th>"
       "<th scope=\"col\" class=\"n\">Invalid</th><th scope=\"col\" class=\"n\">Total</th>");

@@ -20,6 +20,7 @@ struct overview_facts {
   std::string invalid_list_name;   // empty when no listing is written
   std::string tables_name;         // empty when no tables file is written
   const report_summary* reports[2] = {nullptr, nullptr};  // foster care, adoption
+  long long invalid_records[2] = {0, 0};  // records holding at least one invalid value
   // The comparison with an earlier run's summary; null when none is asked
   // for, and then the page shows nothing of it.
   const summary_comparison* comparison = nullptr;

@@ -188,6 +188,7 @@ int open_extra_outputs(run_state& run) {
   if (!run.options.overview_name.empty()) {
     if (!open_overview_page(run.page, run.options.overview_name)) return fail_output(run, "open", overview_what, run.options.overview_name);
     keep_section_summaries(run.tables);
+    want_invalid_record_counts(run.invalid_records);
   }
   // The summary needs the input's digest, which the platform may not give.
   if (!run.options.summary_name.empty() &&
@@ -293,6 +294,8 @@ int finish_extra_outputs(run_state& run, const input_digest& digest, verdict* ju
     facts.tables_name = run.options.tables_name;
     facts.reports[0] = &find_report_summary(run.tables, 'F');
     facts.reports[1] = &find_report_summary(run.tables, 'A');
+    facts.invalid_records[0] = run.invalid_records.records[0];
+    facts.invalid_records[1] = run.invalid_records.records[1];
     facts.comparison = summary.comparison;
     facts.judged = summary.judged;
     facts.rules_name = run.options.rules_name;

@@ -56,6 +56,7 @@ struct run_state {
   invalid_listing listing;
   frequency_tables tables;
   overview_page page;
+  invalid_record_counter invalid_records;  // for the page
   run_summary summary;
 
   // The earlier run's summary given to compare with, once read; the state
