@@ -32,8 +32,11 @@ const char page_style[] =
     ".ok{fill:#004488}.nr{fill:#DDAA33}.bad{fill:#BB5566}.none{fill:#fff;stroke:#888}"
     "tr:target{outline:2px solid #222}"
     "p.note{font-size:.9em;color:#444}"
-    "div.tops{display:grid;grid-template-columns:repeat(auto-fit,minmax(26em,1fr));gap:0 2em}"
-    "nav.parts{font-size:.9em;margin:.4em 0}nav.parts a{margin-right:.9em}"
+    "div.facts{display:flex;flex-wrap:wrap;gap:.3em 4em}"
+    "div.tops{display:grid;grid-template-columns:repeat(auto-fit,minmax(26em,1fr));gap:0 2em;font-size:.9em}"
+    "div.tops h3{font-size:1.11em}div.tops th{white-space:nowrap}"
+    "nav.parts{font-size:.9em;margin:.2em 0 .4em}nav.parts a{margin-right:.7em}nav.parts span{margin-right:1.5em}"
+    "nav.parts a:first-child{font-weight:bold}"
     "@media print{body{margin:0;max-width:none}tr{break-inside:avoid}a{color:inherit;text-decoration:none}}";
 
 // Only a page with a verdict has its banner and marks: the page of a run
@@ -323,9 +326,10 @@ void append_top_tables(std::string* out, int report, const report_summary& r) {
   out->append("</div></div>\n");
 }
 
-// The report's totals over every section: values counted (one for each
-// section and record, blanks included; race summaries left out), the
-// invalid ones among them, and the records that hold at least one.
+// The report's totals over every section, beside its facts: values
+// counted (one for each section and record, blanks included; race
+// summaries left out), the invalid ones among them, and the records that
+// hold at least one.
 void append_file_totals(std::string* out, int report, const report_summary& r, long long invalid_records) {
   long long values = 0, invalid = 0;
   for (const section_summary& s : r.sections)
@@ -333,8 +337,7 @@ void append_file_totals(std::string* out, int report, const report_summary& r, l
       values += s.total;
       invalid += s.invalid;
     }
-  out->append("<h3 id=\"").append(1, report_letters[report]).append("-totals\">File totals</h3>\n");
-  out->append("<dl><dt>Values counted</dt><dd>");
+  out->append("<dl id=\"").append(1, report_letters[report]).append("-totals\"><dt>Values counted</dt><dd>");
   append_number(out, values);
   out->append("</dd><dt>Invalid values</dt><dd>");
   append_number(out, invalid);
@@ -344,10 +347,7 @@ void append_file_totals(std::string* out, int report, const report_summary& r, l
   append_number(out, invalid_records);
   out->append(" (");
   append_percent(out, invalid_records, r.records);
-  out->append(" of records)</dd></dl>\n");
-  out->append(
-      "<p class=\"note\">Values counted: one for each section of the report and each record, blank ones "
-      "included (the sum of the sections\xE2\x80\x99 totals; race summaries left out).</p>\n");
+  out->append(" of records)</dd></dl>");
 }
 
 // The parts of a written report, by their anchor's ending and name.
@@ -358,11 +358,9 @@ struct report_part {
 std::vector<report_part> find_report_parts(const overview_facts& facts, int report) {
   const report_summary* r = facts.reports[report];
   if (!r || !r->written) return {};
-  std::vector<report_part> parts = {{"totals", "File totals"}};
-  if (facts.comparison) parts.push_back({"changes", "Since the previous summary"});
-  parts.insert(parts.end(), {{"invalid", "Highest invalid share"},
-                             {"blank", "Highest not reported share"},
-                             {"sections", "Every section"}});
+  std::vector<report_part> parts = {{"totals", "Totals"}};
+  if (facts.comparison) parts.push_back({"changes", "Changes"});
+  parts.insert(parts.end(), {{"invalid", "Invalid"}, {"blank", "Not reported"}, {"sections", "Every section"}});
   return parts;
 }
 
@@ -371,14 +369,14 @@ void append_part_links(std::string* out, const overview_facts& facts) {
   out->append("<nav class=\"parts\" aria-label=\"Parts of both reports\">");
   for (int report = 0; report < 2; ++report) {
     const std::string letter(1, report_letters[report]);
-    out->append(report == 0 ? "<div>" : "</div><div>");
-    out->append("<a href=\"#").append(letter).append("\"><b>").append(report_titles[report]).append("</b></a>");
+    out->append("<span><a href=\"#").append(letter).append("\">").append(report_titles[report]).append("</a>");
     std::vector<report_part> parts = find_report_parts(facts, report);
-    if (parts.empty()) out->append(" (no report)");
+    if (parts.empty()) out->append("(no report)");
     for (const report_part& part : parts)
-      out->append(" <a href=\"#").append(letter).append("-").append(part.anchor).append("\">").append(part.name).append("</a>");
+      out->append("<a href=\"#").append(letter).append("-").append(part.anchor).append("\">").append(part.name).append("</a>");
+    out->append("</span>");
   }
-  out->append("</div></nav>\n");
+  out->append("</nav>\n");
 }
 
 // A share then and now: "12.5% → 10.0%"; a side that lacks the row shows
@@ -483,7 +481,7 @@ void append_report(std::string* out, const overview_facts& facts, int report, co
     out->append("</section>\n");
     return;
   }
-  out->append("<dl><dt>Report file</dt><dd>");
+  out->append("<div class=\"facts\"><dl><dt>Report file</dt><dd>");
   append_text(out, facts.report_names[report]);
   out->append("</dd><dt>State</dt><dd>");
   append_text(out, r->state);
@@ -491,8 +489,9 @@ void append_report(std::string* out, const overview_facts& facts, int report, co
   append_text(out, r->report_period);
   out->append("</dd><dt>Records</dt><dd>");
   append_number(out, r->records);
-  out->append("</dd></dl>\n");
+  out->append("</dd></dl>");
   append_file_totals(out, report, *r, facts.invalid_records[report]);
+  out->append("</div>\n");
   const report_change* compared =
       facts.comparison ? find_report_change(*facts.comparison, report_letters[report]) : nullptr;
   if (facts.comparison) {
@@ -574,7 +573,8 @@ std::string build_overview_page(const overview_facts& facts) {
       "<p class=\"note\">Each bar splits the records of one report section into those with a valid value, "
       "those that left the element blank and those with an invalid value; percentages are of all records "
       "of the section. A part that is not empty is drawn at least 0.4% wide. In a race summary, valid "
-      "counts the records that set one or more race flags.</p>\n");
+      "counts the records that set one or more race flags. Values counted: one per section and record, "
+      "blanks included, race summaries left out.</p>\n");
   if (facts.comparison) {
     out.append("<p class=\"note\">Compared with the summary of ");
     append_text(&out, facts.comparison->previous_input_name);

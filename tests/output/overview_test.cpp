@@ -1,13 +1,16 @@
 // The overview page's pieces: percentages in integers, user text as HTML,
-// the bars, the sections of the highest invalid share, and the page's size.
+// the bars, the sections of the highest invalid and not reported shares,
+// the file totals, the links between the parts, and the page's size.
 #include "output/overview.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "format/catalogue.h"
+#include "output/compare.h"
 
 namespace {
 
@@ -81,13 +84,34 @@ std::string page_of(const report_summary& foster_care) {
   return build_overview_page(facts);
 }
 
-// The anchors the top table links to, in its order.
-std::vector<std::string> find_top_links(const std::string& page) {
+// The anchors a table links to, in its order: the first table of `table_class`.
+std::vector<std::string> find_table_links(const std::string& page, const std::string& table_class) {
   std::vector<std::string> links;
-  size_t end = page.find("<table class=\"sections\"");
-  for (size_t at = page.find("<a href=\"#"); at < end; at = page.find("<a href=\"#", at + 1))
+  size_t start = page.find("<table class=\"" + table_class + "\"");
+  if (start == std::string::npos) return links;
+  size_t end = page.find("</table>", start);
+  for (size_t at = page.find("<a href=\"#", start); at < end; at = page.find("<a href=\"#", at + 1))
     links.push_back(page.substr(at + 10, page.find('"', at + 10) - at - 10));
   return links;
+}
+std::vector<std::string> find_top_links(const std::string& page) { return find_table_links(page, "top"); }
+
+// Every value of an attribute on the page (id="...", href="#...").
+std::vector<std::string> find_attribute_values(const std::string& page, const std::string& start) {
+  std::vector<std::string> values;
+  for (size_t at = page.find(start); at != std::string::npos; at = page.find(start, at + 1)) {
+    size_t from = at + start.size();
+    values.push_back(page.substr(from, page.find('"', from) - from));
+  }
+  return values;
+}
+
+// The text of the definition of a term, the first after `from`.
+std::string find_definition(const std::string& page, const std::string& term, size_t from = 0) {
+  size_t at = page.find(">" + term + "</dt><dd>", from);
+  if (at == std::string::npos) return "(none)";
+  at += term.size() + 10;
+  return page.substr(at, page.find("</dd>", at) - at);
 }
 
 TEST(OverviewPage, TopTableListsTheTenHighestInvalidSharesTiesInReportOrder) {
@@ -169,6 +193,126 @@ TEST(OverviewPage, StaysUnder200KBWithEveryTitleAndNameAsLongAndHostileAsCanBe) 
   std::string page = build_overview_page(facts);
   EXPECT_LT(page.size(), 200000u) << sections << " sections";
   EXPECT_GT(sections, 100u);
+}
+
+TEST(OverviewPage, NotReportedTableListsTheTenHighestBlankSharesBesideTheInvalidOne) {
+  report_summary r;
+  r.written = true;
+  r.records = 100;
+  r.sections = {
+      make_section("3", 90, 10, 0),         // 10%
+      make_section("05", 99, 0, 1),         // none blank: left out
+      make_section("06", 60, 40, 0, true),  // a race summary: left out
+      make_section("07", 20, 80, 0),        // 80%
+      make_section("08a", 80, 10, 10),      // 10%, after 3
+      make_section("09", 95, 5, 0),         // 5%
+      make_section("10", 99, 1, 0),         // 1%
+      make_section("11", 98, 2, 0),         // 2%
+      make_section("12", 97, 3, 0),         // 3%
+      make_section("13", 96, 4, 0),         // 4%
+      make_section("14", 94, 6, 0),         // 6%
+      make_section("15", 93, 7, 0),         // 7%
+      make_section("16", 99, 1, 0),         // 1%: the eleventh, after 10
+      make_section("17", 0, 0, 0),          // no records
+  };
+  std::string page = page_of(r);
+  EXPECT_EQ(find_table_links(page, "top-blank"),
+            (std::vector<std::string>{"F-07", "F-3", "F-08a", "F-15", "F-14", "F-09", "F-13", "F-12", "F-11", "F-10"}));
+  EXPECT_EQ(find_top_links(page), (std::vector<std::string>{"F-08a", "F-05"}));
+  EXPECT_NE(page.find("<td class=\"n\">80 (80.0%)</td>"), std::string::npos);
+  // Both top tables in one row of the page's grid, the invalid one first.
+  size_t tops = page.find("<div class=\"tops\">");
+  ASSERT_NE(tops, std::string::npos);
+  EXPECT_LT(tops, page.find("<table class=\"top\">"));
+  EXPECT_LT(page.find("<table class=\"top\">"), page.find("<table class=\"top-blank\">"));
+
+  report_summary full;
+  full.written = true;
+  full.sections = {make_section("3", 10, 0, 0), make_section("05", 0, 0, 0)};
+  EXPECT_NE(page_of(full).find("No section has a record that left it blank."), std::string::npos);
+}
+
+TEST(OverviewPage, FileTotalsCountEverySectionButRaceSummariesAndTheRecordsWithAnInvalidValue) {
+  struct totals_case {
+    std::vector<section_summary> sections;
+    long long records, invalid_records;
+    std::string values, invalid, records_shown;
+  };
+  const totals_case cases[] = {
+      {{make_section("3", 90, 5, 5), make_section("05", 100, 0, 0), make_section("07", 40, 60, 0, true),
+        make_section("08a", 97, 0, 3)},
+       100, 7, "300", "8 (2.7% of values counted)", "7 (7.0% of records)"},
+      {{make_section("3", 1999, 0, 1)}, 2000, 1, "2000", "1 (0.1% of values counted)", "1 (0.1% of records)"},
+      {{make_section("3", 0, 0, 0), make_section("05", 0, 0, 0)}, 0, 0, "0", "0 (0.0% of values counted)",
+       "0 (0.0% of records)"},
+      {{make_section("3", 0, 0, 3), make_section("05", 0, 3, 0)}, 3, 3, "6", "3 (50.0% of values counted)",
+       "3 (100.0% of records)"},
+  };
+  for (const totals_case& c : cases) {
+    report_summary r;
+    r.written = true;
+    r.records = c.records;
+    r.sections = c.sections;
+    overview_facts facts;
+    facts.reports[1] = &r;  // the adoption report
+    facts.invalid_records[0] = 99;  // a foster care figure that must not show
+    facts.invalid_records[1] = c.invalid_records;
+    std::string page = build_overview_page(facts);
+    size_t totals = page.find("<dl id=\"A-totals\">");
+    ASSERT_NE(totals, std::string::npos);
+    EXPECT_EQ(find_definition(page, "Values counted", totals), c.values) << c.values;
+    EXPECT_EQ(find_definition(page, "Invalid values", totals), c.invalid) << c.values;
+    EXPECT_EQ(find_definition(page, "Records with an invalid value", totals), c.records_shown) << c.values;
+    EXPECT_EQ(page.find("F-totals"), std::string::npos) << "totals of the foster care report, which is absent";
+  }
+}
+
+TEST(OverviewPage, EveryLinkLeadsToAnAnchorOfThePageAndEachReportLinksToTheOthersParts) {
+  report_summary reports[2];
+  for (report_summary& r : reports) {
+    r.written = true;
+    r.records = 10;
+    r.sections = {make_section("3", 8, 1, 1), make_section("08a", 9, 1, 0), make_section("08", 2, 8, 0, true)};
+  }
+  summary_comparison compared;  // the previous summary holds neither report
+  struct links_case {
+    const char* name;
+    bool adoption, comparison;
+    std::vector<std::string> parts;  // the anchors every report's links reach
+  };
+  const std::vector<std::string> both = {"F", "F-totals", "F-invalid", "F-blank", "F-sections",
+                                         "A", "A-totals", "A-invalid", "A-blank", "A-sections"};
+  const links_case cases[] = {
+      {"both reports", true, false, both},
+      {"no adoption report", false, false, {"F", "F-totals", "F-invalid", "F-blank", "F-sections", "A"}},
+      {"compared",
+       true,
+       true,
+       {"F", "F-totals", "F-changes", "F-invalid", "F-blank", "F-sections", "A", "A-totals", "A-changes", "A-invalid",
+        "A-blank", "A-sections"}},
+  };
+  for (const links_case& c : cases) {
+    overview_facts facts;
+    facts.reports[0] = &reports[0];
+    if (c.adoption) facts.reports[1] = &reports[1];
+    if (c.comparison) facts.comparison = &compared;
+    std::string page = build_overview_page(facts);
+    std::vector<std::string> ids = find_attribute_values(page, " id=\"");
+    std::vector<std::string> sorted_ids = ids;
+    std::sort(sorted_ids.begin(), sorted_ids.end());
+    EXPECT_EQ(std::adjacent_find(sorted_ids.begin(), sorted_ids.end()), sorted_ids.end()) << c.name << ": an id twice";
+    std::vector<std::string> links = find_attribute_values(page, "href=\"#");
+    for (const std::string& link : links)
+      EXPECT_TRUE(std::binary_search(sorted_ids.begin(), sorted_ids.end(), link)) << c.name << ": #" << link;
+    // Each report's heading is followed by the links to the parts of both.
+    for (const char* report : {"<h2 id=\"F\">", "<h2 id=\"A\">"}) {
+      size_t at = page.find(report);
+      ASSERT_NE(at, std::string::npos) << c.name;
+      size_t nav = page.find("<nav", at);
+      std::string shown = page.substr(nav, page.find("</nav>", nav) - nav);
+      EXPECT_EQ(find_attribute_values(shown, "href=\"#"), c.parts) << c.name << " " << report;
+    }
+  }
 }
 
 }  // namespace
