@@ -6,9 +6,13 @@ generated test data and a copy of the sample data with hostile titles and a
 hostile input name, parses each page with html5lib (an HTML5 parser that
 reports every parse error), and checks it against the tables of the same
 run: one bar per section in report order, each bar's counts, percentages and
-widths, the top table, and that the user's text arrives as text; and with
---rules, the verdict's banner against the console's verdict: its word and
-counts, every broken rule linking to its section's row, and the rows marked.
+widths, the top tables of invalid and not reported shares, each report's
+totals (and its records with an invalid value against the lines of the
+invalid-value listing, and against a run without the listing), that every
+link leads to an anchor of the page, and that the user's text arrives as
+text; and with --rules, the verdict's banner against the console's verdict:
+its word and counts, every broken rule linking to its section's row, and
+the rows marked.
 
 A second run compares the sample's next period with the sample's summary
 (--compare, --changes): its page must show, for each report, the ten
@@ -48,10 +52,11 @@ def text_of(element):
     return "".join(element.itertext())
 
 
-def run_program(binary, work, source_dir, name, input_name="input.txt", titles=None, rules=None, status=0):
+def run_program(binary, work, source_dir, name, input_name="input.txt", titles=None, rules=None, status=0,
+                listing=True):
     """Runs the program on a copy of source_dir (with rules.csv holding
-    `rules` and --rules when given); returns the run's folder and its
-    standard output."""
+    `rules` and --rules when given, without --invalid-list when `listing` is
+    false); returns the run's folder and its standard output."""
     folder = os.path.join(work, name)
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
@@ -61,8 +66,9 @@ def run_program(binary, work, source_dir, name, input_name="input.txt", titles=N
     if titles is not None:
         with open(os.path.join(folder, "elements_race"), "wb") as f:
             f.write(titles)
-    args = [binary, "--invalid-list", "list.csv", "--tables", "tables.csv", "--overview", "page.html",
-            input_name, "fc.txt", "ad.txt"]
+    args = [binary, "--tables", "tables.csv", "--overview", "page.html", input_name, "fc.txt", "ad.txt"]
+    if listing:
+        args[1:1] = ["--invalid-list", "list.csv"]
     if rules is not None:
         with open(os.path.join(folder, "rules.csv"), "w") as f:
             f.write(rules)
@@ -154,9 +160,65 @@ def check_report(name, report, element, sections):
     links = [a.get("href") for a in top.iter("a")] if top is not None else []
     check([ids.get(h[1:], {}).get("label") for h in links] == [s["label"] for s in worst],
           f"{name}: {report}: top table {links}")
+    # Beside it the ten highest not reported shares, ties in report order.
+    blank = sorted((s for s in sections if s["not reported"] > 0 and not s["race"] and s["total"] > 0),
+                   key=lambda s: -Fraction(s["not reported"], s["total"]))[:10]
+    top = next((t for t in element.iter("table") if t.get("class") == "top-blank"), None)
+    rows = list(top.find("tbody").iter("tr")) if top is not None else []
+    check([ids.get(tr.find("td/a").get("href")[1:], {}).get("label") for tr in rows] == [s["label"] for s in blank],
+          f"{name}: {report}: not reported table {[text_of(tr) for tr in rows]}")
+    for tr, s in zip(rows, blank):
+        expected = f"{s['not reported']} ({percent(s['not reported'], s['total'])})"
+        check(text_of(list(tr)[2]) == expected, f"{name}: {report} {s['label']}: not reported {text_of(list(tr)[2])!r}")
 
 
-def check_page(name, folder, size_limit=200_000):
+def read_listed_records(folder):
+    """The number of records of each report that the listing has rows for."""
+    with open(os.path.join(folder, "list.csv"), newline="", encoding="latin-1") as f:
+        rows = list(csv.reader(f))
+    lines = {report: set() for report in REPORTS}
+    for r in rows[1:]:
+        lines[r[0]].add(r[1])
+    return {report: len(found) for report, found in lines.items()}
+
+
+def check_totals(name, report, element, sections, listed_records):
+    """The report's totals against its tables and the listing."""
+    totals = next((dl for dl in element.iter("dl") if dl.get("id", "").endswith("-totals")), None)
+    if not sections:
+        check(totals is None, f"{name}: {report}: totals of a report that was not written")
+        return None
+    if not check(totals is not None, f"{name}: {report}: no totals"):
+        return None
+    shown = dict(zip((text_of(dt) for dt in totals.iter("dt")), (text_of(dd) for dd in totals.iter("dd"))))
+    values = sum(s["total"] for s in sections if not s["race"])
+    invalid = sum(s["invalid"] for s in sections if not s["race"])
+    check(shown.get("Values counted") == str(values), f"{name}: {report}: values counted {shown}, not {values}")
+    expected = f"{invalid} ({percent(invalid, values)} of values counted)"
+    check(shown.get("Invalid values") == expected, f"{name}: {report}: invalid values {shown}, not {expected}")
+    records_shown = shown.get("Records with an invalid value", "")
+    if listed_records is not None:
+        records = int(next(text_of(dd) for dt, dd in zip(element.iter("dt"), element.iter("dd"))
+                           if text_of(dt) == "Records"))
+        expected = f"{listed_records[report]} ({percent(listed_records[report], records)} of records)"
+        check(records_shown == expected, f"{name}: {report}: records with an invalid value {records_shown!r}, "
+                                         f"the listing gives {expected!r}")
+    return records_shown
+
+
+def check_links(name, doc):
+    ids = [e.get("id") for e in doc.iter() if e.get("id")]
+    check(len(ids) == len(set(ids)), f"{name}: an id is used twice")
+    for a in doc.iter("a"):
+        href = a.get("href", "")
+        check(href.startswith("#") and href[1:] in ids, f"{name}: a link to {href!r}, which the page lacks")
+    for section in doc.iter("section"):
+        nav = section.find("nav")
+        targets = [a.get("href") for a in nav.iter("a")] if nav is not None else []
+        check("#F" in targets and "#A" in targets, f"{name}: a report's links do not reach both reports")
+
+
+def check_page(name, folder, size_limit=200_000, listing=True, records_shown=None):
     with open(os.path.join(folder, "page.html"), "rb") as f:
         data = f.read()
     print(f"{name}: page of {len(data)} bytes")
@@ -171,11 +233,17 @@ def check_page(name, folder, size_limit=200_000):
     check(not any(e.tag in ("script", "link", "img", "iframe", "object") for e in doc.iter()),
           f"{name}: the page holds an element that runs or fetches something")
     tables = read_tables(folder)
+    listed_records = read_listed_records(folder) if listing else None
     for report in REPORTS:
         element = next((s for s in doc.iter("section") if text_of(s.find("h2")) == report + " report"), None)
         check_report(name, report, element, tables[report])
+        if element is not None:
+            shown = check_totals(name, report, element, tables[report], listed_records)
+            if records_shown is not None:
+                records_shown[report] = shown
+    check_links(name, doc)
     header = text_of(doc.find(".//header"))
-    check("list.csv" in header, f"{name}: the page does not name the listing")
+    check(("list.csv" in header) == listing, f"{name}: the page does not name the listing")
     return doc
 
 
@@ -290,10 +358,17 @@ def main():
 
     for name, data in (("sample", "examples"), ("generated", "tests/data/generated")):
         run = run_program(args.binary, args.work, os.path.join(args.source, data), name)
+        with_listing, without = {}, {}
         if run:
-            doc = check_page(name, run[0])
+            doc = check_page(name, run[0], records_shown=with_listing)
             check(doc is None or not any(e.get("class", "").startswith("verdict") for e in doc.iter()),
                   f"{name}: a page without rules has a verdict")
+        # The page alone counts the records with an invalid value as the listing does.
+        run = run_program(args.binary, args.work, os.path.join(args.source, data), name + "-alone", listing=False)
+        if run:
+            check_page(name + "-alone", run[0], listing=False, records_shown=without)
+            check(with_listing == without and len(without) == 2,
+                  f"{name}: records with an invalid value {without} without the listing, {with_listing} with it")
 
     # The sample's next period compared with the sample.
     sample = os.path.join(args.source, "examples")
