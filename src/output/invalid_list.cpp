@@ -212,6 +212,34 @@ int find_invalid_fields(invalid_listing& listing, const tally_store& store, line
   return count;
 }
 
+// True when a record just walked into `store` holds an invalid value: the
+// checks of find_invalid_fields, ended at the first one found, with the
+// logs read to their end.
+bool holds_invalid_value(invalid_listing& listing, const tally_store& store, line_text record) {
+  bool found = false;
+  if (record.length >= listing.record_end) {
+    for (; !found && listing.unlisted_codes_seen < store.unlisted_codes.counted; ++listing.unlisted_codes_seen)
+      found = listing.entry_at[store.unlisted_codes.offsets[listing.unlisted_codes_seen % unlisted_log_size]] >= 0;
+  } else {
+    const unsigned char* line = reinterpret_cast<const unsigned char*>(record.data);
+    for (const code_check& c : listing.code_checks) {
+      const catalogue_entry& e = *listing.entries[static_cast<size_t>(c.entry)].entry;
+      unsigned char ch = c.offset < record.length ? line[c.offset] : 0;
+      if (!is_listed_code(ch, e.first_code, e.last_code)) {
+        found = true;
+        break;
+      }
+    }
+  }
+  listing.unlisted_codes_seen = store.unlisted_codes.counted;
+  for (; !found && listing.invalid_texts_seen < store.invalid_texts.counted; ++listing.invalid_texts_seen) {
+    const value_tally* tally = store.invalid_texts.tallies[listing.invalid_texts_seen % invalid_log_size];
+    found = listing.entry_of_slot[static_cast<size_t>(tally - store.value_tallies)] >= 0;
+  }
+  listing.invalid_texts_seen = store.invalid_texts.counted;
+  return found;
+}
+
 void drop_listing(invalid_listing& listing) {
   listing.pending_length = 0;
   discard_output_file(listing.file);
@@ -284,6 +312,5 @@ void start_invalid_record_pass(invalid_record_counter& counter, char report_kind
 }
 
 void count_invalid_record(invalid_record_counter& counter, const tally_store& store, line_text record) {
-  invalid_field fields[invalid_field_limit];
-  if (find_invalid_fields(*counter.checks, store, record, fields) > 0) ++counter.records[counter.report];
+  if (holds_invalid_value(*counter.checks, store, record)) ++counter.records[counter.report];
 }

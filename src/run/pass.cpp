@@ -131,7 +131,8 @@ int run_report_pass(run_state& run, char report_kind) {
   int ok = 1;
   if (run.listing.open && !start_invalid_list_pass(run.listing, report_kind, *tallies, run.references))
     ok = fail_reference_file(run);
-  if (run.invalid_records.wanted) start_invalid_record_pass(run.invalid_records, report_kind, *tallies);
+  const bool count_invalid_records = run.invalid_records.wanted;
+  if (count_invalid_records) start_invalid_record_pass(run.invalid_records, report_kind, *tallies);
 
   // The line after the marker is dropped unread; a file that ends there
   // leaves a section without records.
@@ -154,7 +155,7 @@ int run_report_pass(run_state& run, char report_kind) {
       }
       walk_record(*tallies, input.line);
       if (run.listing.open) list_invalid_values(run.listing, *tallies, input.line, input.line_number);
-      if (run.invalid_records.wanted) count_invalid_record(run.invalid_records, *tallies, input.line);
+      if (count_invalid_records) count_invalid_record(run.invalid_records, *tallies, input.line);
     }
   }
   finish_record_walk(*tallies);
