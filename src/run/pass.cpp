@@ -81,13 +81,6 @@ int check_compared_state(run_state& run) {
   return 0;
 }
 
-// The invalid values of a record just walked: listed, and the record
-// counted when it holds one, as the run asks.
-[[gnu::noinline]] void look_at_record(run_state& run, const tally_store& tallies) {
-  if (run.listing.open) list_invalid_values(run.listing, tallies, run.input.line, run.input.line_number);
-  if (run.invalid_records.wanted) count_invalid_record(run.invalid_records, tallies, run.input.line);
-}
-
 }  // namespace
 
 // Only regular files and folders have an identity: writing a report to a
@@ -138,9 +131,10 @@ int run_report_pass(run_state& run, char report_kind) {
   int ok = 1;
   if (run.listing.open && !start_invalid_list_pass(run.listing, report_kind, *tallies, run.references))
     ok = fail_reference_file(run);
-  if (run.invalid_records.wanted) start_invalid_record_pass(run.invalid_records, report_kind, *tallies);
+  const bool count_invalid_records = run.invalid_records.wanted;
+  if (count_invalid_records) start_invalid_record_pass(run.invalid_records, report_kind, *tallies);
   // One test per record for both, so that a plain run pays for neither.
-  const bool look_at_invalid_values = run.listing.open || run.invalid_records.wanted;
+  const bool look_at_invalid_values = run.listing.open || count_invalid_records;
 
   // The line after the marker is dropped unread; a file that ends there
   // leaves a section without records.
@@ -162,7 +156,10 @@ int run_report_pass(run_state& run, char report_kind) {
         }
       }
       walk_record(*tallies, input.line);
-      if (look_at_invalid_values) look_at_record(run, *tallies);
+      if (look_at_invalid_values) {
+        if (run.listing.open) list_invalid_values(run.listing, *tallies, input.line, input.line_number);
+        if (count_invalid_records) count_invalid_record(run.invalid_records, *tallies, input.line);
+      }
     }
   }
   finish_record_walk(*tallies);
