@@ -1,6 +1,7 @@
 // The frequency tables (--tables) of the built program: every row against
-// the report text it stands for, the sums of each section, CSV quoting, and
-// the names and failures of the tables file and of the overview page.
+// the report text it stands for, the sums of each section, CSV quoting, the
+// names and failures of the tables file and of the overview page, and the
+// page's count of the records that hold an invalid value.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -351,6 +352,58 @@ TEST(TablesAndOverview, AFailedRunLeavesNeitherAndOldOnesUnchanged) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(dir.file("tables.csv")).rfind("report,element,title,row,value,label,frequency\n", 0), 0u);
   EXPECT_EQ(read_file(dir.file("page.html")).rfind("<!DOCTYPE html>", 0), 0u);
+}
+
+// The definitions of a term on the page, in its order (one per report).
+std::vector<std::string> find_definitions(const std::string& page, const std::string& term) {
+  std::vector<std::string> found;
+  const std::string start = ">" + term + "</dt><dd>";
+  for (size_t at = page.find(start); at != std::string::npos; at = page.find(start, at + 1)) {
+    size_t from = at + start.size();
+    found.push_back(page.substr(from, page.find("</dd>", from) - from));
+  }
+  return found;
+}
+
+TEST(Overview, CountsTheRecordsThatHoldAnInvalidValueWithOrWithoutTheListing) {
+  scratch_dir dir;
+  write_reference_files(dir.path);
+  std::string clean = blank_record('F');
+  put_at(clean, 1, "22202409");
+  std::string two = clean, code = clean, date = clean;
+  put_at(two, 9, "2a,01");     // county code, not a number
+  put_at(two, 42, "7");        // and element 7, not an allowed code: one record
+  put_at(code, 42, "7");
+  put_at(date, 34, "2024AB01");  // element 6, not a date
+  const std::vector<std::string> foster_care = {
+      clean, two, code, date,
+      code.substr(0, 41),  // a short line that ends before the invalid code
+      code.substr(0, 42),  // one that ends with it
+      two.substr(0, 20),   // one that ends after the invalid county code
+  };
+  std::string a = blank_record('A');
+  put_at(a, 1, "22202409");
+  std::string late = a;
+  put_at(late, 22, "209912");  // element 5, after the run date
+  std::string input = "@FC\ndropped\n";
+  for (const std::string& r : foster_care) input += r + "\n";
+  input += "$AD\ndropped\n" + late + "\n" + a + "\n" + late + "\n#END\n";
+  write_file(dir.file("input.txt"), input);
+  for (bool listing : {false, true}) {
+    SCOPED_TRACE(listing ? "with the listing" : "without the listing");
+    std::vector<std::string> args = {"--overview", "page.html", "input.txt", "fc.txt", "ad.txt"};
+    if (listing) args.insert(args.end(), {"--invalid-list", "list.csv"});
+    program_result r = run_program_args(dir.path, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string whole = read_file(dir.file("page.html"));
+    const std::string page = whole.substr(whole.find("<section"));  // the reports, not the page's header
+    EXPECT_EQ(find_definitions(page, "Records with an invalid value"),
+              (std::vector<std::string>{"5 (71.4% of records)", "2 (66.7% of records)"}));
+    std::vector<std::string> invalid = find_definitions(page, "Invalid values");
+    ASSERT_EQ(invalid.size(), 2u);
+    EXPECT_EQ(invalid[0].substr(0, 2), "6 ");
+    EXPECT_EQ(invalid[1].substr(0, 2), "2 ");
+  }
 }
 
 TEST(TablesAndOverview, AnOpenFailureEndsTheRunBeforeAnyReport) {
