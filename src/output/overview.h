@@ -1,7 +1,8 @@
 // The overview page: one self-contained HTML page (inline CSS and SVG, no
 // script, nothing fetched) that shows, for every section of both reports,
-// how many records hold a valid value, none, or an invalid one, with the
-// sections of the highest invalid share listed first.
+// how many records hold a valid value, none, or an invalid one, with each
+// report's totals and the sections of the highest invalid and not reported
+// shares listed first.
 #pragma once
 
 #include <string>
