@@ -213,6 +213,8 @@ def check_links(name, doc):
         href = a.get("href", "")
         check(href.startswith("#") and href[1:] in ids, f"{name}: a link to {href!r}, which the page lacks")
     for section in doc.iter("section"):
+        if text_of(section.find("h2")) not in (report + " report" for report in REPORTS):
+            continue  # the verdict's banner
         nav = section.find("nav")
         targets = [a.get("href") for a in nav.iter("a")] if nav is not None else []
         check("#F" in targets and "#A" in targets, f"{name}: a report's links do not reach both reports")
