@@ -178,15 +178,6 @@ long long read_whole_line(std::FILE* stream, char** buffer, std::size_t* capacit
   return static_cast<long long>(length);
 }
 
-// --- Report files ---
-
-void empty_open_stream(std::FILE* stream) {
-  int fd = stream ? _fileno(stream) : -1;
-  if (fd >= 0 && _chsize_s(fd, 0) != 0) {
-    // nothing more can be done; the exit status still tells the failure
-  }
-}
-
 // --- Names ---
 
 namespace {
