@@ -32,6 +32,7 @@ long long get_block(input_file& reader) {
 bool fill_block(input_file& reader) {
   reader.begin = reader.end = 0;
   reader.next_nul = 0;
+  reader.nul_searched = false;
   if (reader.at_end || reader.failed) return false;
   // The digest may still be reading the block about to be let go.
   if (reader.digest) wait_for_sha256_worker(reader.digest);
@@ -40,14 +41,8 @@ bool fill_block(input_file& reader) {
     reader.end = static_cast<size_t>(got);
     reader.bytes_read += got;
     if (reader.digest) hand_to_sha256_worker(reader.digest, reader.block, reader.end);
-    const void* nul = std::memchr(reader.block, '\0', reader.end);
-    reader.next_nul = nul ? static_cast<size_t>(static_cast<const char*>(nul) - reader.block) : reader.end;
-    // A page the file lost before the search reached it shows now; one lost
-    // later shows when the pass asks whether the reading failed.
-    if (reader.mapping && mapped_window_lost(reader.mapping)) {
-      reader.failed = true;
-      return false;
-    }
+    // A page the file lost shows when the pass asks whether the reading
+    // failed; the lines read from it meanwhile are counted for nothing.
     return true;
   }
   if (got == 0) {
@@ -60,7 +55,8 @@ bool fill_block(input_file& reader) {
 
 // The offset of the first NUL in the block at or after `from`.
 size_t find_block_nul(input_file& reader, size_t from) {
-  if (reader.next_nul < from) {
+  if (reader.next_nul < from || !reader.nul_searched) {
+    reader.nul_searched = true;
     const void* nul = std::memchr(reader.block + from, '\0', reader.end - from);
     reader.next_nul = nul ? static_cast<size_t>(static_cast<const char*>(nul) - reader.block) : reader.end;
   }
@@ -97,6 +93,7 @@ int open_input_file(input_file& reader, const char* name, bool digest) {
   reader.fd = open_binary_file(name);
   if (reader.fd < 0) return 0;
   reader.mapping = start_mapped_reading(reader.fd);
+  reader.simd = choose_simd_level(read_environment_text("MORVEL_SIMD_LEVEL"), find_widest_simd_level());
   if (digest) reader.digest = start_sha256_worker();
   // A file that opens but cannot be read counts as one that cannot be opened.
   if (!fill_block(reader) && reader.failed) {
@@ -151,28 +148,70 @@ namespace {
   }
 }
 
-}  // namespace
+// Whether the n bytes at p hold a line feed or a NUL, at the reader's level.
+bool holds_line_end_or_nul(const input_file& reader, const char* p, size_t n) {
+  switch (reader.simd) {
+    case simd_level::avx2:
+      if constexpr (MORVEL_HAVE_AVX2) return holds_line_end_or_nul_avx2(p, n);
+      [[fallthrough]];
+    case simd_level::sse2:
+      if constexpr (MORVEL_HAVE_SSE2) return holds_line_end_or_nul_sse2(p, n);
+      [[fallthrough]];
+    default:
+      return holds_line_end_or_nul_scalar(p, n);
+  }
+}
 
-bool read_next_line(input_file& reader) {
-  // Most lines lie wholly in the block, with no NUL byte before their end.
+// Hands out the line of `length` characters (its line end not counted)
+// starting at p in the block, its line feed at p[full].
+void take_block_line(input_file& reader, const char* p, size_t length, size_t full) {
+  reader.begin += full + 1;
+  reader.usual_line_end = full;
+  reader.line.data = p;
+  reader.line.length = static_cast<int>(length);
+  ++reader.line_number;
+  reader.first_char = length > 0 ? p[0] : 0;
+}
+
+// The kept length of a line of `full` characters up to its line feed.
+size_t find_kept_length(const char* p, size_t full) {
+  size_t length = full;
+  if (length > 0 && p[length - 1] == '\r') --length;
+  return length > static_cast<size_t>(record_keep) ? static_cast<size_t>(record_keep) : length;
+}
+
+// A line that does not end where the line before it did: its line feed
+// searched for. Kept out of read_next_line, whose usual case then needs few
+// registers.
+[[gnu::noinline]] bool read_line_searched(input_file& reader) {
   size_t start = reader.begin;
   if (start < reader.end) {
     const char* p = reader.block + start;
     if (const char* nl = static_cast<const char*>(std::memchr(p, '\n', reader.end - start))) {
-      size_t length = static_cast<size_t>(nl - p);
-      if (length > 0 && p[length - 1] == '\r') --length;
-      if (length > static_cast<size_t>(record_keep)) length = record_keep;
-      if (reader.next_nul >= start + length) {
-        reader.begin = start + static_cast<size_t>(nl - p) + 1;
-        reader.line.data = p;
-        reader.line.length = static_cast<int>(length);
-        ++reader.line_number;
-        reader.first_char = length > 0 ? p[0] : 0;
+      size_t full = static_cast<size_t>(nl - p);
+      size_t length = find_kept_length(p, full);
+      if (find_block_nul(reader, start) >= start + length) {
+        take_block_line(reader, p, length, full);
         return true;
       }
     }
   }
   return read_line_across_blocks(reader);
+}
+
+}  // namespace
+
+bool read_next_line(input_file& reader) {
+  // Most lines lie wholly in the block, with no NUL byte before their end,
+  // and end where the line before them did.
+  size_t start = reader.begin;
+  size_t guess = reader.usual_line_end;
+  const char* p = reader.block + start;
+  if (guess > 0 && guess < reader.end - start && p[guess] == '\n' && !holds_line_end_or_nul(reader, p, guess)) {
+    take_block_line(reader, p, find_kept_length(p, guess), guess);
+    return true;
+  }
+  return read_line_searched(reader);
 }
 
 bool input_read_failed(const input_file& reader) {

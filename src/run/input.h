@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "tally/field.h"
+#include "tally/simd.h"
 
 // Characters of a line that are kept for its fields; the rest of a longer
 // line is passed over (no field reaches past offset 197).
@@ -39,9 +40,16 @@ struct input_file {
   bool at_end = false;
   bool failed = false;
   // Offset of the first NUL byte in the block at or after the line being
-  // read (end when there is none): the block is searched once, not each
-  // line on its own. Lines are read forward, so it only moves on.
+  // read (end when there is none), searched for when a line is not found
+  // where the line before it ended; lines are read forward, so it only
+  // moves on.
   size_t next_nul = 0;
+  bool nul_searched = false;  // whether next_nul has been searched for
+  // Where the last line read in a block had its line feed, counted from the
+  // line's start (0 before one): the lines of a data file are mostly of one
+  // length, so the next line is first looked for there. The check's level.
+  size_t usual_line_end = 0;
+  simd_level simd = simd_level::scalar;
   char carry[record_keep + 1];
   // The digest of every byte read, when one is asked for, made beside the
   // run; the count of bytes read.

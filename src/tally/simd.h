@@ -7,6 +7,7 @@
 // the platform layer where the build target picks the code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -101,6 +102,70 @@ MORVEL_AVX2_TARGET inline unsigned find_bad_bytes32_avx2(const unsigned char* p,
   return ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(in_range, blank)));
 #else
   return find_bad_bytes16_sse2(p, low, span) | find_bad_bytes16_sse2(q, low + 16, span + 16) << 16;
+#endif
+}
+
+// Whether the n bytes at p hold a line feed or a NUL: the check of a line
+// whose end is where the previous line's was. Every level reads only the n
+// bytes.
+inline bool holds_line_end_or_nul_scalar(const char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] == '\n' || p[i] == '\0') return true;
+  return false;
+}
+
+// A byte is a line feed or a NUL when the smaller of it and it ^ '\n' is 0.
+// The chunks are taken two at a time, then the one or two left before the
+// last chunk, which ends at p + n.
+inline bool holds_line_end_or_nul_sse2(const char* p, std::size_t n) {
+#if MORVEL_HAVE_SSE2
+  if (n < 16) return holds_line_end_or_nul_scalar(p, n);
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  auto least_of = [&](const char* q) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    return _mm_min_epu8(x, _mm_xor_si128(x, line_feed));
+  };
+  const char* last = p + n - 16;
+  __m128i least = least_of(last);
+  const char* q = p;
+  for (; q + 32 <= last; q += 32) least = _mm_min_epu8(least, _mm_min_epu8(least_of(q), least_of(q + 16)));
+  if (q < last) {
+    least = _mm_min_epu8(least, least_of(q));
+    if (q + 16 < last) least = _mm_min_epu8(least, least_of(q + 16));
+  }
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(least, _mm_setzero_si128())) != 0;
+#else
+  return holds_line_end_or_nul_scalar(p, n);
+#endif
+}
+
+#if MORVEL_HAVE_AVX2
+// least = the bytewise smaller of least and the 32 bytes at q and each
+// of them ^ '\n'.
+MORVEL_AVX2_TARGET inline void take_least_line_byte_avx2(__m256i& least, const char* q) {
+  __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+  least = _mm256_min_epu8(least, _mm256_min_epu8(x, _mm256_xor_si256(x, _mm256_set1_epi8('\n'))));
+}
+#endif
+
+MORVEL_AVX2_TARGET inline bool holds_line_end_or_nul_avx2(const char* p, std::size_t n) {
+#if MORVEL_HAVE_AVX2
+  if (n < 32) return holds_line_end_or_nul_sse2(p, n);
+  const char* last = p + n - 32;
+  __m256i least = _mm256_set1_epi8(-1);
+  take_least_line_byte_avx2(least, last);
+  const char* q = p;
+  for (; q + 64 <= last; q += 64) {
+    take_least_line_byte_avx2(least, q);
+    take_least_line_byte_avx2(least, q + 32);
+  }
+  if (q < last) {
+    take_least_line_byte_avx2(least, q);
+    if (q + 32 < last) take_least_line_byte_avx2(least, q + 32);
+  }
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi8(least, _mm256_setzero_si256())) != 0;
+#else
+  return holds_line_end_or_nul_sse2(p, n);
 #endif
 }
 

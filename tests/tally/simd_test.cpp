@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "support/run_support.h"
 
@@ -59,6 +60,32 @@ TEST(Simd, DateWindowAgreesWithTheScalarLoop) {
   EXPECT_EQ(w.sums[1], 3 + 256 * 7);
   EXPECT_EQ(w.sums[2], 2001 * 128);
   EXPECT_EQ(w.sums[3], 1999 * 128);
+}
+
+// The line check at each level the processor runs agrees with the plain
+// loop on every length up to past two AVX2 chunks and on longer ones, with
+// a line feed or a NUL at each place in turn (the first and last byte, the
+// edges of the chunks) or none; no level reads past the n bytes (the text
+// ends at the end of its own allocation, which ASan watches).
+TEST(Simd, LineEndCheckAgreesWithThePlainLoop) {
+  std::mt19937 random(17);
+  const std::size_t lengths[] = {0, 1, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 95, 96, 97, 110, 111, 196, 197, 255, 256, 300};
+  const char marks[] = {'\n', '\0'};
+  for (std::size_t n : lengths)
+    for (std::size_t at = 0; at <= n; ++at)  // at == n: no mark
+      for (char mark : marks) {
+        std::vector<char> text(n);
+        for (char& c : text) c = "ab \r\t\x0b\x09\x80\xff\x0a\x01"[random() % 10];
+        for (char& c : text)
+          if (c == '\n') c = '\x0b';
+        if (at < n) text[at] = mark;
+        const bool expected = at < n;
+        ASSERT_EQ(holds_line_end_or_nul_scalar(text.data(), n), expected) << n << " " << at;
+        ASSERT_EQ(holds_line_end_or_nul_sse2(text.data(), n), expected) << n << " " << at;
+        if (find_widest_simd_level() == simd_level::avx2) {
+          ASSERT_EQ(holds_line_end_or_nul_avx2(text.data(), n), expected) << n << " " << at;
+        }
+      }
 }
 
 // The switch of the tests picks a level, never one wider than what the
