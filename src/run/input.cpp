@@ -148,20 +148,6 @@ namespace {
   }
 }
 
-// Whether the n bytes at p hold a line feed or a NUL, at the reader's level.
-bool holds_line_end_or_nul(const input_file& reader, const char* p, size_t n) {
-  switch (reader.simd) {
-    case simd_level::avx2:
-      if constexpr (MORVEL_HAVE_AVX2) return holds_line_end_or_nul_avx2(p, n);
-      [[fallthrough]];
-    case simd_level::sse2:
-      if constexpr (MORVEL_HAVE_SSE2) return holds_line_end_or_nul_sse2(p, n);
-      [[fallthrough]];
-    default:
-      return holds_line_end_or_nul_scalar(p, n);
-  }
-}
-
 // Hands out the line of `length` characters (its line end not counted)
 // starting at p in the block, its line feed at p[full].
 void take_block_line(input_file& reader, const char* p, size_t length, size_t full) {
@@ -201,17 +187,45 @@ size_t find_kept_length(const char* p, size_t full) {
 
 }  // namespace
 
-bool read_next_line(input_file& reader) {
-  // Most lines lie wholly in the block, with no NUL byte before their end,
-  // and end where the line before them did.
+namespace {
+
+// Takes the next line when it ends where the line before it did, lies
+// wholly in the block and holds no NUL, checked with `holds`.
+template <bool (*Holds)(const char*, size_t)>
+inline bool take_usual_line(input_file& reader) {
   size_t start = reader.begin;
   size_t guess = reader.usual_line_end;
   const char* p = reader.block + start;
-  if (guess > 0 && guess < reader.end - start && p[guess] == '\n' && !holds_line_end_or_nul(reader, p, guess)) {
-    take_block_line(reader, p, find_kept_length(p, guess), guess);
-    return true;
+  if (guess == 0 || guess >= reader.end - start || p[guess] != '\n' || Holds(p, guess)) return false;
+  take_block_line(reader, p, find_kept_length(p, guess), guess);
+  return true;
+}
+
+// The same compiled for AVX2 whole, for the AVX2 check.
+template <bool (*Holds)(const char*, size_t)>
+[[gnu::noinline]] MORVEL_AVX2_FLATTEN bool take_usual_line_avx2(input_file& reader) {
+  return take_usual_line<Holds>(reader);
+}
+
+bool take_usual_line_at_level(input_file& reader) {
+  switch (reader.simd) {
+    case simd_level::avx2:
+      if constexpr (MORVEL_HAVE_AVX2) return take_usual_line_avx2<holds_line_end_or_nul_avx2>(reader);
+      [[fallthrough]];
+    case simd_level::sse2:
+      if constexpr (MORVEL_HAVE_SSE2) return take_usual_line<holds_line_end_or_nul_sse2>(reader);
+      [[fallthrough]];
+    default:
+      return take_usual_line<holds_line_end_or_nul_scalar>(reader);
   }
-  return read_line_searched(reader);
+}
+
+}  // namespace
+
+bool read_next_line(input_file& reader) {
+  // Most lines lie wholly in the block, with no NUL byte before their end,
+  // and end where the line before them did.
+  return take_usual_line_at_level(reader) || read_line_searched(reader);
 }
 
 bool input_read_failed(const input_file& reader) {
