@@ -216,7 +216,9 @@ bool take_usual_line_at_level(input_file& reader) {
       if constexpr (MORVEL_HAVE_SSE2) return take_usual_line<holds_line_end_or_nul_sse2>(reader);
       [[fallthrough]];
     default:
-      return take_usual_line<holds_line_end_or_nul_scalar>(reader);
+      // Plain code searches each line: the C library's search beats a loop
+      // over the line's bytes.
+      return false;
   }
 }
 
