@@ -281,10 +281,11 @@ int start_invalid_list_pass(invalid_listing& listing, char report_kind, tally_st
   return 1;
 }
 
-void list_invalid_values(invalid_listing& listing, const tally_store& store, line_text record, long long line_number) {
+bool list_invalid_values(invalid_listing& listing, const tally_store& store, line_text record, long long line_number) {
   invalid_field fields[invalid_field_limit];
   int count = find_invalid_fields(listing, store, record, fields);
   if (count) add_rows(listing, record, fields, count, line_number);
+  return count != 0;
 }
 
 int ready_invalid_list(invalid_listing& listing) {
@@ -310,6 +311,8 @@ void start_invalid_record_pass(invalid_record_counter& counter, char report_kind
   counter.report = report_kind == 'F' ? 0 : 1;
   set_up_invalid_checks(*counter.checks, report_kind, store);
 }
+
+void count_listed_record(invalid_record_counter& counter) { ++counter.records[counter.report]; }
 
 void count_invalid_record(invalid_record_counter& counter, const tally_store& store, line_text record) {
   if (holds_invalid_value(*counter.checks, store, record)) ++counter.records[counter.report];

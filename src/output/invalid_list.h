@@ -68,8 +68,9 @@ int start_invalid_list_pass(invalid_listing& listing, char report_kind, tally_st
                             reference_data& references);
 
 // Lists the invalid values of a record just walked into `store` (line
-// `line_number` of the input file) of the pass under way.
-void list_invalid_values(invalid_listing& listing, const tally_store& store, line_text record, long long line_number);
+// `line_number` of the input file) of the pass under way. True when the
+// record holds one.
+bool list_invalid_values(invalid_listing& listing, const tally_store& store, line_text record, long long line_number);
 
 // Hands every row to the file before the run's outputs are put in place.
 // Returns 0 when that fails (the listing is then dropped); 1 when no listing
@@ -100,6 +101,9 @@ void want_invalid_record_counts(invalid_record_counter& counter);
 // Readies the counter for a pass of the report kind whose tallies are in
 // `store` (which then logs the invalid codes it meets).
 void start_invalid_record_pass(invalid_record_counter& counter, char report_kind, tally_store& store);
+
+// Counts a record that the listing found to hold an invalid value.
+void count_listed_record(invalid_record_counter& counter);
 
 // Counts a record just walked into `store` when it holds an invalid value.
 void count_invalid_record(invalid_record_counter& counter, const tally_store& store, line_text record);

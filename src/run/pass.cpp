@@ -157,8 +157,12 @@ int run_report_pass(run_state& run, char report_kind) {
       }
       walk_record(*tallies, input.line);
       if (look_at_invalid_values) {
-        if (run.listing.open) list_invalid_values(run.listing, *tallies, input.line, input.line_number);
-        if (count_invalid_records) count_invalid_record(run.invalid_records, *tallies, input.line);
+        // With a listing, its own search tells whether the record holds an
+        // invalid value; the counter searches only when there is none.
+        if (!run.listing.open)
+          count_invalid_record(run.invalid_records, *tallies, input.line);
+        else if (list_invalid_values(run.listing, *tallies, input.line, input.line_number) && count_invalid_records)
+          count_listed_record(run.invalid_records);
       }
     }
   }
