@@ -195,17 +195,12 @@ void check_tables_against_reports(const std::string& dir, bool adoption_written)
 }
 
 TEST(Tables, EveryRowEqualsTheReportsOnGeneratedAndSampleData) {
-  std::vector<std::string> sources = {std::string(MORVEL_SOURCE_DIR) + "/tests/data/generated",
-                                      std::string(MORVEL_SOURCE_DIR) + "/examples"};
-  const std::string shared = MORVEL_SHARED_CASES;
-  for (const std::string& name : list_dir(shared))
-    if (file_exists(shared + "/" + name + "/input.txt")) sources.push_back(shared + "/" + name);
+  const std::vector<std::string> sources = list_input_folders();
   int checked = 0;
   for (const std::string& src : sources) {
     SCOPED_TRACE(src);
     scratch_dir dir;
-    for (const char* f : {"input.txt", "elements_race", "county_names"})
-      write_file(dir.file(f), read_file(src + "/" + f));
+    copy_input_folder(src, dir.path);
     program_result r = run_program_args(dir.path, {"--tables", "tables.csv", "input.txt", "fc.txt", "ad.txt"});
     if (r.status != 0 || !file_exists(dir.file("fc.txt"))) {
       // A case made to fail leaves no tables.

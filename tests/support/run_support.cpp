@@ -156,6 +156,20 @@ bool faketime_usable() {
   return std::system("command -v faketime >/dev/null 2>&1") == 0;
 }
 
+std::vector<std::string> list_input_folders() {
+  std::vector<std::string> folders = {std::string(MORVEL_SOURCE_DIR) + "/tests/data/generated",
+                                      std::string(MORVEL_SOURCE_DIR) + "/examples"};
+  const std::string shared = MORVEL_SHARED_CASES;
+  for (const std::string& name : list_dir(shared))
+    if (file_exists(shared + "/" + name + "/input.txt")) folders.push_back(shared + "/" + name);
+  return folders;
+}
+
+void copy_input_folder(const std::string& folder, const std::string& dir) {
+  for (const char* f : {"input.txt", "elements_race", "county_names"})
+    write_file(dir + "/" + f, read_file(folder + "/" + f));
+}
+
 void write_reference_files(const std::string& dir) {
   std::string titles;
   for (int n = 1; n <= 66; ++n) {

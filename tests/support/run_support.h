@@ -86,6 +86,13 @@ extern const char case_clock[];
 // the form "Title of F 03" and a few counties of state 22.
 void write_reference_files(const std::string& dir);
 
+// The folders whose input.txt, elements_race and county_names the
+// whole-file tests run on: the generated data, the examples and every
+// worked case that has an input.
+std::vector<std::string> list_input_folders();
+// Copies a folder's input.txt, elements_race and county_names into `dir`.
+void copy_input_folder(const std::string& folder, const std::string& dir);
+
 // A fixture whose tests run in a scratch working folder holding the
 // reference files; the working folder before is the working folder after.
 class scratch_folder_fixture : public ::testing::Test {
