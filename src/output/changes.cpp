@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "output/csv.h"
+#include "report/header.h"
 
 namespace {
 
-const char* report_title(char kind) { return kind == 'F' ? "Foster Care" : "Adoption"; }
 
 std::string count_text(bool present, long long count) { return present ? std::to_string(count) : std::string(); }
 

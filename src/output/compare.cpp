@@ -8,6 +8,7 @@
 
 #include "output/utf8.h"
 #include "report/format.h"
+#include "report/header.h"
 
 namespace {
 
@@ -95,12 +96,10 @@ struct summary_reader {
   bool read_report(const json& r, const std::string& where, kept_report* report) {
     std::string name;
     if (!read_text(r, "report", where, &name)) return false;
-    if (name == "Foster Care")
-      report->kind = 'F';
-    else if (name == "Adoption")
-      report->kind = 'A';
-    else
-      return fail(where + "report");
+    report->kind = 0;
+    for (char kind : report_kinds)
+      if (name == report_title(kind)) report->kind = kind;
+    if (!report->kind) return fail(where + "report");
     if (!read_text(r, "state", where, &report->state) ||
         !read_text(r, "report_period", where, &report->report_period) ||
         !read_count(r, "records", where, &report->records))

@@ -9,6 +9,7 @@
 
 #include "output/output_file.h"
 #include "output/utf8.h"
+#include "report/header.h"
 
 namespace {
 
@@ -56,8 +57,6 @@ const char verdict_style[] =
 constexpr long long bar_width = 1000;
 constexpr long long least_part = 4;
 
-const char* const report_titles[2] = {"Foster Care", "Adoption"};
-const char report_letters[2] = {'F', 'A'};
 
 bool is_noncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
 
@@ -98,7 +97,7 @@ void append_percent(std::string* out, long long part, long long whole) {
 
 // The anchor of a section's row: "F-08a", "A-07-races".
 std::string row_id(int report, std::string_view label, bool race_summary) {
-  std::string id(1, report_letters[report]);
+  std::string id(1, report_kinds[report]);
   id += '-';
   id += label;
   if (race_summary) id += "-races";
@@ -153,7 +152,7 @@ void append_verdict(std::string* out, const verdict& judged, const std::string& 
       out->append("<li>");
       append_level(out, level);
       out->append(" <a href=\"#");
-      out->append(check.section ? row_id(check.report, *check.section) : std::string(1, report_letters[check.report]));
+      out->append(check.section ? row_id(check.report, *check.section) : std::string(1, report_kinds[check.report]));
       out->append("\">");
       append_html_text(out, describe_place(check), overview_title_limit);
       out->append("</a>: ");
@@ -318,7 +317,7 @@ void append_most_blank_sections(std::string* out, int report, const report_summa
 
 // The two top tables side by side, where the page is wide enough.
 void append_top_tables(std::string* out, int report, const report_summary& r) {
-  const std::string letter(1, report_letters[report]);
+  const std::string letter(1, report_kinds[report]);
   out->append("<div class=\"tops\"><div id=\"").append(letter).append("-invalid\">\n");
   append_worst_sections(out, report, r);
   out->append("</div><div id=\"").append(letter).append("-blank\">\n");
@@ -337,7 +336,7 @@ void append_file_totals(std::string* out, int report, const report_summary& r, l
       values += s.total;
       invalid += s.invalid;
     }
-  out->append("<dl id=\"").append(1, report_letters[report]).append("-totals\"><dt>Values counted</dt><dd>");
+  out->append("<dl id=\"").append(1, report_kinds[report]).append("-totals\"><dt>Values counted</dt><dd>");
   append_number(out, values);
   out->append("</dd><dt>Invalid values</dt><dd>");
   append_number(out, invalid);
@@ -368,8 +367,8 @@ std::vector<report_part> find_report_parts(const overview_facts& facts, int repo
 void append_part_links(std::string* out, const overview_facts& facts) {
   out->append("<nav class=\"parts\" aria-label=\"Parts of both reports\">");
   for (int report = 0; report < 2; ++report) {
-    const std::string letter(1, report_letters[report]);
-    out->append("<span><a href=\"#").append(letter).append("\">").append(report_titles[report]).append("</a>");
+    const std::string letter(1, report_kinds[report]);
+    out->append("<span><a href=\"#").append(letter).append("\">").append(report_title(report_kinds[report])).append("</a>");
     std::vector<report_part> parts = find_report_parts(facts, report);
     if (parts.empty()) out->append("(no report)");
     for (const report_part& part : parts)
@@ -462,14 +461,14 @@ void append_comparison(std::string* out, const summary_comparison& comparison, c
 
 void append_report(std::string* out, const overview_facts& facts, int report, const section_marks& marks) {
   const report_summary* r = facts.reports[report];
-  out->append("<section aria-labelledby=\"").append(1, report_letters[report]).append("\">\n<h2 id=\"");
-  out->append(1, report_letters[report]).append("\">").append(report_titles[report]).append(" report</h2>\n");
+  out->append("<section aria-labelledby=\"").append(1, report_kinds[report]).append("\">\n<h2 id=\"");
+  out->append(1, report_kinds[report]).append("\">").append(report_title(report_kinds[report])).append(" report</h2>\n");
   append_part_links(out, facts);
   if (!r || !r->written) {
     out->append("<p>The input file holds no ").append(report == 0 ? "foster care" : "adoption");
     out->append(" section; no report was written.</p>\n");
     const report_change* gone =
-        facts.comparison ? find_report_change(*facts.comparison, report_letters[report]) : nullptr;
+        facts.comparison ? find_report_change(*facts.comparison, report_kinds[report]) : nullptr;
     if (gone && gone->where == presence::then_only) {
       out->append("<p>The previous summary holds ").append(report == 0 ? "a foster care" : "an adoption");
       out->append(" report of ");
@@ -493,14 +492,14 @@ void append_report(std::string* out, const overview_facts& facts, int report, co
   append_file_totals(out, report, *r, facts.invalid_records[report]);
   out->append("</div>\n");
   const report_change* compared =
-      facts.comparison ? find_report_change(*facts.comparison, report_letters[report]) : nullptr;
+      facts.comparison ? find_report_change(*facts.comparison, report_kinds[report]) : nullptr;
   if (facts.comparison) {
-    out->append("<div id=\"").append(1, report_letters[report]).append("-changes\">\n");
+    out->append("<div id=\"").append(1, report_kinds[report]).append("-changes\">\n");
     append_comparison(out, *facts.comparison, compared, report);
     out->append("</div>\n");
   }
   append_top_tables(out, report, *r);
-  out->append("<h3 id=\"").append(1, report_letters[report]).append("-sections\">Every section</h3>\n");
+  out->append("<h3 id=\"").append(1, report_kinds[report]).append("-sections\">Every section</h3>\n");
   out->append(
       "<table class=\"sections\"><thead><tr><th scope=\"col\">Element</th>"
       "<th scope=\"col\">Title</th><th scope=\"col\">Valid / not reported / invalid</th>"

@@ -286,7 +286,6 @@ int read_measure(std::string_view text) {
   return -1;
 }
 
-const char* report_title(char report) { return report == 'F' ? "Foster Care" : "Adoption"; }
 
 // Why a measure does not apply to a section that exists.
 const char* explain_measure(rule_measure measure) {

@@ -8,6 +8,7 @@
 
 #include "output/utf8.h"
 #include "platform/platform.h"
+#include "report/header.h"
 
 namespace {
 
@@ -70,8 +71,6 @@ std::string format_hex(const unsigned char* bytes, size_t count) {
   return hex;
 }
 
-const char* const report_names[2] = {"Foster Care", "Adoption"};
-
 // Every rule with what it was judged on, and the verdict.
 json build_rules(const verdict& judged, std::string_view rules_name) {
   json rules = json::array();
@@ -81,7 +80,7 @@ json build_rules(const verdict& judged, std::string_view rules_name) {
     for (const rule_check& check : judged.checks) {
       if (check.judged != &r) continue;
       broken = broken || check.broken;
-      checks.push_back({{"report", report_names[check.report]},
+      checks.push_back({{"report", report_title(report_kinds[check.report])},
                         {"element", check.section ? text_of(check.section->label) : json(nullptr)},
                         {"title", check.section ? text_of(check.section->title) : json(nullptr)},
                         {"count", r.measure == rule_measure::shift ? json(nullptr) : json(check.count)},
@@ -93,7 +92,7 @@ json build_rules(const verdict& judged, std::string_view rules_name) {
     }
     json out;
     out["line"] = r.line;
-    out["report"] = r.report == '*' ? "*" : report_names[r.report == 'F' ? 0 : 1];
+    out["report"] = r.report == '*' ? "*" : report_title(r.report);
     out["element"] = text_of(r.element_text);
     out["measure"] = rule_measure_name(r.measure);
     out["limit"] = (r.limit.at_least ? "min " : "") + r.limit.text;
@@ -172,7 +171,7 @@ std::string run_summary::build_text(const summary_facts& facts) const {
   json reports = json::array();
   for (const report& r : reports_) {
     json out;
-    out["report"] = r.kind == 'F' ? "Foster Care" : "Adoption";
+    out["report"] = report_title(r.kind);
     out["file"] = text_of(facts.report_names[r.kind == 'F' ? 0 : 1]);
     out["state"] = text_of(r.state);
     out["report_period"] = text_of(r.report_period);

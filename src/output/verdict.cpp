@@ -3,11 +3,10 @@
 #include <utility>
 
 #include "report/format.h"
+#include "report/header.h"
 
 namespace {
 
-const char* const report_titles[2] = {"Foster Care", "Adoption"};
-const char report_letters[2] = {'F', 'A'};
 constexpr rule_level levels[] = {rule_level::fail, rule_level::warn};
 
 // How closely a rule names what it judges: (report, element) over
@@ -22,7 +21,7 @@ const rule* find_rule(const rule_set& rules, int report, const std::string& labe
   const rule* best = nullptr;
   for (const rule& r : rules.rules) {
     if (r.measure != measure || r.level != level) continue;
-    if (r.report != '*' && r.report != report_letters[report]) continue;
+    if (r.report != '*' && r.report != report_kinds[report]) continue;
     if (!r.element.empty() && r.element != label) continue;
     if (!best || specificity(r) > specificity(*best)) best = &r;
   }
@@ -190,7 +189,7 @@ verdict judge_rules(const rule_set& rules, const rule_figures& figures, const su
   v.rules = &rules;
   for (int report = 0; report < 2; ++report) {
     const report_figures& r = figures.find_report(report);
-    const report_change* compared = comparison ? find_report_change(*comparison, report_letters[report]) : nullptr;
+    const report_change* compared = comparison ? find_report_change(*comparison, report_kinds[report]) : nullptr;
     for (rule_level level : levels) {
       const rule* found = find_rule(rules, report, "", rule_measure::records, level);
       // A missing section has no records: only a minimum is judged on it.
@@ -254,7 +253,7 @@ std::string format_measured(const rule_check& check) {
 }
 
 std::string describe_place(const rule_check& check) {
-  std::string text = report_titles[check.report];
+  std::string text = report_title(report_kinds[check.report]);
   if (check.section) text.append(" ").append(check.section->label).append(" ").append(check.section->title);
   return text;
 }
@@ -267,7 +266,7 @@ std::string describe_finding(const rule_check& check) {
   text.append(" ").append(format_measured(check));
   text.append(r.limit.at_least ? (check.broken ? " < " : " >= ") : (check.broken ? " > " : " <= "));
   text.append(r.limit.text);
-  if (check.report_missing) text.append(" (the file holds no ").append(report_titles[check.report]).append(" section)");
+  if (check.report_missing) text.append(" (the file holds no ").append(report_title(report_kinds[check.report])).append(" section)");
   return text;
 }
 

@@ -45,7 +45,7 @@ void print_report_header(report_writer& out, char report_kind, const report_fact
   put_text(out, "\n\n\n\n");
   put_blanks(out, 18);
   put_text(out, "MORVEL ");
-  put_text(out, report_kind == 'F' ? "Foster Care" : "Adoption");
+  put_text(out, report_title(report_kind));
   put_text(out, "\n\n");
   put_blanks(out, 11);
   put_text(out, "Report Period Ending Date: ");
@@ -80,3 +80,5 @@ void print_element_heading(report_writer& out, char report_kind, int element_num
   put_text(out, "Frequency  Percentage  Cumulative Pct\n\n");
   start_table_section(out.rows, report_kind, label, out.text, false);
 }
+
+const char* report_title(char report_kind) { return report_kind == 'F' ? "Foster Care" : "Adoption"; }

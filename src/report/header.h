@@ -12,6 +12,11 @@ struct state_name {
 };
 extern const state_name state_names[52];
 
+// The reports, in the order a run writes them, by their kind letter.
+constexpr char report_kinds[2] = {'F', 'A'};
+// A report's name as its header shows it: "Foster Care" or "Adoption".
+const char* report_title(char report_kind);
+
 // The name of a state code, or null when the table has none.
 const char* find_state_name(int code);
 // The state as a report header shows it: the name of its code, or the

@@ -110,11 +110,11 @@ int run_report_pass(run_state& run, char report_kind) {
   const std::string& name = foster_care ? run.foster_care_report_name : run.adoption_report_name;
   output_file& report = run.report;
   input_file& input = run.input;
-  const char* report_title = foster_care ? "Foster Care" : "Adoption";
+  const char* title = report_title(report_kind);
 
   if (name.empty() || is_protected_report_name(run, name.c_str()) ||
       !open_output_file(report, name, in_place_emptied::at_open)) {
-    write_failure(run.err, std::string("\nUnable to open ") + report_title + " report file ",
+    write_failure(run.err, std::string("\nUnable to open ") + title + " report file ",
                   name, ".");
     return 0;
   }
@@ -183,7 +183,7 @@ int run_report_pass(run_state& run, char report_kind) {
   if (ok) {
     flush_report(writer);
     if (!commit_output_file(report)) {
-      write_failure(run.err, std::string("\nUnable to write ") + report_title + " report file ",
+      write_failure(run.err, std::string("\nUnable to write ") + title + " report file ",
                     name, ".");
       ok = 0;
     }
