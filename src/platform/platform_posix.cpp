@@ -175,7 +175,7 @@ long long map_next_window(mapped_reading* reading, const char** data, std::size_
   long long left = static_cast<long long>(st.st_size) - reading->offset;
   if (left == 0) return 0;
   std::size_t length = left < static_cast<long long>(size) ? static_cast<std::size_t>(left) : size;
-  void* window = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, reading->fd, static_cast<off_t>(reading->offset));
+  void* window = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, reading->fd, static_cast<off_t>(reading->offset));
   if (window == MAP_FAILED) return -1;
   std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(window);
   reading->slot->begin.store(begin);
