@@ -37,6 +37,18 @@
 
 enum class simd_level : unsigned char { scalar, sse2, avx2 };
 
+// Asks the processor to bring the cache line at p closer for a read soon;
+// a hint only, so p need not be a valid address.
+inline void prefetch_for_read(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p, 0, 3);
+#elif MORVEL_HAVE_SSE2
+  _mm_prefetch(static_cast<const char*>(p), _MM_HINT_T0);
+#else
+  (void)p;
+#endif
+}
+
 // The widest level this build has and the processor runs.
 inline simd_level find_widest_simd_level() {
 #if MORVEL_HAVE_AVX2

@@ -45,6 +45,7 @@ void create_tallies(tally_store& store, char report_kind, run_date today) {
   build_date_calendar(store.calendar, today);
   store.races = make_race_groups(report_kind);
   store.invalid_texts = invalid_text_log{};
+  store.invalid_lookups.count = 0;
   store.unlisted_codes = unlisted_code_log{};
   reset_code_ranges(store);
   for (const catalogue_entry& entry : find_catalogue(report_kind)) {
@@ -53,6 +54,7 @@ void create_tallies(tally_store& store, char report_kind, run_date today) {
   }
   for (value_tally& tally : store.value_tallies) {
     tally.invalid_log = &store.invalid_texts;
+    tally.lookups = &store.invalid_lookups;
     tally.calendar = &store.calendar;
   }
 }

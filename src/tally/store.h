@@ -23,6 +23,7 @@ struct tally_store {
   value_tally value_tallies[value_tally_count];
   race_groups races;
   invalid_text_log invalid_texts;
+  node_lookup_queue invalid_lookups;
   unlisted_code_log unlisted_codes;
   code_window_ranges code_ranges;
   date_calendar calendar;

@@ -7,6 +7,7 @@
 
 #include "format/layout.h"
 #include "tally/field.h"
+#include "tally/simd.h"
 
 text_key pack_text(std::string_view text) {
   text_key key = 0;
@@ -159,7 +160,47 @@ void count_large_node(value_tally& tally, value_node& node) {
 
 void count_invalid_value(value_tally& tally, std::string_view text) {
   if (invalid_text_log* log = tally.invalid_log) log->tallies[log->counted++ % invalid_log_size] = &tally;
-  count_node(tally, find_value_node(tally, pack_text(text), false));
+  text_key key = pack_text(text);
+  if (node_lookup_queue* queue = tally.lookups) {
+    queue->entries[queue->count++] = {&tally, key};
+    if (queue->count == node_lookup_queue::capacity) make_node_lookups(*queue);
+    return;
+  }
+  count_node(tally, find_value_node(tally, key, false));
+}
+
+namespace {
+
+// The slot where a lookup of `key` starts.
+inline const std::uint32_t* find_first_slot(const value_tally& tally, text_key key) {
+  return tally.slots.data() + first_slot(hash_text(key), tally.slot_bits);
+}
+
+}  // namespace
+
+void make_node_lookups(node_lookup_queue& queue) {
+  // First every first slot is fetched, then the node each leads to, then
+  // the lookups are made in order. A table that grows on the way makes a
+  // fetch useless, never wrong.
+  const size_t n = queue.count;
+  for (size_t i = 0; i < n; ++i) {
+    const value_tally& tally = *queue.entries[i].tally;
+    if (tally.slot_bits != 0) prefetch_for_read(find_first_slot(tally, queue.entries[i].key));
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const value_tally& tally = *queue.entries[i].tally;
+    const unsigned bits = tally.slot_bits;
+    if (bits == 0) continue;
+    std::uint64_t hash = hash_text(queue.entries[i].key);
+    std::uint32_t slot = *find_first_slot(tally, queue.entries[i].key);
+    if (slot != 0 && (slot >> bits) == slot_tag(hash, bits))
+      prefetch_for_read(&tally.nodes[(slot & ((std::uint32_t{1} << bits) - 1)) - 1]);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    value_tally& tally = *queue.entries[i].tally;
+    count_node(tally, find_value_node(tally, queue.entries[i].key, false));
+  }
+  queue.count = 0;
 }
 
 void tally_value_field(line_text line, char report_kind, int element_number, value_tally& tally) {

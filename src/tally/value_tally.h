@@ -96,6 +96,22 @@ void allocate_counts(count_array& counts, size_t length);
 struct value_tally;
 struct date_calendar;
 
+// Lookups of invalid texts in the indexes of a store's tallies, queued and
+// made a batch at a time, in the order queued: the lookups of a batch wait
+// for memory together, where one by one each would wait on its own (the
+// indexes of a large file's invalid texts do not stay in cache).
+struct node_lookup {
+  value_tally* tally;
+  text_key key;
+};
+struct node_lookup_queue {
+  static constexpr size_t capacity = 32;
+  node_lookup entries[capacity];
+  size_t count = 0;
+};
+// Makes and counts every queued lookup; the queue is empty after.
+void make_node_lookups(node_lookup_queue& queue);
+
 // Every invalid value or date text of every tally of a store is counted
 // through count_invalid_value: `counted` counts them, and the last
 // invalid_log_size tallies that counted one are kept in `tallies` (entry
@@ -130,9 +146,12 @@ struct value_tally {
   // A date field's counts from the per-record walk: valid dates by year
   // from 1900, then blank fields; folded in when the section ends.
   std::vector<std::uint64_t> fast_counts;
-  // Where the tally's store logs invalid texts (none for a tally of its
-  // own), and the calendar its dates are checked against.
+  // Where the tally's store logs invalid texts and queues their lookups
+  // (none for a tally of its own), and the calendar its dates are checked
+  // against. With a queue, the nodes of invalid texts are counted only
+  // when the queue's lookups are made: make them before reading the nodes.
   invalid_text_log* invalid_log = nullptr;
+  node_lookup_queue* lookups = nullptr;
   const date_calendar* calendar = nullptr;
 };
 
@@ -177,8 +196,10 @@ void count_other_value_text(value_tally& tally, std::string_view text, bool coun
 value_node& find_value_node(value_tally& tally, text_key key, bool valid);
 
 // Counts one text that is not numeric (or, for dates, not a valid date),
-// noted in the tally's invalid_log. Every invalid text is counted here, and
-// only here.
+// noted in the tally's invalid_log at once, counted in its node through the
+// tally's lookup queue when it has one. Every invalid text is counted here,
+// and only here. Invalid nodes keep their order among themselves, which is
+// the only order of theirs that the reports show.
 void count_invalid_value(value_tally& tally, std::string_view text);
 
 // Indices of the valid nodes in report order: ascending value, and among
@@ -189,7 +210,8 @@ std::vector<std::uint32_t> order_valid_nodes(const value_tally& tally, std::vect
 // Number of records the tally has counted.
 long long count_value_records(const value_tally& tally);
 
-// Empties the tally; where it logs invalid texts and its calendar stay.
+// Empties the tally; where it logs and queues invalid texts and its calendar
+// stay.
 void clear_value_tally(value_tally& tally);
 
 // Direct counts of a value tally of a field `width` characters wide: one

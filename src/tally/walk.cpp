@@ -506,6 +506,7 @@ void reset_code_ranges(tally_store& store) {
 }
 
 void finish_record_walk(tally_store& store) {
+  make_node_lookups(store.invalid_lookups);
   if (store.report_kind == 'F')
     finish_record_walk_of<'F'>(store);
   else

@@ -83,6 +83,52 @@ TEST(ValueTally, ManyDistinctTextsStayFindable) {
   for (const value_node& n : t.nodes) ASSERT_EQ(n.count, 2);
 }
 
+// Tallies of a store queue their invalid texts' lookups and make them a
+// batch at a time; each tally's invalid rows must be those of a plain count
+// in arrival order, whatever batches the texts fall into, while valid texts
+// are counted at once beside them.
+TEST(ValueTally, QueuedLookupsCountEachTextInArrivalOrder) {
+  invalid_text_log log;
+  node_lookup_queue queue;
+  value_tally tallies[2];
+  for (value_tally& t : tallies) {
+    t.invalid_log = &log;
+    t.lookups = &queue;
+  }
+  std::vector<shown> model[2];
+  auto count_in_model = [&](int k, const std::string& text) {
+    for (shown& row : model[k])
+      if (row.text == text) return void(++row.count);
+    model[k].push_back({text, 1});
+  };
+  std::mt19937 random(5);
+  long long valid = 0;
+  for (int i = 0; i < 5000; ++i) {
+    int k = static_cast<int>(random() % 2);
+    // Few distinct texts at first (repeats within a batch), then many (the
+    // index grows while a batch is made).
+    unsigned range = i < 300 ? 40 : 4000;
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "X%u", static_cast<unsigned>(random() % range));
+    std::string text = buffer;
+    count_invalid_value(tallies[k], text);
+    count_in_model(k, text);
+    if (i % 7 == 0) {
+      count_other_value_text(tallies[k], " 7", false);
+      ++valid;
+    }
+    ASSERT_EQ(log.counted, static_cast<std::uint64_t>(i + 1));
+    ASSERT_EQ(log.tallies[i % invalid_log_size], &tallies[k]);
+  }
+  make_node_lookups(queue);
+  EXPECT_EQ(queue.count, 0u);
+  for (int k = 0; k < 2; ++k) EXPECT_EQ(invalid_rows(tallies[k]), model[k]) << "tally " << k;
+  long long valid_counted = 0;
+  for (const value_tally& t : tallies)
+    for (const shown& row : valid_rows(t)) valid_counted += row.text == " 7" ? row.count : 0;
+  EXPECT_EQ(valid_counted, valid);
+}
+
 // A node's value is worked out from its packed text; it must be what
 // text_value reads from the text itself.
 TEST(ValueTally, NodeValueReadsTheTextAsTextValueDoes) {
