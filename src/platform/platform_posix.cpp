@@ -128,6 +128,14 @@ void remove_window_handler() {
 
 }  // namespace
 
+// Where the system can, a window's pages are all mapped by the call that
+// maps it, not one fault at a time as they are first read.
+#ifdef MAP_POPULATE
+constexpr int window_map_flags = MAP_POPULATE;
+#else
+constexpr int window_map_flags = 0;
+#endif
+
 struct mapped_reading {
   int fd = -1;
   window_slot* slot = nullptr;
@@ -175,7 +183,8 @@ long long map_next_window(mapped_reading* reading, const char** data, std::size_
   long long left = static_cast<long long>(st.st_size) - reading->offset;
   if (left == 0) return 0;
   std::size_t length = left < static_cast<long long>(size) ? static_cast<std::size_t>(left) : size;
-  void* window = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, reading->fd, static_cast<off_t>(reading->offset));
+  void* window = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | window_map_flags, reading->fd,
+                      static_cast<off_t>(reading->offset));
   if (window == MAP_FAILED) return -1;
   std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(window);
   reading->slot->begin.store(begin);
