@@ -257,12 +257,29 @@ enum target_state : int {
 
 }  // namespace
 
+// A thread that has the disk keep what a large output has written so far
+// (fdatasync), beside the run. Where the disk has a write cache, the sync of
+// any file waits for every byte written since the last sync, the output's
+// too: done on the way, the syncs of the reports at the end of each section
+// and of the output itself wait only for what came after the last one.
+struct data_syncer {
+  int fd = -1;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool asked = false;   // a sync is asked for and not yet done
+  bool stop = false;
+  bool failed = false;  // a sync failed: the output is not whole on the disk
+  std::thread thread;
+};
+
 struct output_target {
   std::FILE* stream = nullptr;
   int fd = -1;
   bool failed = false;    // a file written in place could not be emptied, or a write failed
   long long written = 0;  // bytes written past the stream
   long long flushed = 0;  // of those, the ones the system was asked to start writing to the disk
+  data_syncer* syncer = nullptr;  // made at the first write-back of a large output
+  bool syncer_tried = false;
   std::string path;       // the file to replace: the name, symbolic links followed
   std::string folder;     // the folder of path
   std::string temp_path;  // ".NAME.morvel-XXXXXX" in that folder
@@ -422,6 +439,63 @@ bool rename_would_change(const struct stat& file, const std::string& folder) {
          dir.st_dev != file.st_dev;
 }
 
+void sync_data(data_syncer* syncer) {
+  std::unique_lock<std::mutex> held(syncer->lock);
+  for (;;) {
+    syncer->changed.wait(held, [syncer] { return syncer->asked || syncer->stop; });
+    if (!syncer->asked) return;
+    held.unlock();
+    bool synced = fdatasync(syncer->fd) == 0;
+    held.lock();
+    if (!synced) syncer->failed = true;
+    syncer->asked = false;
+  }
+}
+
+// Asks the target's syncer for a sync unless one is under way; the first
+// time, starts it. Where no thread can be had, the final sync does it all.
+void ask_for_data_sync(output_target* t) {
+  if (!t->syncer && !t->syncer_tried) {
+    t->syncer_tried = true;
+    data_syncer* syncer = new data_syncer;
+    syncer->fd = t->fd;
+    try {
+      // Made with stop requests held, so that the thread keeps them held:
+      // a request is always taken by the run's own thread.
+      stop_requests_held held;
+      syncer->thread = std::thread(sync_data, syncer);
+      t->syncer = syncer;
+    } catch (const std::system_error&) {
+      delete syncer;
+    }
+  }
+  data_syncer* syncer = t->syncer;
+  if (!syncer) return;
+  {
+    std::lock_guard<std::mutex> held(syncer->lock);
+    if (syncer->asked) return;
+    syncer->asked = true;
+  }
+  syncer->changed.notify_all();
+}
+
+// Waits for the syncer's sync under way, stops its thread and frees it,
+// before the file is synced, closed or removed; a failed sync fails the
+// output.
+void end_data_syncer(output_target* t) {
+  data_syncer* syncer = t->syncer;
+  if (!syncer) return;
+  {
+    std::lock_guard<std::mutex> held(syncer->lock);
+    syncer->stop = true;
+  }
+  syncer->changed.notify_all();
+  syncer->thread.join();
+  if (syncer->failed) t->failed = true;
+  delete syncer;
+  t->syncer = nullptr;
+}
+
 void sync_folder(const std::string& folder) {
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -523,7 +597,9 @@ bool write_output_bytes(output_target* t, const void* data, std::size_t size) {
   // Not waited for; a file that is not a regular one refuses, which is no fault.
   constexpr long long write_back_step = 8 << 20;
   if (t->written - t->flushed >= write_back_step) {
-    sync_file_range(t->fd, t->flushed, t->written - t->flushed, SYNC_FILE_RANGE_WRITE);
+    if (sync_file_range(t->fd, t->flushed, t->written - t->flushed, SYNC_FILE_RANGE_WRITE) == 0 &&
+        !writes_in_place(t))
+      ask_for_data_sync(t);
     t->flushed = t->written;
   }
 #endif
@@ -535,6 +611,7 @@ namespace {
 // Flushes, syncs, names (an unnamed temporary file) and closes; a file
 // written in place is flushed and closed.
 bool sync_target(output_target* t) {
+  end_data_syncer(t);
   start_output_target(t);  // an in-place file that was given no text is emptied now
   bool ok = !t->failed && std::fflush(t->stream) == 0 && !std::ferror(t->stream);
   if (writes_in_place(t)) {
@@ -608,6 +685,7 @@ size_t rename_output_targets(output_target* const* targets, size_t count) {
 
 void discard_output_target(output_target* t) {
   {
+    end_data_syncer(t);
     stop_requests_held held;
     if (t->stream) std::fclose(t->stream);
     t->stream = nullptr;
@@ -788,6 +866,9 @@ sha256_worker* start_sha256_worker() {
   sha256_worker* worker = new sha256_worker;
   worker->digest = digest;
   try {
+    // Made with stop requests held, so that the thread keeps them held: a
+    // request is always taken by the run's own thread.
+    stop_requests_held held;
     worker->thread = std::thread(digest_pieces, worker);
   } catch (const std::system_error&) {
     // no thread to be had: the pieces are taken in as they are handed over

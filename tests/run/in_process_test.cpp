@@ -134,9 +134,9 @@ void (*bus_handler())(int) {
   return now.sa_handler;
 }
 
-// A run reads its input through a memory map with a SIGBUS handler, and
-// digests it on a thread of its own: whether it succeeds or fails, and
-// where, neither is left behind.
+// A run reads its input through a memory map with a SIGBUS handler,
+// digests it on a thread of its own and syncs a large listing on another:
+// whether it succeeds or fails, and where, none is left behind.
 TEST_F(InProcess, NoHandlerOrThreadOutlivesARun) {
   std::string fc = blank_record('F');
   put_at(fc, 1, "22202409");
@@ -144,6 +144,11 @@ TEST_F(InProcess, NoHandlerOrThreadOutlivesARun) {
   while (records.size() < 5000000) records += fc + "\n";
   write_file("in.txt", "@FC\ndropped\n" + records + "$AD\ndropped\n#\n");
   write_file("none.txt", records);
+  // Every code, date and value invalid: a listing large enough to be synced
+  // to the disk on the way, on a thread of its own.
+  std::string invalid;
+  for (int i = 0; i < 6000; ++i) invalid += "22202409" + std::string(189, 'X') + "\n";
+  write_file("invalid.txt", "@FC\ndropped\n" + invalid + "$AD\ndropped\n#\n");
   struct run_case {
     const char* what;
     std::vector<std::string> args;
@@ -155,6 +160,9 @@ TEST_F(InProcess, NoHandlerOrThreadOutlivesARun) {
       {"an output that fails at the end", {"--summary", "s.json", "--tables", "/dev/full", "in.txt", "fc.txt", "ad.txt"}, -1},
       {"an input without markers, read to its end", {"--summary", "s.json", "none.txt", "fc.txt", "ad.txt"}, -1},
       {"a summary that may not be written over the input", {"--summary", "in.txt", "in.txt", "fc.txt", "ad.txt"}, -1},
+      {"a large listing", {"--invalid-list", "list.csv", "invalid.txt", "fc.txt", "ad.txt"}, 0},
+      {"a large listing, an output that fails at the end",
+       {"--invalid-list", "list.csv", "--tables", "/dev/full", "invalid.txt", "fc.txt", "ad.txt"}, -1},
   };
   const int threads = count_threads();
   const auto handler = bus_handler();

@@ -11,8 +11,9 @@
 //   signal=SIG:N        signal SIG arrives when N bytes have gone to files
 //   no_tmpfile          the file system has no unnamed temporary files
 //   no_libcrypto        OpenSSL's libcrypto cannot be loaded (dlopen)
-//   fsync_fails, link_fails, rename_fails   that call fails; with =N only
-//                       its N-th call (counting from 1) fails
+//   fsync_fails, link_fails, rename_fails, fdatasync_fails   that call
+//                       fails; with =N only its N-th call (counting from 1)
+//                       fails
 //   signal_after=SIG:CALL:N   signal SIG arrives as the N-th call of CALL
 //                       returns: fsync (of a file), folder_fsync, link or
 //                       rename
@@ -38,8 +39,8 @@
 namespace {
 
 // A call that can be made to fail or to bring a signal.
-enum call_kind { fsync_call, folder_fsync_call, link_call, rename_call, call_kinds };
-const char* const call_names[call_kinds] = {"fsync", "folder_fsync", "link", "rename"};
+enum call_kind { fsync_call, folder_fsync_call, link_call, rename_call, fdatasync_call, call_kinds };
+const char* const call_names[call_kinds] = {"fsync", "folder_fsync", "link", "rename", "fdatasync"};
 
 struct call_plan {
   long long calls = 0;    // made so far
@@ -292,6 +293,15 @@ int fsync(int fd) {
   }
   signal_after_call(kind);
   return result;
+}
+
+int fdatasync(int fd) {
+  static auto real = next_of(&fdatasync, "fdatasync");
+  if (call_fails(fdatasync_call)) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd);
 }
 
 int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
