@@ -11,6 +11,28 @@ std::string_view date_part(std::string_view text, size_t start, size_t width) {
   if (start >= text.size()) return {};
   return text.substr(start, width);
 }
+
+// The value of a part of digits only (most are); -1 for any other part.
+long long read_digits(std::string_view part) {
+  if (part.empty()) return -1;
+  long long value = 0;
+  for (char c : part) {
+    if (!is_digit(c)) return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// The value of a month or day part that holds a number: its digits, with
+// blanks before or after them. -1 for a blank part or one that holds no
+// number.
+long long read_number_part(std::string_view part) {
+  long long value = read_digits(part);
+  if (value >= 0) return value;
+  int part_class = classify_field(part);
+  if (part_class == field_blank || part_class == field_not_numeric) return -1;
+  return text_value(part);
+}
 }  // namespace
 
 int is_leap_year(int year) {
@@ -18,23 +40,18 @@ int is_leap_year(int year) {
 }
 
 date_fault find_date_fault(std::string_view text, int width, run_date today, int* year_out) {
-  std::string_view year_text = date_part(text, 0, 4);
-  if (classify_field(year_text) != field_all_digits) return date_fault::not_a_date;
-  long long year = text_value(year_text);
+  long long year = read_digits(date_part(text, 0, 4));
+  if (year < 0) return date_fault::not_a_date;
   if (year < 1900) return date_fault::before_1900;
   if (year > today.year) return date_fault::after_run_date;
   if (width > 4) {
-    std::string_view month_text = date_part(text, 4, 2);
-    int month_class = classify_field(month_text);
-    if (month_class == field_blank || month_class == field_not_numeric) return date_fault::not_a_date;
-    long long month = text_value(month_text);
+    long long month = read_number_part(date_part(text, 4, 2));
+    if (month < 0) return date_fault::not_a_date;
     if (month < 1 || month > 12) return date_fault::not_calendar;
     if (year == today.year && month > today.month) return date_fault::after_run_date;
     if (width > 6) {
-      std::string_view day_text = date_part(text, 6, 2);
-      int day_class = classify_field(day_text);
-      if (day_class == field_blank || day_class == field_not_numeric) return date_fault::not_a_date;
-      long long day = text_value(day_text);
+      long long day = read_number_part(date_part(text, 6, 2));
+      if (day < 0) return date_fault::not_a_date;
       int last_day = days_in_month[month - 1] + (month == 2 && is_leap_year(static_cast<int>(year)));
       if (day < 1 || day > last_day) return date_fault::not_calendar;
       if (year == today.year && month == today.month && day > today.day) return date_fault::after_run_date;
