@@ -84,8 +84,11 @@ mapped_reading* start_mapped_reading(int handle);
 // Unmaps the window before and maps the next one of at most `size` bytes
 // (a multiple of 2 MB) into *data: the count mapped, 0 at the end of the
 // file, -1 when it cannot be mapped or the file is now shorter than what
-// was read.
-long long map_next_window(mapped_reading* reading, const char** data, std::size_t size);
+// was read. With `keep`, the window before stays mapped until
+// release_kept_window (or the next map) lets it go, for a reader on another
+// thread to finish it.
+long long map_next_window(mapped_reading* reading, const char** data, std::size_t size, bool keep = false);
+void release_kept_window(mapped_reading* reading);
 // Whether a page of the window went missing while it was read (the file
 // shrank): such pages read as zeros, and what was read is not the file.
 bool mapped_window_lost(const mapped_reading* reading);

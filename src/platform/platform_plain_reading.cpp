@@ -11,7 +11,9 @@ struct mapped_reading {};
 
 mapped_reading* start_mapped_reading(int) { return nullptr; }
 
-long long map_next_window(mapped_reading*, const char**, std::size_t) { return -1; }
+long long map_next_window(mapped_reading*, const char**, std::size_t, bool) { return -1; }
+
+void release_kept_window(mapped_reading*) {}
 
 bool mapped_window_lost(const mapped_reading*) { return false; }
 

@@ -138,20 +138,34 @@ constexpr int window_map_flags = 0;
 
 struct mapped_reading {
   int fd = -1;
-  window_slot* slot = nullptr;
   long long offset = 0;  // of the next window
-  void* window = nullptr;
-  std::size_t window_size = 0;
+  // The window being read and the one kept before it, each listed for the
+  // handler in a slot of its own.
+  struct window {
+    window_slot* slot = nullptr;
+    void* data = nullptr;
+    std::size_t size = 0;
+  } current, kept;
 };
 
 namespace {
 
-void unmap_window(mapped_reading* reading) {
-  if (!reading->window) return;
-  reading->slot->begin.store(0);
-  reading->slot->end.store(0);
-  munmap(reading->window, reading->window_size);
-  reading->window = nullptr;
+void unmap_window(mapped_reading::window& w) {
+  if (!w.data) return;
+  w.slot->begin.store(0);
+  w.slot->end.store(0);
+  munmap(w.data, w.size);
+  w.data = nullptr;
+}
+
+window_slot* take_window_slot() {
+  for (window_slot& s : windows.slots)
+    if (!s.taken) {
+      s.taken = true;
+      s.lost.store(false);
+      return &s;
+    }
+  return nullptr;
 }
 
 }  // namespace
@@ -159,24 +173,26 @@ void unmap_window(mapped_reading* reading) {
 mapped_reading* start_mapped_reading(int handle) {
   struct stat st;
   if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  window_slot* slot = nullptr;
-  for (window_slot& s : windows.slots)
-    if (!s.taken) {
-      slot = &s;
-      break;
-    }
-  if (!slot) return nullptr;
-  slot->taken = true;
-  slot->lost.store(false);
+  window_slot* first = take_window_slot();
+  window_slot* second = first ? take_window_slot() : nullptr;
+  if (!second) {
+    if (first) first->taken = false;
+    return nullptr;
+  }
   install_window_handler();
   mapped_reading* reading = new mapped_reading;
   reading->fd = handle;
-  reading->slot = slot;
+  reading->current.slot = first;
+  reading->kept.slot = second;
   return reading;
 }
 
-long long map_next_window(mapped_reading* reading, const char** data, std::size_t size) {
-  unmap_window(reading);
+long long map_next_window(mapped_reading* reading, const char** data, std::size_t size, bool keep) {
+  unmap_window(reading->kept);
+  if (keep)
+    std::swap(reading->current, reading->kept);
+  else
+    unmap_window(reading->current);
   // The size is looked at for every window: the file may have grown or shrunk.
   struct stat st;
   if (fstat(reading->fd, &st) != 0 || st.st_size < reading->offset) return -1;
@@ -187,21 +203,28 @@ long long map_next_window(mapped_reading* reading, const char** data, std::size_
                       static_cast<off_t>(reading->offset));
   if (window == MAP_FAILED) return -1;
   std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(window);
-  reading->slot->begin.store(begin);
-  reading->slot->end.store(begin + length);
-  reading->window = window;
-  reading->window_size = length;
+  mapped_reading::window& w = reading->current;
+  w.slot->begin.store(begin);
+  w.slot->end.store(begin + length);
+  w.data = window;
+  w.size = length;
   reading->offset += static_cast<long long>(length);
   *data = static_cast<const char*>(window);
   return static_cast<long long>(length);
 }
 
-bool mapped_window_lost(const mapped_reading* reading) { return reading->slot->lost.load(); }
+void release_kept_window(mapped_reading* reading) { unmap_window(reading->kept); }
+
+bool mapped_window_lost(const mapped_reading* reading) {
+  return reading->current.slot->lost.load() || reading->kept.slot->lost.load();
+}
 
 void end_mapped_reading(mapped_reading* reading) {
   if (!reading) return;
-  unmap_window(reading);
-  reading->slot->taken = false;
+  unmap_window(reading->current);
+  unmap_window(reading->kept);
+  reading->current.slot->taken = false;
+  reading->kept.slot->taken = false;
   remove_window_handler();
   delete reading;
 }

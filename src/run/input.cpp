@@ -16,7 +16,8 @@ constexpr size_t window_size = 2 * 1024 * 1024;
 // the file, -1 on a read error.
 long long get_block(input_file& reader) {
   if (reader.mapping) {
-    long long got = map_next_window(reader.mapping, &reader.block, window_size);
+    // The window before is kept for the digest, which may still be reading it.
+    long long got = map_next_window(reader.mapping, &reader.block, window_size, reader.digest != nullptr);
     if (got > 0 || reader.bytes_read > 0) return got;
     // A file the system will not map, or one that tells no size (as those
     // of /proc), is read from its start.
@@ -34,9 +35,15 @@ bool fill_block(input_file& reader) {
   reader.next_nul = 0;
   reader.nul_searched = false;
   if (reader.at_end || reader.failed) return false;
-  // The digest may still be reading the block about to be let go.
-  if (reader.digest) wait_for_sha256_worker(reader.digest);
+  // The digest may still be reading the block about to be let go: a read
+  // block is reused at once, a mapped window is kept until the digest is
+  // done with it, so that the next is mapped meanwhile.
+  if (reader.digest && !reader.mapping) wait_for_sha256_worker(reader.digest);
   long long got = get_block(reader);
+  if (reader.digest) {
+    wait_for_sha256_worker(reader.digest);
+    if (reader.mapping) release_kept_window(reader.mapping);
+  }
   if (got > 0) {
     reader.end = static_cast<size_t>(got);
     reader.bytes_read += got;
