@@ -131,8 +131,17 @@ std::string format_long(long long v, int width) {
   return out;
 }
 
+namespace {
+void hand_text(report_writer& out, const char* text, size_t size) {
+  if (out.sink)
+    out.sink(out.sink_context, std::string_view(text, size));
+  else if (out.file)
+    std::fwrite(text, 1, size, out.file);
+}
+}  // namespace
+
 void flush_report(report_writer& out) {
-  if (out.pending_length > 0 && out.file) std::fwrite(out.pending.get(), 1, out.pending_length, out.file);
+  if (out.pending_length > 0) hand_text(out, out.pending.get(), out.pending_length);
   out.pending_length = 0;
 }
 
@@ -141,7 +150,7 @@ void drop_report_text(report_writer& out) { out.pending_length = 0; }
 void put_text_flushing(report_writer& out, std::string_view text) {
   flush_report(out);
   if (text.size() > report_buffer_size) {
-    if (out.file) std::fwrite(text.data(), 1, text.size(), out.file);
+    hand_text(out, text.data(), text.size());
     return;
   }
   std::memcpy(out.pending.get(), text.data(), text.size());

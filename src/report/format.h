@@ -39,6 +39,9 @@ struct fixed_text_cache {
 // the stream that hands every row on to the other outputs.
 struct report_writer {
   std::FILE* file = nullptr;
+  // When set, the text goes to `sink` in place of `file`.
+  void (*sink)(void* context, std::string_view text) = nullptr;
+  void* sink_context = nullptr;
   std::unique_ptr<char[]> pending = std::make_unique<char[]>(report_buffer_size);
   size_t pending_length = 0;
   char report_kind = 0;

@@ -120,6 +120,10 @@ int run_report_pass(run_state& run, char report_kind) {
   }
   report_writer writer;
   writer.file = report.stream;
+  // Straight to the file, which has a large report synced on the way; a
+  // write that fails fails the report when it is put in place.
+  writer.sink = [](void* file, std::string_view text) { write_output_straight(*static_cast<output_file*>(file), text); };
+  writer.sink_context = &report;
   writer.run_timestamp = run.timestamp;
   writer.references = &run.references;
   attach_tables(run.tables, writer.rows);
