@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <signal.h>
+#include <stdio_ext.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -295,6 +297,22 @@ struct data_syncer {
   std::thread thread;
 };
 
+// A thread that writes a large output's bytes to its file beside the run: the
+// run's thread only copies them, and the system's work of taking them in and
+// starting their write-back is done here. Made once an output is large
+// enough to be synced on the way; from then on it owns the target's write
+// counts, until it is ended.
+struct data_writer {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::string queued;    // handed over, not yet taken
+  bool writing = false;  // the thread is writing a piece it took
+  bool stop = false;     // write what is queued, then end
+  bool drop = false;     // end without writing what is queued
+  bool failed = false;   // a write failed: the thread has ended
+  std::thread thread;
+};
+
 struct output_target {
   std::FILE* stream = nullptr;
   int fd = -1;
@@ -303,6 +321,8 @@ struct output_target {
   long long flushed = 0;  // of those, the ones the system was asked to start writing to the disk
   data_syncer* syncer = nullptr;  // made at the first write-back of a large output
   bool syncer_tried = false;
+  data_writer* writer = nullptr;  // made then too
+  bool writer_tried = false;
   std::string path;       // the file to replace: the name, symbolic links followed
   std::string folder;     // the folder of path
   std::string temp_path;  // ".NAME.morvel-XXXXXX" in that folder
@@ -602,14 +622,20 @@ bool writes_in_place(const output_target* t) {
   return state == in_place_unused || state == in_place || state == in_place_closed;
 }
 
-bool write_output_bytes(output_target* t, const void* data, std::size_t size) {
-  if (t->failed || std::fflush(t->stream) != 0) return false;
-  const char* bytes = static_cast<const char*>(data);
+namespace {
+
+// Writes bytes to the file, past the stream, and every few MB asks the system
+// to start writing them to the disk (not waited for; a file that is not a
+// regular one refuses, which is no fault) and the syncer to sync them.
+// Returns whether this was such a step for a file to be put in place; false
+// in `*ok` when a write failed.
+bool write_all(output_target* t, const char* bytes, std::size_t size, bool* ok) {
+  *ok = true;
   while (size > 0) {
     ssize_t n = write(t->fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      t->failed = true;
+      *ok = false;
       return false;
     }
     bytes += n;
@@ -617,16 +643,110 @@ bool write_output_bytes(output_target* t, const void* data, std::size_t size) {
     t->written += n;
   }
 #ifdef SYNC_FILE_RANGE_WRITE
-  // Not waited for; a file that is not a regular one refuses, which is no fault.
   constexpr long long write_back_step = 8 << 20;
   if (t->written - t->flushed >= write_back_step) {
-    if (sync_file_range(t->fd, t->flushed, t->written - t->flushed, SYNC_FILE_RANGE_WRITE) == 0 &&
-        !writes_in_place(t))
-      ask_for_data_sync(t);
+    bool started = sync_file_range(t->fd, t->flushed, t->written - t->flushed, SYNC_FILE_RANGE_WRITE) == 0;
     t->flushed = t->written;
+    if (started && !writes_in_place(t)) {
+      ask_for_data_sync(t);
+      return true;
+    }
   }
 #endif
+  return false;
+}
+
+void write_data(output_target* t) {
+  data_writer* w = t->writer;
+  std::string piece;
+  std::unique_lock<std::mutex> held(w->lock);
+  for (;;) {
+    w->changed.wait(held, [w] { return !w->queued.empty() || w->stop || w->drop; });
+    if (w->drop || w->queued.empty()) return;
+    piece.swap(w->queued);
+    w->writing = true;
+    held.unlock();
+    bool ok;
+    write_all(t, piece.data(), piece.size(), &ok);
+    piece.clear();
+    held.lock();
+    w->writing = false;
+    if (!ok) w->failed = true;
+    w->changed.notify_all();
+    if (!ok) return;
+  }
+}
+
+// Starts the target's writer; where no thread can be had, the run's thread
+// goes on writing.
+void start_data_writer(output_target* t) {
+  t->writer_tried = true;
+  data_writer* writer = new data_writer;
+  t->writer = writer;
+  try {
+    // Made with stop requests held, as the syncer is.
+    stop_requests_held held;
+    writer->thread = std::thread(write_data, t);
+  } catch (const std::system_error&) {
+    t->writer = nullptr;
+    delete writer;
+  }
+}
+
+// Waits until the writer has written everything handed to it; false when a
+// write failed.
+bool drain_data_writer(data_writer* w) {
+  std::unique_lock<std::mutex> held(w->lock);
+  w->changed.wait(held, [w] { return w->failed || (w->queued.empty() && !w->writing); });
+  return !w->failed;
+}
+
+// Hands bytes to the writer, waiting while it has more than a few pieces
+// queued; false when a write failed.
+bool queue_output_bytes(data_writer* w, const char* bytes, std::size_t size) {
+  constexpr std::size_t queue_limit = 1 << 20;
+  {
+    std::unique_lock<std::mutex> held(w->lock);
+    w->changed.wait(held,
+                    [w, size] { return w->failed || w->queued.empty() || w->queued.size() + size <= queue_limit; });
+    if (w->failed) return false;
+    w->queued.append(bytes, size);
+  }
+  w->changed.notify_all();
   return true;
+}
+
+// Ends the writer, after it has written what is queued (`write_rest`) or at
+// once; a failed write fails the output.
+void end_data_writer(output_target* t, bool write_rest) {
+  data_writer* w = t->writer;
+  if (!w) return;
+  {
+    std::lock_guard<std::mutex> held(w->lock);
+    (write_rest ? w->stop : w->drop) = true;
+  }
+  w->changed.notify_all();
+  w->thread.join();
+  if (w->failed) t->failed = true;
+  delete w;
+  t->writer = nullptr;
+}
+
+}  // namespace
+
+bool write_output_bytes(output_target* t, const void* data, std::size_t size) {
+  if (t->failed) return false;
+  const char* bytes = static_cast<const char*>(data);
+  if (data_writer* w = t->writer) {
+    // The stream's text goes before these bytes, after what the writer holds.
+    if (__fpending(t->stream) > 0 && (!drain_data_writer(w) || std::fflush(t->stream) != 0)) return false;
+    return queue_output_bytes(w, bytes, size);
+  }
+  if (std::fflush(t->stream) != 0) return false;
+  bool ok;
+  if (write_all(t, bytes, size, &ok) && !t->writer_tried) start_data_writer(t);
+  if (!ok) t->failed = true;
+  return ok;
 }
 
 namespace {
@@ -634,6 +754,7 @@ namespace {
 // Flushes, syncs, names (an unnamed temporary file) and closes; a file
 // written in place is flushed and closed.
 bool sync_target(output_target* t) {
+  end_data_writer(t, true);
   end_data_syncer(t);
   start_output_target(t);  // an in-place file that was given no text is emptied now
   bool ok = !t->failed && std::fflush(t->stream) == 0 && !std::ferror(t->stream);
@@ -708,6 +829,7 @@ size_t rename_output_targets(output_target* const* targets, size_t count) {
 
 void discard_output_target(output_target* t) {
   {
+    end_data_writer(t, false);
     end_data_syncer(t);
     stop_requests_held held;
     if (t->stream) std::fclose(t->stream);

@@ -611,34 +611,47 @@ TEST(Faults, ExtraOutputsArePutInPlaceAllOrNone) {
   }
 }
 
-// A large listing is synced to the disk on the way, beside the run; a sync
-// that fails there fails the listing as its final sync would, whether the
-// run's own syncs succeed or not.
-TEST(Faults, ALargeListingWhoseSyncFailsOnTheWayIsNotPutInPlace) {
+// A large listing is written and synced to the disk on the way, on threads
+// beside the run's; a write or sync that fails there fails the listing as
+// its final sync would, and a stop request that comes while it is written
+// there ends the run as it would anywhere else.
+TEST(Faults, ALargeListingWhoseWritesFailOnTheWayIsNotPutInPlace) {
   std::string record = "22202409" + std::string(189, 'X');
   std::string records;
   for (int i = 0; i < 4000; ++i) records += record + "\n";
   const std::string input = "@FOSTER CARE\ndropped\n" + records + "$ADOPTION\ndropped\n#END\n";
-  for (bool earlier : {false, true}) {
-    SCOPED_TRACE(earlier ? "an earlier listing there" : "no earlier listing");
-    scratch_dir dir;
-    write_reference_files(dir.path);
-    write_file(dir.file("input.txt"), input);
-    if (earlier) write_file(dir.file("list.csv"), "an earlier listing\n");
-    program_result whole = run_program(dir.path, names, "", " --invalid-list list.csv");
-    ASSERT_EQ(whole.status, 0) << whole.err;
-    ASSERT_GT(read_file(dir.file("list.csv")).size(), size_t{16} << 20) << "too small to be synced on the way";
-    if (earlier) write_file(dir.file("list.csv"), "an earlier listing\n");
-    else remove_file(dir.file("list.csv"));
-    auto before = folder_state(dir.path);
-    program_result r = run_program(dir.path, names, with_faults("fdatasync_fails"), " --invalid-list list.csv");
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, prompts);
-    EXPECT_EQ(r.err, "\nUnable to write invalid-value list list.csv.\nTerminating program.\n");
-    auto after = folder_state(dir.path);
-    EXPECT_EQ(after.count("list.csv") ? after["list.csv"] : "", before.count("list.csv") ? before["list.csv"] : "");
-    for (const auto& [name, text] : after)
-      EXPECT_TRUE(before.count(name) || name == "fc.txt" || name == "ad.txt") << "left behind: " << name;
+  const std::string failed = "\nUnable to write invalid-value list list.csv.\nTerminating program.\n";
+  const struct {
+    const char* what;
+    const char* faults;
+    const char* err;
+  } cases[] = {
+      {"a sync fails", "fdatasync_fails", failed.c_str()},
+      {"the disk fills past 12 MB", "write_fails=12000000", failed.c_str()},
+      {"SIGTERM past 12 MB", "signal=15:12000000", "\nTerminating program.\n"},
+  };
+  for (const auto& c : cases) {
+    for (bool earlier : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (earlier ? ", an earlier listing there" : ", no earlier listing"));
+      scratch_dir dir;
+      write_reference_files(dir.path);
+      write_file(dir.file("input.txt"), input);
+      if (earlier) write_file(dir.file("list.csv"), "an earlier listing\n");
+      program_result whole = run_program(dir.path, names, "", " --invalid-list list.csv");
+      ASSERT_EQ(whole.status, 0) << whole.err;
+      ASSERT_GT(read_file(dir.file("list.csv")).size(), size_t{16} << 20) << "too small to be written on the way";
+      if (earlier) write_file(dir.file("list.csv"), "an earlier listing\n");
+      else remove_file(dir.file("list.csv"));
+      auto before = folder_state(dir.path);
+      program_result r = run_program(dir.path, names, with_faults(c.faults), " --invalid-list list.csv");
+      EXPECT_EQ(r.status, 255);
+      EXPECT_EQ(r.out, prompts);
+      EXPECT_EQ(r.err, c.err);
+      auto after = folder_state(dir.path);
+      EXPECT_EQ(after.count("list.csv") ? after["list.csv"] : "", before.count("list.csv") ? before["list.csv"] : "");
+      for (const auto& [name, text] : after)
+        EXPECT_TRUE(before.count(name) || name == "fc.txt" || name == "ad.txt") << "left behind: " << name;
+    }
   }
 }
 

@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -244,6 +245,9 @@ void* mmap64(void* at, size_t size, int protection, int flags, int fd, off_t off
 void count_written(int fd, size_t size) {
   struct stat st;
   if (fd <= 2 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  // A large output is written by a thread of its own, beside the run's.
+  static std::mutex counting;
+  std::lock_guard<std::mutex> held(counting);
   fault_plan& p = plan();
   p.written += static_cast<long long>(size);
   if (p.write_limit >= 0 && p.written > p.write_limit) {
