@@ -83,28 +83,61 @@ void put_text(invalid_listing& listing, std::string_view text) {
   listing.pending_length += text.size();
 }
 
-// Makes "Foster Care,<line>" of a record with rows: for the line after the
-// last one made, by counting its number up in place.
+// Adds `step` to the number that ends "Foster Care,<line>" in place; false
+// when the number needs one digit more (the text is then to be made anew).
+bool step_row_start(char* start, size_t length, size_t prefix, long long step) {
+  long long carry = step;
+  for (size_t at = length; carry != 0; --at) {
+    if (at == prefix) return false;
+    long long digit = start[at - 1] - '0' + carry;
+    start[at - 1] = static_cast<char>('0' + digit % 10);
+    carry = digit / 10;
+  }
+  return true;
+}
+
+// Makes "Foster Care,<line>" of a record with rows: from the last one made,
+// by counting up in place, where the line is a little after it.
 void set_row_start(invalid_listing& listing, long long line_number) {
   char* start = listing.row_start;
   const size_t prefix = listing.report_prefix.size();
-  if (listing.row_start_line >= 0 && line_number == listing.row_start_line + 1) {
-    size_t at = listing.row_start_length;
-    while (at > prefix && start[at - 1] == '9') start[--at] = '0';
-    if (at > prefix) {
-      ++start[at - 1];
-    } else {
-      // Every digit was a 9: one digit more.
-      std::memmove(start + prefix + 1, start + prefix, listing.row_start_length - prefix);
-      start[prefix] = '1';
-      ++listing.row_start_length;
-    }
+  const long long step = line_number - listing.row_start_line;
+  if (listing.row_start_line >= 0 && step > 0 && step < 1000 &&
+      step_row_start(start, listing.row_start_length, prefix, step)) {
+    // counted up
   } else {
     std::memcpy(start, listing.report_prefix.data(), prefix);
     char* end = std::to_chars(start + prefix, start + sizeof listing.row_start, line_number).ptr;
     listing.row_start_length = static_cast<size_t>(end - start);
   }
   listing.row_start_line = line_number;
+}
+
+// Copies `n` bytes 32 at a time: `from` holds at least n rounded up to 32,
+// and `out` has room for them.
+char* put_padded(char* out, const char* from, size_t n) {
+  for (size_t at = 0; at < n; at += 32) std::memcpy(out + at, from + at, 32);
+  return out + n;
+}
+
+// Copies a short text exactly, in a few moves.
+char* put_short(char* out, const char* from, size_t n) {
+  if (n >= 8) {
+    if (n > 16) {
+      std::memcpy(out, from, n);
+    } else {
+      std::memcpy(out, from, 8);
+      std::memcpy(out + n - 8, from + n - 8, 8);
+    }
+  } else if (n >= 4) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    out[0] = from[0];
+    out[n / 2] = from[n / 2];
+    out[n - 1] = from[n - 1];
+  }
+  return out + n;
 }
 
 // Writes the rows of the current record's invalid fields, in report order.
@@ -115,32 +148,30 @@ void add_rows(invalid_listing& listing, line_text line, invalid_field* fields, i
   set_row_start(listing, line_number);
   const char* start = listing.row_start;
   const size_t start_length = listing.row_start_length;
+  static_assert(sizeof listing.row_start >= 64, "the row start is copied 32 bytes at a time");
   std::string quoted;
   for (int i = 0; i < count; ++i) {
-    const std::string& middle = listing.entries[static_cast<size_t>(fields[i].entry)].middle;
+    const row_piece& middle = listing.entries[static_cast<size_t>(fields[i].entry)].middle;
     std::string_view text(line.data + fields[i].start, static_cast<size_t>(fields[i].length));
     if (needs_quotes(text)) {
       quoted.clear();
       append_csv_field(&quoted, text);
       text = quoted;
     }
-    const std::string& tail = listing.reason_tails[fields[i].reason];
-    size_t row = start_length + middle.size() + text.size() + tail.size();
+    const row_piece& tail = listing.reason_tails[fields[i].reason];
+    size_t row = start_length + middle.length + text.size() + tail.length;
     if (row > invalid_listing::pending_size - listing.pending_length) {
       put_text(listing, std::string_view(start, start_length));
-      put_text(listing, middle);
+      put_text(listing, middle.text());
       put_text(listing, text);
-      put_text(listing, tail);
+      put_text(listing, tail.text());
       continue;
     }
     char* out = listing.pending.get() + listing.pending_length;
-    std::memcpy(out, start, start_length);
-    out += start_length;
-    std::memcpy(out, middle.data(), middle.size());
-    out += middle.size();
-    std::memcpy(out, text.data(), text.size());
-    out += text.size();
-    std::memcpy(out, tail.data(), tail.size());
+    out = put_padded(out, start, start_length);
+    out = put_padded(out, middle.padded.data(), middle.length);
+    out = put_short(out, text.data(), text.size());
+    put_padded(out, tail.padded.data(), tail.length);
     listing.pending_length += row;
   }
 }
@@ -154,8 +185,9 @@ std::vector<int> set_up_invalid_checks(invalid_listing& listing, char report_kin
   listing.entry_of_slot.assign(value_tally_count, -1);
   listing.record_end = 0;
   for (int r = 0; r < invalid_reason_count; ++r) {
-    listing.reason_tails[r].assign(1, ',');
-    listing.reason_tails[r].append(invalid_reason_phrase(static_cast<invalid_reason>(r))).push_back('\n');
+    std::string tail(1, ',');
+    tail.append(invalid_reason_phrase(static_cast<invalid_reason>(r))).push_back('\n');
+    listing.reason_tails[r].assign(std::move(tail));
   }
   std::vector<int> numbers;
   for (const catalogue_entry& e : find_catalogue(report_kind)) {
@@ -272,16 +304,17 @@ int start_invalid_list_pass(invalid_listing& listing, char report_kind, tally_st
   std::vector<std::string> titles;
   if (!read_element_titles(references, report_kind, numbers, &titles)) return 0;
   for (size_t i = 0; i < titles.size(); ++i) {
-    std::string& middle = listing.entries[i].middle;
-    middle.assign(1, ',');
+    std::string middle(1, ',');
     middle.append(heading_label(*listing.entries[i].entry)).push_back(',');
     append_csv_field(&middle, titles[i]);
     middle.push_back(',');
+    listing.entries[i].middle.assign(std::move(middle));
   }
   return 1;
 }
 
-bool list_invalid_values(invalid_listing& listing, const tally_store& store, line_text record, long long line_number) {
+bool list_logged_invalid_values(invalid_listing& listing, const tally_store& store, line_text record,
+                                long long line_number) {
   invalid_field fields[invalid_field_limit];
   int count = find_invalid_fields(listing, store, record, fields);
   if (count) add_rows(listing, record, fields, count, line_number);

@@ -15,6 +15,19 @@
 #include "tally/invalid_reason.h"
 #include "tally/store.h"
 
+// A text that many rows hold, followed by 32 NULs so that a row is made by
+// copying it 32 bytes at a time.
+struct row_piece {
+  std::string padded;
+  size_t length = 0;
+  void assign(std::string text) {
+    length = text.size();
+    padded = std::move(text);
+    padded.append(32, '\0');
+  }
+  std::string_view text() const { return {padded.data(), length}; }
+};
+
 // The listing of a run. While `open`, the passes hand every record to
 // list_invalid_values.
 struct invalid_listing {
@@ -27,7 +40,7 @@ struct invalid_listing {
   // One section of the report that can list invalid values.
   struct listed_entry {
     const catalogue_entry* entry;
-    std::string middle;  // ",element,title," of its rows
+    row_piece middle;  // ",element,title," of its rows
   };
 
   bool open = false;
@@ -41,11 +54,13 @@ struct invalid_listing {
   int record_end = 0;              // a shorter line takes the careful check
   std::uint64_t invalid_texts_seen = 0;
   std::uint64_t unlisted_codes_seen = 0;
-  std::string reason_tails[invalid_reason_count];  // ",reason\n" of each reason
+  row_piece reason_tails[invalid_reason_count];  // ",reason\n" of each reason
   // Rows are gathered here and handed to the file in large pieces: fewer
   // writes cost the system less.
+  // A row's pieces are copied 32 bytes at a time: the last one may spill
+  // past pending_size, into the room kept after it.
   static constexpr size_t pending_size = 256 * 1024;
-  std::unique_ptr<char[]> pending = std::make_unique<char[]>(pending_size);
+  std::unique_ptr<char[]> pending = std::make_unique<char[]>(pending_size + 64);
   size_t pending_length = 0;
   bool write_failed = false;
   // "Foster Care,<line>" of the last record with rows, and its line number
@@ -70,7 +85,16 @@ int start_invalid_list_pass(invalid_listing& listing, char report_kind, tally_st
 // Lists the invalid values of a record just walked into `store` (line
 // `line_number` of the input file) of the pass under way. True when the
 // record holds one.
-bool list_invalid_values(invalid_listing& listing, const tally_store& store, line_text record, long long line_number);
+bool list_logged_invalid_values(invalid_listing& listing, const tally_store& store, line_text record,
+                                long long line_number);
+inline bool list_invalid_values(invalid_listing& listing, const tally_store& store, line_text record,
+                                long long line_number) {
+  // Most records add nothing to the walk's logs: nothing to look at.
+  if (record.length >= listing.record_end && listing.unlisted_codes_seen == store.unlisted_codes.counted &&
+      listing.invalid_texts_seen == store.invalid_texts.counted)
+    return false;
+  return list_logged_invalid_values(listing, store, record, line_number);
+}
 
 // Hands every row to the file before the run's outputs are put in place.
 // Returns 0 when that fails (the listing is then dropped); 1 when no listing

@@ -181,6 +181,31 @@ TEST(InvalidList, TitlesAndReasonsOfHandMadeRecords) {
   check_listing_against_reports(dir.path);
 }
 
+// The line numbers of the rows, over gaps of every size and where a number
+// gains a digit.
+TEST(InvalidList, RowsGiveTheirLineNumbersAcrossGapsAndDigits) {
+  scratch_dir dir;
+  write_reference_files(dir.path);
+  std::string good = blank_record('F');
+  put_at(good, 1, "22202409");
+  std::string bad = good;
+  put_at(bad, 42, "7");  // element 7, not an allowed code
+  const std::vector<long long> bad_lines = {3, 4, 9, 10, 11, 99, 100, 998, 999, 1000, 1999, 2000, 3000, 9999, 10000};
+  std::string input = "@FC\ndropped\n";
+  for (long long line = 3, at = 0; line <= 10001; ++line) {
+    bool is_bad = at < static_cast<long long>(bad_lines.size()) && bad_lines[static_cast<size_t>(at)] == line;
+    input += (is_bad ? bad : good) + "\n";
+    if (is_bad) ++at;
+  }
+  write_file(dir.file("input.txt"), input + "#END\n");
+  program_result r = run_program_args(dir.path, {"input.txt", "fc.txt", "ad.txt", "--invalid-list=list.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string expected = "report,line,element,title,text,reason\n";
+  for (long long line : bad_lines)
+    expected += "Foster Care," + std::to_string(line) + ",07,Title of F 07,7,not an allowed code\n";
+  EXPECT_EQ(read_file(dir.file("list.csv")), expected);
+}
+
 TEST(InvalidList, NeverWrittenOverAFileTheRunNeedsOrWrites) {
   struct name_case {
     const char* name;
