@@ -368,6 +368,20 @@ struct stop_requests_held {
   ~stop_requests_held() { sigprocmask(SIG_SETMASK, &old_mask, nullptr); }
 };
 
+// Starts a helper thread of the run (a writer, a syncer, a digest) with stop
+// requests held, so that the thread keeps them held: a request is always
+// taken by the run's own thread. False where no thread can be had.
+template <typename Work, typename Arg>
+bool start_helper_thread(std::thread* thread, Work work, Arg arg) {
+  try {
+    stop_requests_held held;
+    *thread = std::thread(work, arg);
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
 // The name with every symbolic link of its last component followed (the
 // target of a link is taken relative to the link's folder); after 40 links
 // the name is left as it is, for the open to fail as a direct one would.
@@ -502,15 +516,10 @@ void ask_for_data_sync(output_target* t) {
     t->syncer_tried = true;
     data_syncer* syncer = new data_syncer;
     syncer->fd = t->fd;
-    try {
-      // Made with stop requests held, so that the thread keeps them held:
-      // a request is always taken by the run's own thread.
-      stop_requests_held held;
-      syncer->thread = std::thread(sync_data, syncer);
+    if (start_helper_thread(&syncer->thread, sync_data, syncer))
       t->syncer = syncer;
-    } catch (const std::system_error&) {
+    else
       delete syncer;
-    }
   }
   data_syncer* syncer = t->syncer;
   if (!syncer) return;
@@ -683,11 +692,7 @@ void start_data_writer(output_target* t) {
   t->writer_tried = true;
   data_writer* writer = new data_writer;
   t->writer = writer;
-  try {
-    // Made with stop requests held, as the syncer is.
-    stop_requests_held held;
-    writer->thread = std::thread(write_data, t);
-  } catch (const std::system_error&) {
+  if (!start_helper_thread(&writer->thread, write_data, t)) {
     t->writer = nullptr;
     delete writer;
   }
@@ -1010,14 +1015,8 @@ sha256_worker* start_sha256_worker() {
   if (!digest) return nullptr;
   sha256_worker* worker = new sha256_worker;
   worker->digest = digest;
-  try {
-    // Made with stop requests held, so that the thread keeps them held: a
-    // request is always taken by the run's own thread.
-    stop_requests_held held;
-    worker->thread = std::thread(digest_pieces, worker);
-  } catch (const std::system_error&) {
-    // no thread to be had: the pieces are taken in as they are handed over
-  }
+  // Where no thread can be had, the pieces are taken in as they are handed over.
+  start_helper_thread(&worker->thread, digest_pieces, worker);
   return worker;
 }
 

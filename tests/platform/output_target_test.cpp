@@ -42,14 +42,20 @@ std::string write_large_output(output_target* target, std::FILE* stream) {
   return all;
 }
 
+// Opens `name`, which holds an earlier file, to be written anew.
+output_target* open_over_earlier_file(const std::string& name, std::FILE** stream) {
+  write_file(name, "an earlier file\n");
+  output_target* target = open_output_target(name.c_str(), stream);
+  if (target) start_output_target(target);
+  return target;
+}
+
 TEST(OutputTarget, ALargeOutputHoldsEveryByteInOrderOnceInPlace) {
   scratch_dir dir;
   const std::string name = dir.file("large.txt");
-  write_file(name, "an earlier file\n");
   std::FILE* stream = nullptr;
-  output_target* target = open_output_target(name.c_str(), &stream);
+  output_target* target = open_over_earlier_file(name, &stream);
   ASSERT_NE(target, nullptr);
-  start_output_target(target);
   std::fputs("first, through the stream\n", stream);
   std::string all = "first, through the stream\n" + write_large_output(target, stream);
   std::fputs("last, through the stream\n", stream);
@@ -64,11 +70,9 @@ TEST(OutputTarget, ALargeOutputHoldsEveryByteInOrderOnceInPlace) {
 TEST(OutputTarget, ALargeOutputDiscardedLeavesTheEarlierFile) {
   scratch_dir dir;
   const std::string name = dir.file("large.txt");
-  write_file(name, "an earlier file\n");
   std::FILE* stream = nullptr;
-  output_target* target = open_output_target(name.c_str(), &stream);
+  output_target* target = open_over_earlier_file(name, &stream);
   ASSERT_NE(target, nullptr);
-  start_output_target(target);
   write_large_output(target, stream);
   discard_output_target(target);
   EXPECT_EQ(read_file(name), "an earlier file\n");
