@@ -15,7 +15,8 @@ namespace {
 
 // Text of a piece numbered `n`, of `size` bytes, that tells where it came from.
 std::string make_piece(int n, size_t size) {
-  std::string text = "<" + std::to_string(n) + ">";
+  std::string text(1, '<');
+  text.append(std::to_string(n)).push_back('>');
   while (text.size() < size) text += static_cast<char>('a' + (text.size() + static_cast<size_t>(n)) % 26);
   text.resize(size);
   return text;
