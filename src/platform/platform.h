@@ -150,11 +150,14 @@ output_target* open_output_target(const char* name, std::FILE** stream);
 void start_output_target(output_target* target);
 // Whether the target writes its name in place (it has nothing to rename).
 bool writes_in_place(const output_target* target);
-// Writes bytes past the stream's buffer, after flushing it: straight to the
-// file on POSIX, where the system is also asked every few MB to start
-// writing to the disk what was written, so that the sync at the end waits
-// only for the rest; through the stream elsewhere. False when a write
-// failed; the target then fails to be put in place too.
+// Writes bytes past the stream's buffer, after what went to the stream:
+// straight to the file on POSIX, where the system is also asked every few MB
+// to start writing to the disk what was written, so that the sync at the end
+// waits only for the rest; on Linux, past the first few MB of a file to be
+// put in place, by a thread of its own, to which the bytes are copied (the
+// call then returns before they are written); through the stream elsewhere.
+// False when a write failed (one handed over earlier, for the thread); the
+// target then fails to be put in place too.
 bool write_output_bytes(output_target* target, const void* data, std::size_t size);
 // Flushes, syncs and closes the stream and renames the temporary file over
 // the name (a file written in place is flushed and closed), with stop
