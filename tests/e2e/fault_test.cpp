@@ -51,15 +51,6 @@ std::string fault_input() {
   return "@FOSTER CARE\ndropped\n" + f1 + "\n" + f2 + "\n$ADOPTION\ndropped\n" + a1 + "\n#END\n";
 }
 
-// The report's first line is the run's date and time; the rest is returned.
-std::string after_date_line(const std::string& report) {
-  size_t nl = report.find('\n');
-  std::string first = report.substr(0, nl);
-  EXPECT_TRUE(std::regex_match(first, std::regex("Date: [01][0-9]/[0-3][0-9]/[0-9]{4} [01][0-9]:[0-5][0-9][AP]M")))
-      << first;
-  return nl == std::string::npos ? std::string() : report.substr(nl);
-}
-
 // The reports of an undisturbed run on fault_input(), after their date
 // lines, and their whole sizes.
 struct complete_reports {

@@ -9,13 +9,6 @@
 
 namespace {
 
-// The report without its first line, which holds the run's date and time.
-std::string without_date_line(const std::string& report) {
-  EXPECT_EQ(report.rfind("Date: ", 0), 0u);
-  size_t end = report.find('\n');
-  return end == std::string::npos ? std::string() : report.substr(end);
-}
-
 TEST(GoldenReports, GeneratedFileGivesTheKeptReports) {
   const std::string data = std::string(MORVEL_SOURCE_DIR) + "/tests/data/generated";
   scratch_dir dir;
@@ -26,10 +19,10 @@ TEST(GoldenReports, GeneratedFileGivesTheKeptReports) {
   program_result r = run_program(dir.path, "input.txt\nfc_report.txt\nadoption_report.txt\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(without_date_line(read_file(dir.file("fc_report.txt"))),
-            without_date_line(read_file(data + "/expected_fc_report.txt")));
-  EXPECT_EQ(without_date_line(read_file(dir.file("adoption_report.txt"))),
-            without_date_line(read_file(data + "/expected_adoption_report.txt")));
+  EXPECT_EQ(after_date_line(read_file(dir.file("fc_report.txt"))),
+            after_date_line(read_file(data + "/expected_fc_report.txt")));
+  EXPECT_EQ(after_date_line(read_file(dir.file("adoption_report.txt"))),
+            after_date_line(read_file(data + "/expected_adoption_report.txt")));
 }
 
 }  // namespace

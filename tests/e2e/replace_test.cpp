@@ -32,12 +32,6 @@ std::string ad_record() {
 }
 const std::string input = "@\nd\n" + fc_record() + "\n$\nd\n" + ad_record() + "\n";
 
-// A report without its first line (the run's date and time).
-std::string without_date(const std::string& report) {
-  size_t nl = report.find('\n');
-  return nl == std::string::npos ? std::string() : report.substr(nl);
-}
-
 // The foster care report of an undisturbed run on `input`, without its date.
 const std::string& complete_fc() {
   static const std::string report = [] {
@@ -45,7 +39,7 @@ const std::string& complete_fc() {
     write_reference_files(dir.path);
     write_file(dir.file("in.txt"), input);
     EXPECT_EQ(run_program(dir.path, names).status, 0);
-    return without_date(read_file(dir.file("fc.txt")));
+    return after_date_line(read_file(dir.file("fc.txt")));
   }();
   return report;
 }
@@ -79,7 +73,7 @@ TEST(ReportReplacement, AnEarlierReportIsReplacedWholeAndKeepsItsPermissionBits)
   program_result r = run_program(dir.path, names);
   ASSERT_EQ(r.status, 0) << r.err;
   const struct stat after = status_of(dir.file("fc.txt"));
-  EXPECT_EQ(without_date(read_file(dir.file("fc.txt"))), complete_fc());
+  EXPECT_EQ(after_date_line(read_file(dir.file("fc.txt"))), complete_fc());
   EXPECT_NE(after.st_ino, before.st_ino) << "written in place, not replaced";
   EXPECT_EQ(after.st_mode & 07777, 0604u);
   // A new report gets the bits a direct open gives it.
@@ -101,7 +95,7 @@ TEST(ReportReplacement, ASymbolicLinkNameReplacesTheFileItNames) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(S_ISLNK(status_of(dir.file("fc.txt")).st_mode));
   EXPECT_TRUE(S_ISLNK(status_of(dir.file("ad.txt")).st_mode));
-  EXPECT_EQ(without_date(read_file(dir.file("kept/real-fc.txt"))), complete_fc());
+  EXPECT_EQ(after_date_line(read_file(dir.file("kept/real-fc.txt"))), complete_fc());
   EXPECT_NE(status_of(dir.file("kept/real-fc.txt")).st_ino, earlier_file) << "written in place, not replaced";
   EXPECT_NE(read_file(dir.file("kept/new-ad.txt")), "");
   EXPECT_EQ(list_dir(dir.file("kept")), (std::vector<std::string>{"new-ad.txt", "real-fc.txt"}));
@@ -165,7 +159,7 @@ TEST(ReportReplacement, NamesARenameWouldChangeAreWrittenInPlace) {
     EXPECT_EQ(after.st_ino, before.st_ino) << "replaced, not written in place";
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_nlink, before.st_nlink);
-    EXPECT_EQ(without_date(read_file(dir.file("fc.txt"))), complete_fc());
+    EXPECT_EQ(after_date_line(read_file(dir.file("fc.txt"))), complete_fc());
     if (!c.other_name.empty()) {
       EXPECT_EQ(read_file(dir.file(c.other_name)), read_file(dir.file("fc.txt")));
     }

@@ -112,7 +112,12 @@ TEST_F(RulesRun, EachRulesFileGivesItsVerdictAndStatus) {
     }
     // Every output is in place, FAIL or not; the rules change none but the
     // summary and the page.
-    for (const auto& [name, text] : plain_files) EXPECT_EQ(read_file(dir.file(name)), text) << c.rows << name;
+    // A report's first line gives the minute of its run, which may differ.
+    for (const auto& [name, text] : plain_files) {
+      bool report = name == "fc.txt" || name == "ad.txt";
+      std::string now = read_file(dir.file(name));
+      EXPECT_EQ(report ? after_date_line(now) : now, report ? after_date_line(text) : text) << c.rows << name;
+    }
     json summary = json::parse(read_file(dir.file("s.json")));
     EXPECT_EQ(summary["rules"]["verdict"], verdict.substr(verdict.find("Verdict: ") + 9, 4)) << c.rows;
     std::string page = read_file(dir.file("p.html"));

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -149,6 +150,14 @@ std::string with_faults(const std::string& faults) {
 skip_reason find_dev_full_skip_reason() {
   if (!file_exists("/dev/full")) return {"SkippedNoDevFull", "no /dev/full on this system"};
   return {"Runs", ""};
+}
+
+std::string after_date_line(const std::string& report) {
+  size_t nl = report.find('\n');
+  std::string first = report.substr(0, nl);
+  EXPECT_TRUE(std::regex_match(first, std::regex("Date: [01][0-9]/[0-3][0-9]/[0-9]{4} [01][0-9]:[0-5][0-9][AP]M")))
+      << first;
+  return nl == std::string::npos ? std::string() : report.substr(nl);
 }
 
 bool faketime_usable() {

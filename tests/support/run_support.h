@@ -55,6 +55,10 @@ std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 std::vector<std::string> list_dir(const std::string& path);
 
+// A report after its first line, which gives the run's date and time (a
+// line of any other form is a test failure).
+std::string after_date_line(const std::string& report);
+
 // Whether faketime can be used for this build (not under AddressSanitizer).
 bool faketime_usable();
 
