@@ -193,7 +193,7 @@ std::vector<int> set_up_invalid_checks(invalid_listing& listing, char report_kin
   for (const catalogue_entry& e : find_catalogue(report_kind)) {
     if (!has_invalid_values(e)) continue;
     int index = static_cast<int>(listing.entries.size());
-    listing.entries.push_back({&e, std::string()});
+    listing.entries.push_back({&e, row_piece{}});
     numbers.push_back(e.number);
     if (is_code_entry(e))
       listing.code_checks.push_back({e.field_start, index});
