@@ -303,6 +303,9 @@ struct data_syncer {
 // enough to be synced on the way; from then on it owns the target's write
 // counts, until it is ended.
 struct data_writer {
+  // The bytes that may wait for the thread, besides those it is writing:
+  // the run's thread waits while more are handed over.
+  static constexpr std::size_t queue_limit = 256 << 10;
   std::mutex lock;
   std::condition_variable changed;
   std::string queued;    // handed over, not yet taken
@@ -668,6 +671,7 @@ bool write_all(output_target* t, const char* bytes, std::size_t size, bool* ok) 
 void write_data(output_target* t) {
   data_writer* w = t->writer;
   std::string piece;
+  piece.reserve(data_writer::queue_limit);
   std::unique_lock<std::mutex> held(w->lock);
   for (;;) {
     w->changed.wait(held, [w] { return !w->queued.empty() || w->stop || w->drop; });
@@ -691,6 +695,7 @@ void write_data(output_target* t) {
 void start_data_writer(output_target* t) {
   t->writer_tried = true;
   data_writer* writer = new data_writer;
+  writer->queued.reserve(data_writer::queue_limit);
   t->writer = writer;
   if (!start_helper_thread(&writer->thread, write_data, t)) {
     t->writer = nullptr;
@@ -706,14 +711,14 @@ bool drain_data_writer(data_writer* w) {
   return !w->failed;
 }
 
-// Hands bytes to the writer, waiting while it has more than a few pieces
-// queued; false when a write failed.
+// Hands bytes to the writer, waiting while those queued would pass its
+// limit; false when a write failed.
 bool queue_output_bytes(data_writer* w, const char* bytes, std::size_t size) {
-  constexpr std::size_t queue_limit = 1 << 20;
   {
     std::unique_lock<std::mutex> held(w->lock);
-    w->changed.wait(held,
-                    [w, size] { return w->failed || w->queued.empty() || w->queued.size() + size <= queue_limit; });
+    w->changed.wait(held, [w, size] {
+      return w->failed || w->queued.empty() || w->queued.size() + size <= data_writer::queue_limit;
+    });
     if (w->failed) return false;
     w->queued.append(bytes, size);
   }
