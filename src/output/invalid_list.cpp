@@ -102,10 +102,8 @@ void set_row_start(invalid_listing& listing, long long line_number) {
   char* start = listing.row_start;
   const size_t prefix = listing.report_prefix.size();
   const long long step = line_number - listing.row_start_line;
-  if (listing.row_start_line >= 0 && step > 0 && step < 1000 &&
-      step_row_start(start, listing.row_start_length, prefix, step)) {
-    // counted up
-  } else {
+  if (listing.row_start_line < 0 || step <= 0 || step >= 1000 ||
+      !step_row_start(start, listing.row_start_length, prefix, step)) {
     std::memcpy(start, listing.report_prefix.data(), prefix);
     char* end = std::to_chars(start + prefix, start + sizeof listing.row_start, line_number).ptr;
     listing.row_start_length = static_cast<size_t>(end - start);

@@ -56,9 +56,8 @@ struct invalid_listing {
   std::uint64_t unlisted_codes_seen = 0;
   row_piece reason_tails[invalid_reason_count];  // ",reason\n" of each reason
   // Rows are gathered here and handed to the file in large pieces: fewer
-  // writes cost the system less.
-  // A row's pieces are copied 32 bytes at a time: the last one may spill
-  // past pending_size, into the room kept after it.
+  // writes cost the system less. A row's pieces are copied 32 bytes at a
+  // time: the last one may spill past pending_size, into the room after it.
   static constexpr size_t pending_size = 256 * 1024;
   std::unique_ptr<char[]> pending = std::make_unique<char[]>(pending_size + 64);
   size_t pending_length = 0;

@@ -636,24 +636,24 @@ bool writes_in_place(const output_target* t) {
 
 namespace {
 
-// Writes bytes to the file, past the stream, and every few MB asks the system
-// to start writing them to the disk (not waited for; a file that is not a
-// regular one refuses, which is no fault) and the syncer to sync them.
-// Returns whether this was such a step for a file to be put in place; false
-// in `*ok` when a write failed.
-bool write_all(output_target* t, const char* bytes, std::size_t size, bool* ok) {
-  *ok = true;
+// Writes bytes to the file, past the stream; false when a write failed.
+bool write_all(output_target* t, const char* bytes, std::size_t size) {
   while (size > 0) {
     ssize_t n = write(t->fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      *ok = false;
-      return false;
-    }
+    if (n <= 0) return false;
     bytes += n;
     size -= static_cast<std::size_t>(n);
     t->written += n;
   }
+  return true;
+}
+
+// Every few MB written, asks the system to start writing them to the disk
+// (not waited for; a file that is not a regular one refuses, which is no
+// fault) and the syncer to sync them. True when it did both: a large output
+// to be put in place.
+bool start_write_back(output_target* t) {
 #ifdef SYNC_FILE_RANGE_WRITE
   constexpr long long write_back_step = 8 << 20;
   if (t->written - t->flushed >= write_back_step) {
@@ -679,8 +679,8 @@ void write_data(output_target* t) {
     piece.swap(w->queued);
     w->writing = true;
     held.unlock();
-    bool ok;
-    write_all(t, piece.data(), piece.size(), &ok);
+    bool ok = write_all(t, piece.data(), piece.size());
+    if (ok) start_write_back(t);
     piece.clear();
     held.lock();
     w->writing = false;
@@ -753,10 +753,12 @@ bool write_output_bytes(output_target* t, const void* data, std::size_t size) {
     return queue_output_bytes(w, bytes, size);
   }
   if (std::fflush(t->stream) != 0) return false;
-  bool ok;
-  if (write_all(t, bytes, size, &ok) && !t->writer_tried) start_data_writer(t);
-  if (!ok) t->failed = true;
-  return ok;
+  if (!write_all(t, bytes, size)) {
+    t->failed = true;
+    return false;
+  }
+  if (start_write_back(t) && !t->writer_tried) start_data_writer(t);
+  return true;
 }
 
 namespace {
