@@ -41,7 +41,9 @@ void print_value_rows(report_writer& out, const value_tally& tally, const std::v
     const value_node& node = tally.nodes[index];
     char buffer[8];
     std::string_view shown = key_text(node.text, buffer).substr(0, 4);
-    add_table_row(out.rows, table_row_kind::value, trim_blanks(shown), {}, node_count(tally, node));
+    // The row's value is the text as the record held it, blanks kept: "5 " and
+    // " 5" are two rows here, and so in every output that takes the rows.
+    add_table_row(out.rows, table_row_kind::value, shown, {}, node_count(tally, node));
     put_text(out, "       ");
     put_right(out, shown, 4);
     put_blanks(out, 10);

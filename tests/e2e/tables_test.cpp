@@ -127,16 +127,18 @@ std::vector<section> read_report(const std::string& text, char kind) {
     } else if (sk == section_kind::amount_bands) {
       rows.push_back({"band", trim(line.substr(7, 14)), "", word_at(line, word_start(line, 3))});
     } else {
-      rows.push_back({"value", trim(line.substr(7, 4)), "", word_at(line, word_start(line, 3))});
+      // A value or a year, right-aligned in four columns, blanks kept.
+      rows.push_back({"value", line.substr(7, 4), "", word_at(line, word_start(line, 3))});
     }
   }
   return sections;
 }
 
 // The tables' sections of one report, rows as the report shows them: a
-// county code and an invalid county text zero-filled, texts without the
-// blanks a row's padding hides.
-std::vector<section> read_tables(const csv_rows& rows, const std::string& report) {
+// county code and an invalid county text zero-filled, a value or year
+// right-aligned in four columns, invalid texts without the blanks a row's
+// padding hides.
+std::vector<section> read_tables(const csv_rows& rows, const std::string& report, char kind) {
   std::vector<section> sections;
   for (size_t i = 1; i < rows.size(); ++i) {
     const std::vector<std::string>& r = rows[i];
@@ -146,6 +148,9 @@ std::vector<section> read_tables(const csv_rows& rows, const std::string& report
     std::string value = r[4];
     if (r[1] == "3" && (r[3] == "value" || r[3] == "invalid") && value.size() < 5) value.insert(0, 5 - value.size(), '0');
     if (r[3] == "invalid") value = trim_right(value);
+    section_kind sk = find_section_kind(kind, r[1]);
+    if (r[3] == "value" && (sk == section_kind::value || sk == section_kind::date) && value.size() < 4)
+      value.insert(0, 4 - value.size(), ' ');
     sections.back().rows.push_back({r[3], value, r[5], r[6]});
   }
   return sections;
@@ -166,7 +171,7 @@ void check_tables_against_reports(const std::string& dir, bool adoption_written)
   };
   for (const report_file& rf : {report_file{"fc.txt", 'F', "Foster Care"}, report_file{"ad.txt", 'A', "Adoption"}}) {
     SCOPED_TRACE(rf.report);
-    std::vector<section> tables = read_tables(rows, rf.report);
+    std::vector<section> tables = read_tables(rows, rf.report, rf.kind);
     if (rf.kind == 'A' && !adoption_written) {
       EXPECT_TRUE(tables.empty());
       continue;

@@ -320,12 +320,6 @@ std::string make_label(const entry_tally& e) {
   return two_digits(e.number);
 }
 
-std::string trim_blanks(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 struct amount_band {
   const char* name;
   long long low, high;
@@ -375,9 +369,9 @@ model_section make_entry_section(const entry_tally& e) {
     }
   } else {
     for (const auto& [text, count] : order_by_value(e.valid)) {
-      // A value section shows at most four characters of a text, without
-      // the blanks of its padding.
-      std::string shown = e.kind == entry_kind::value ? trim_blanks(text.substr(0, 4)) : text;
+      // A value section shows at most four characters of a text, its
+      // blanks kept: "5 " and " 5" are two rows.
+      std::string shown = e.kind == entry_kind::value ? text.substr(0, 4) : text;
       s.rows.push_back({"value", shown, count});
       counted += count;
     }
