@@ -1,6 +1,5 @@
 #include "output/compare.h"
 
-#include <cmath>
 #include <map>
 #include <tuple>
 
@@ -19,6 +18,10 @@ using json = nlohmann::json;
 constexpr long long largest_summary = 256LL * 1024 * 1024;
 
 const char not_a_summary[] = "not a morvel-freq summary";
+
+// No file holds more records than this (2^53, a file of exabytes); the
+// exact figures of a comparison rely on counts below it.
+constexpr unsigned long long largest_count = 1ULL << 53;
 
 // A member of an object, or null when there is none.
 const json* find_member(const json& object, const char* name) {
@@ -51,9 +54,13 @@ struct summary_reader {
     }
     return read_text(object, name, where, out);
   }
+  // A count: a whole number from 0 to largest_count.
   bool read_count(const json& object, const char* name, const std::string& where, long long* out) {
     const json* m = find_member(object, name);
-    if (!m || !m->is_number_integer() || m->get<long long>() < 0) return fail(where + name);
+    if (!m || !m->is_number_integer()) return fail(where + name);
+    if (m->is_number_unsigned() ? m->get<unsigned long long>() > largest_count
+                                : m->get<long long>() < 0 || m->get<long long>() > static_cast<long long>(largest_count))
+      return fail(where + name);
     *out = m->get<long long>();
     return true;
   }
@@ -115,18 +122,16 @@ struct summary_reader {
   }
 };
 
-double share_of(long long count, long long total) { return total > 0 ? count * 100.0 / total : 0.0; }
-
-share_change make_share_change(presence where, long long count_then, long long total_then, long long count_now,
-                               long long total_now, bool both_sections) {
+share_change compare_shares(presence where, long long count_then, long long total_then, long long count_now,
+                            long long total_now, bool both_sections) {
   share_change c;
   c.where = where;
   c.count_then = where == presence::now_only ? 0 : count_then;
   c.count_now = where == presence::then_only ? 0 : count_now;
-  c.share_then = share_of(c.count_then, total_then);
-  c.share_now = share_of(c.count_now, total_now);
+  c.share_then = make_percent(c.count_then, total_then);
+  c.share_now = make_percent(c.count_now, total_now);
   c.has_change = both_sections;
-  if (both_sections) c.change = c.share_now - c.share_then;
+  if (both_sections) c.change = make_share_change(c.count_then, total_then, c.count_now, total_now);
   return c;
 }
 
@@ -146,7 +151,7 @@ section_change compare_sections(const kept_section* then, const kept_section* no
   const kept_section& t = then ? *then : empty;
   const kept_section& n = now ? *now : empty;
   auto figures = [&](long long count_then, long long count_now) {
-    return make_share_change(c.where, count_then, t.total, count_now, n.total, both);
+    return compare_shares(c.where, count_then, t.total, count_now, n.total, both);
   };
   c.valid = figures(t.reported - t.invalid, n.reported - n.invalid);
   c.not_reported = figures(t.not_reported, n.not_reported);
@@ -160,17 +165,19 @@ section_change compare_sections(const kept_section* then, const kept_section* no
     presence where = it != rows_then.end() ? presence::both : presence::now_only;
     seen_now[row_key(r.kind, r.value)] = true;
     long long count_then = it != rows_then.end() ? it->second->count : 0;
-    c.rows.push_back({r.kind, r.value, r.label, make_share_change(where, count_then, t.total, r.count, n.total, both)});
+    c.rows.push_back({r.kind, r.value, r.label, compare_shares(where, count_then, t.total, r.count, n.total, both)});
   }
   for (const kept_row& r : t.rows)
     if (!seen_now.count(row_key(r.kind, r.value)))
-      c.rows.push_back({r.kind, r.value, r.label, make_share_change(presence::then_only, r.count, t.total, 0, n.total, both)});
+      c.rows.push_back({r.kind, r.value, r.label, compare_shares(presence::then_only, r.count, t.total, 0, n.total, both)});
 
   if (both && !c.race_summary && t.total > 0 && n.total > 0) {
-    double sum = std::fabs(c.not_reported.change) + std::fabs(c.invalid.change);
-    for (const row_change& r : c.rows) sum += std::fabs(r.figures.change);
+    shift_sum sum{t.total, n.total, 0};
+    add_to_shift(sum, c.not_reported.count_then, c.not_reported.count_now);
+    add_to_shift(sum, c.invalid.count_then, c.invalid.count_now);
+    for (const row_change& r : c.rows) add_to_shift(sum, r.figures.count_then, r.figures.count_now);
     c.has_shift = true;
-    c.shift = sum / 2;
+    c.shift = find_shift(sum);
   }
   return c;
 }
@@ -193,8 +200,7 @@ report_change compare_reports(const kept_report* then, const kept_report* now) {
   }
   if (then && now && then->records > 0) {
     c.has_records_change = true;
-    c.records_change = (static_cast<double>(now->records) - static_cast<double>(then->records)) * 100.0 /
-                       static_cast<double>(then->records);
+    c.records_change = make_share_change(then->records, then->records, now->records, then->records);
   }
   const std::vector<kept_section> none;
   const std::vector<kept_section>& sections_then = then ? then->sections : none;
@@ -321,8 +327,4 @@ const report_change* find_report_change(const summary_comparison& comparison, ch
   return nullptr;
 }
 
-std::string format_share(double value) {
-  std::string text = format_fixed(value, 2, 0);
-  if (text == "-0.00") text = "0.00";
-  return text;
-}
+std::string format_share(const exact_figure& figure) { return format_figure(figure, 2); }

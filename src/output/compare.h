@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output/exact_figure.h"
 #include "platform/platform.h"
 #include "report/rows.h"
 
@@ -73,16 +74,16 @@ enum class presence { both, now_only, then_only };
 
 // One row of the comparison: its count and share (percent of all records
 // of its section) then and now, and the change of the share in percentage
-// points. The change is there only when the section is in both runs; a row
-// missing from one of them counts as 0 there.
+// points, each exact. The change is there only when the section is in both
+// runs; a row missing from one of them counts as 0 there.
 struct share_change {
   presence where = presence::both;
   long long count_then = 0;
   long long count_now = 0;
-  double share_then = 0;
-  double share_now = 0;
+  exact_figure share_then;
+  exact_figure share_now;
   bool has_change = false;
-  double change = 0;
+  exact_figure change;
 };
 
 struct row_change {
@@ -107,7 +108,7 @@ struct section_change {
   // None for a race summary, a section in one run only, or one without
   // records in either run.
   bool has_shift = false;
-  double shift = 0;
+  exact_figure shift;
 };
 
 struct report_change {
@@ -118,7 +119,7 @@ struct report_change {
   long long records_then = 0;
   long long records_now = 0;
   bool has_records_change = false;  // both runs, and records then
-  double records_change = 0;        // percent of the records then
+  exact_figure records_change;      // percent of the records then
   std::vector<section_change> sections;  // this run's order, then the gone sections
 };
 
@@ -137,6 +138,6 @@ const section_change* find_section_change(const report_change& report, std::stri
 // The report of a kind; null when neither run has it.
 const report_change* find_report_change(const summary_comparison& comparison, char report_kind);
 
-// A share, change or shift with two decimals, rounded as the reports round
-// their percentages; a change that rounds to zero is "0.00", never "-0.00".
-std::string format_share(double value);
+// A share, change or shift as every output shows it: two decimals, rounded
+// half away from zero, never "-0.00".
+std::string format_share(const exact_figure& figure);

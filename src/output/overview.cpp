@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "output/exact_figure.h"
 #include "output/output_file.h"
 #include "output/utf8.h"
 #include "report/header.h"
@@ -88,10 +89,7 @@ void append_text(std::string* out, std::string_view text) { append_html_text(out
 void append_number(std::string* out, long long n) { out->append(std::to_string(n)); }
 
 void append_percent(std::string* out, long long part, long long whole) {
-  long long tenths = percent_tenths(part, whole);
-  append_number(out, tenths / 10);
-  out->push_back('.');
-  out->push_back(static_cast<char>('0' + tenths % 10));
+  out->append(format_figure(make_percent(part, whole), 1));
   out->push_back('%');
 }
 
@@ -411,18 +409,14 @@ void append_comparison(std::string* out, const summary_comparison& comparison, c
   append_number(out, c->records_then);
   if (c->has_records_change) out->append(" (change ").append(format_share(c->records_change)).append("%)");
   out->append("</dd></dl>\n");
-  // Ordered by the shift as shown, so that equal shifts stay in report order.
-  std::vector<std::pair<long long, const section_change*>> ranked;
-  for (const section_change& s : c->sections)
-    if (s.has_shift) {
-      std::string shown = format_share(s.shift);
-      shown.erase(shown.find('.'), 1);
-      long long hundredths = std::atoll(shown.c_str());
-      if (hundredths > 0) ranked.emplace_back(hundredths, &s);
-    }
-  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  // Ordered by the exact shift, so that equal shifts stay in report order.
   std::vector<const section_change*> largest;
-  for (size_t i = 0; i < ranked.size() && i < 10; ++i) largest.push_back(ranked[i].second);
+  for (const section_change& s : c->sections)
+    if (s.has_shift && s.shift.magnitude != 0) largest.push_back(&s);
+  std::stable_sort(largest.begin(), largest.end(), [](const section_change* a, const section_change* b) {
+    return compare_figures(a->shift, b->shift) > 0;
+  });
+  if (largest.size() > 10) largest.resize(10);
   out->append("<h4>Largest shift</h4>\n");
   if (largest.empty()) {
     out->append("<p>No section\xE2\x80\x99s shares changed.</p>\n");
@@ -524,11 +518,6 @@ void append_key(std::string* out) {
 
 
 }  // namespace
-
-long long percent_tenths(long long part, long long whole) {
-  if (whole <= 0) return 0;
-  return (part * 2000 + whole) / (2 * whole);
-}
 
 void append_html_text(std::string* out, std::string_view text, size_t limit) {
   size_t written = 0;

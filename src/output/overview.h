@@ -37,10 +37,6 @@ std::string build_overview_page(const overview_facts& facts);
 constexpr size_t overview_title_limit = 100;
 constexpr size_t overview_name_limit = 200;
 
-// part x 100 / whole in tenths, rounded half up, in integers; 0 when whole
-// is 0.
-long long percent_tenths(long long part, long long whole);
-
 // Appends text from the user's files as HTML text: & < > " ' escaped; valid
 // UTF-8 kept; a byte that is not valid UTF-8 shown as its Latin-1
 // character (0x80 to 0x9F as browsers read Latin-1, windows-1252);

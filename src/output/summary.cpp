@@ -113,6 +113,9 @@ json build_rules(const verdict& judged, std::string_view rules_name) {
 
 }  // namespace
 
+// Every section of a report counts every record of its section.
+long long run_summary::count_report_records(const report& r) { return r.sections.empty() ? 0 : r.sections.front().total; }
+
 std::string format_run_date(std::string_view t) {
   // "03/07/2001 02:05PM"
   if (t.size() != 18 || t[2] != '/' || t[5] != '/' || t[10] != ' ' || t[13] != ':') return std::string(t);
@@ -141,12 +144,31 @@ void run_summary::start_collecting(run_date today) {
   today_ = today;
 }
 
-kept_summary run_summary::read_collected(const summary_facts& facts) const {
-  summary_facts plain = facts;
-  plain.comparison = nullptr;
+kept_summary run_summary::make_kept_summary(const summary_facts& facts) const {
   kept_summary kept;
-  std::string why;
-  read_summary_text(build_text(plain), &kept, &why);
+  kept.run_date = format_run_date(facts.run_timestamp);
+  kept.input_name = make_utf8(facts.input_name);
+  if (facts.input_sha256) kept.input_sha256 = format_hex(facts.input_sha256, sha256_digest_size);
+  for (const report& r : reports_) {
+    kept_report out;
+    out.kind = r.kind;
+    out.state = make_utf8(r.state);
+    out.report_period = make_utf8(r.report_period);
+    out.records = count_report_records(r);
+    for (const section& s : r.sections) {
+      kept_section section;
+      section.label = make_utf8(s.label);
+      section.title = make_utf8(s.title);
+      section.race_summary = s.kind == section_kind::race_summary;
+      section.total = s.total;
+      section.not_reported = s.not_reported;
+      section.reported = s.reported;
+      section.invalid = s.invalid;
+      for (const row& w : s.rows) section.rows.push_back({w.kind, make_utf8(w.value), make_utf8(w.label), w.count});
+      out.sections.push_back(std::move(section));
+    }
+    kept.reports.push_back(std::move(out));
+  }
   return kept;
 }
 
@@ -180,8 +202,7 @@ std::string run_summary::build_text(const summary_facts& facts) const {
       out["previous_report_period"] = report_compared && report_compared->where == presence::both
                                           ? json(report_compared->report_period_then)
                                           : json(nullptr);
-    // Every section of a report counts every record of its section.
-    out["records"] = r.sections.empty() ? 0 : r.sections.front().total;
+    out["records"] = count_report_records(r);
     json sections = json::array();
     for (const section& s : r.sections) {
       json by_reason = json::object();

@@ -55,8 +55,9 @@ class run_summary : public row_sink {
   // does so too.
   void start_collecting(run_date today);
   bool collecting() const { return collecting_; }
-  // What the summary holds, as a summary read back from its text would.
-  kept_summary read_collected(const summary_facts& facts) const;
+  // What the summary holds, as a summary read back from its text would
+  // (texts in UTF-8), made from the rows taken.
+  kept_summary make_kept_summary(const summary_facts& facts) const;
   // The whole summary as JSON text (UTF-8, one line end at the end).
   std::string build_text(const summary_facts& facts) const;
   // Writes the summary to its file: 0 when the write fails.
@@ -98,6 +99,8 @@ class run_summary : public row_sink {
     std::string report_period;
     std::vector<section> sections;
   };
+
+  static long long count_report_records(const report& r);
 
   output_file file_;
   bool open_ = false;

@@ -248,7 +248,7 @@ std::string format_measured(const rule_check& check) {
   const rule_measure measure = check.judged->measure;
   if (measure == rule_measure::shift) return format_share(check.shift) + "pp";
   if (is_share_measure(measure) || measure == rule_measure::records_change)
-    return format_fixed(percent_of(check.count, check.total), 2, 1) + "%";
+    return format_figure(make_percent(check.count, check.total), 2) + "%";
   return std::to_string(check.count);
 }
 

@@ -52,7 +52,7 @@ struct rule_check {
   const section_figures* section = nullptr;  // null for the report's own measure
   long long count = 0;                       // what was measured
   long long total = 0;                       // a share's whole (records change: the records then)
-  double shift = 0;                          // a shift, in percentage points, as the comparison shows it
+  exact_figure shift;                        // a shift, in percentage points, as the comparison gives it
   bool broken = false;
   bool report_missing = false;  // the file holds no section of the report
 };

@@ -275,7 +275,7 @@ int finish_extra_outputs(run_state& run, const input_digest& digest, verdict* ju
   summary.report_names[1] = run.adoption_report_name;
   summary.rules_name = run.options.rules_name;
   if (status == 0 && run.comparing) {
-    run.comparison = compare_summaries(run.previous.contents, run.summary.read_collected(summary));
+    run.comparison = compare_summaries(run.previous.contents, run.summary.make_kept_summary(summary));
     summary.comparison = &run.comparison;
   }
   if (status == 0 && judged) {

@@ -133,6 +133,9 @@ std::vector<pair_case> pair_cases() {
   std::vector<std::string> thirty_two(32, "1");
   std::vector<std::string> one_changed = thirty_two;
   one_changed.back() = "2";
+  std::vector<std::string> one_blank_in_96(10, "1");
+  one_blank_in_96.resize(15, "2");
+  one_blank_in_96.resize(96, " ");
   return {
       {"a new code",
        make_input(sex_codes(t, {"1", "1", "1", "1"}), 0, t),
@@ -204,6 +207,25 @@ std::vector<pair_case> pair_cases() {
        {{fc, "07", "value", "1", "32", "31", "100.00", "96.88", "-3.13"},
         {fc, "07", "value", "2", "0", "1", "0.00", "3.13", "3.13"},
         {fc, "07", "shift", "", "", "", "", "", "3.13"}},
+       {"07"}},
+      // "5 " and " 5" are two values, each matched with itself.
+      {"a number written two ways, compared with itself",
+       make_input(values(t, {"5 ", " 5", " 5", " 5"}), 0, t),
+       make_input(values(n, {"5 ", " 5", " 5", " 5"}), 0, n),
+       {{fc, "19", "value", "5 ", "1", "1", "25.00", "25.00", "0.00"},
+        {fc, "19", "value", " 5", "3", "3", "75.00", "75.00", "0.00"},
+        {fc, "19", "shift", "", "", "", "", "", "0.00"}},
+       {}},
+      // 15.625 points exactly, which shares summed in doubles put below the
+      // half; 84.375% and a change of -15.625 points too.
+      {"a shift on an exact half",
+       make_input(sex_codes(t, {" "}), 0, t),
+       make_input(sex_codes(n, one_blank_in_96), 0, n),
+       {{fc, "07", "value", "1", "0", "10", "0.00", "10.42", "10.42"},
+        {fc, "07", "value", "2", "0", "5", "0.00", "5.21", "5.21"},
+        {fc, "07", "not reported", "", "1", "81", "100.00", "84.38", "-15.63"},
+        {fc, "07", "shift", "", "", "", "", "", "15.63"},
+        {fc, "", "records", "", "1", "96", "", "", "9500.00"}},
        {"07"}},
       {"a race summary gone",
        make_input({fc_record(t, {{43, "110000"}}), fc_record(t, {{43, "100000"}})}, 0, t),

@@ -1,4 +1,4 @@
-// The overview page's pieces: percentages in integers, user text as HTML,
+// The overview page's pieces: user text as HTML,
 // the bars, the sections of the highest invalid and not reported shares,
 // the file totals, the links between the parts, and the page's size.
 #include "output/overview.h"
@@ -13,19 +13,6 @@
 #include "output/compare.h"
 
 namespace {
-
-TEST(OverviewPage, PercentagesAreTenthsRoundedHalfUpInIntegers) {
-  struct percent_case {
-    long long part, whole, tenths;
-  };
-  const percent_case cases[] = {
-      {0, 0, 0},      {0, 7, 0},        {7, 7, 1000},   {1, 8, 125},    {1, 16, 63},  {1, 80, 13},
-      {1, 400, 3},    {1, 2000, 1},     {1, 2001, 0},   {1, 3, 333},    {2, 3, 667},  {1, 6, 167},
-      {5, 11, 455},   {999999, 1000000, 1000},          {1, 1000000, 0},
-  };
-  for (const percent_case& c : cases)
-    EXPECT_EQ(percent_tenths(c.part, c.whole), c.tenths) << c.part << " of " << c.whole;
-}
 
 TEST(OverviewPage, UserTextIsEscapedAndShownAsUtf8) {
   struct text_case {

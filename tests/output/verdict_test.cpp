@@ -255,28 +255,33 @@ section_change make_change(const std::vector<std::pair<long long, long long>>& v
     share_change f;
     f.count_then = t;
     f.count_now = n;
-    f.share_then = then > 0 ? t * 100.0 / then : 0;
-    f.share_now = now > 0 ? n * 100.0 / now : 0;
+    f.share_then = make_percent(t, then);
+    f.share_now = make_percent(n, now);
     f.has_change = true;
-    f.change = f.share_now - f.share_then;
+    f.change = make_share_change(t, then, n, now);
     return f;
   };
-  double sum = 0;
+  shift_sum sum{then, now, 0};
   long long valid_then = 0, valid_now = 0;
   for (const auto& [t, n] : values) {
     c.rows.push_back({table_row_kind::value, std::to_string(c.rows.size()), "", figures(t, n)});
-    sum += c.rows.back().figures.change < 0 ? -c.rows.back().figures.change : c.rows.back().figures.change;
+    add_to_shift(sum, t, n);
     valid_then += t;
     valid_now += n;
   }
   c.valid = figures(valid_then, valid_now);
   c.not_reported = figures(blank.first, blank.second);
   c.invalid = figures(invalid.first, invalid.second);
-  sum += (c.not_reported.change < 0 ? -c.not_reported.change : c.not_reported.change) +
-         (c.invalid.change < 0 ? -c.invalid.change : c.invalid.change);
-  c.has_shift = true;
-  c.shift = sum / 2;
+  add_to_shift(sum, blank.first, blank.second);
+  add_to_shift(sum, invalid.first, invalid.second);
+  c.has_shift = then > 0 && now > 0;
+  c.shift = find_shift(sum);
   return c;
+}
+
+double to_double(const exact_figure& f) {
+  const double value = static_cast<double>(f.magnitude) / static_cast<double>(f.denominator);
+  return f.negative ? -value : value;
 }
 
 // The shift's limit, read apart from the program: sum |n P - t T| * 100 * den
@@ -327,7 +332,7 @@ TEST(Verdict, ShiftsAreJudgedExactlyFromTheCountsThenAndNow) {
     rows.push_back(c.blank);
     rows.push_back(c.invalid);
     EXPECT_EQ(model_shift_breaks(rows, c.limit), c.broken) << c.limit;
-    EXPECT_EQ(shift_breaks_limit(change, limit), c.broken) << c.limit << " shift " << change.shift;
+    EXPECT_EQ(shift_breaks_limit(change, limit), c.broken) << c.limit << " shift " << format_share(change.shift);
   }
   // Random sections near their limit, against the model.
   std::mt19937_64 random(20);
@@ -342,7 +347,7 @@ TEST(Verdict, ShiftsAreJudgedExactlyFromTheCountsThenAndNow) {
     limit.decimals = static_cast<int>(random() % 5);
     long long scale = 1;
     for (int d = 0; d < limit.decimals; ++d) scale *= 10;
-    limit.digits = static_cast<long long>(change.shift * static_cast<double>(scale)) + static_cast<long long>(random() % 3) - 1;
+    limit.digits = static_cast<long long>(to_double(change.shift) * static_cast<double>(scale)) + static_cast<long long>(random() % 3) - 1;
     if (limit.digits < 0) limit.digits = 0;
     std::string number = std::to_string(limit.digits / scale);
     if (limit.decimals > 0) {
@@ -371,7 +376,7 @@ TEST(Verdict, ChangeRulesJudgeTheComparison) {
   foster.records_then = 240;
   foster.records_now = 216;
   foster.has_records_change = true;
-  foster.records_change = -10;
+  foster.records_change = make_share_change(240, 240, 216, 240);
   foster.sections.push_back(make_change({{240, 216}}, {0, 0}, {0, 0}));  // 07: no shift
   section_change races = make_change({{20, 16}}, {220, 200}, {0, 0});
   races.label = "08";
