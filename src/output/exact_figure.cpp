@@ -87,9 +87,7 @@ int compare_figures(const exact_figure& a, const exact_figure& b) {
   return a_below_zero ? -order : order;
 }
 
-std::string format_figure(const exact_figure& figure, int decimals) {
-  wide_count scale = 1;
-  for (int i = 0; i < decimals; ++i) scale *= 10;
+wide_count round_to_units(const exact_figure& figure, int decimals) {
   // The whole part, then each decimal by long division; the remainder
   // decides the last one, a half rounding away from zero.
   const wide_count den = figure.denominator == 0 ? 1 : figure.denominator;
@@ -101,6 +99,13 @@ std::string format_figure(const exact_figure& figure, int decimals) {
     rest %= den;
   }
   if (rest >= den - rest) ++scaled;
+  return scaled;
+}
+
+std::string format_figure(const exact_figure& figure, int decimals) {
+  wide_count scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  const wide_count scaled = round_to_units(figure, decimals);
   std::string text;
   if (figure.negative && scaled != 0) text.push_back('-');
   append_wide(&text, scaled / scale);
@@ -112,4 +117,11 @@ std::string format_figure(const exact_figure& figure, int decimals) {
     text.append(fraction);
   }
   return text;
+}
+
+double find_rounded_number(const exact_figure& figure, int decimals) {
+  double scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  const double number = static_cast<double>(round_to_units(figure, decimals)) / scale;
+  return figure.negative && number != 0 ? -number : number;
 }

@@ -230,7 +230,7 @@ std::string run_summary::build_text(const summary_facts& facts) const {
         const section_change* c =
             report_compared ? find_section_change(*report_compared, make_utf8(s.label), s.kind == section_kind::race_summary)
                             : nullptr;
-        section_out["shift"] = c && c->has_shift ? number_of(format_share(c->shift)) : json(nullptr);
+        section_out["shift"] = c && c->has_shift ? json(find_rounded_number(c->shift, 2)) : json(nullptr);
       }
       sections.push_back(std::move(section_out));
     }
