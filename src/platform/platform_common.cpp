@@ -38,6 +38,15 @@ small_file_read read_small_file(const char* name, long long largest, std::string
   int handle = open_binary_file(name);
   if (handle < 0) return small_file_read::cannot_open;
   text->clear();
+  // A file known to be too large is not read; room is made for any other
+  // at once, so that its text is not copied as it grows (which would hold
+  // it twice).
+  const long long size = size_of_file(name);
+  if (size > largest) {
+    if (identity) *identity = identity_of_open_file(handle);
+    return close_binary_file(handle) ? small_file_read::too_large : small_file_read::cannot_read;
+  }
+  if (size >= 0) text->reserve(static_cast<std::size_t>(size) + 1);
   char block[16 * 1024];
   long long got = 0;
   while ((got = read_binary_block(handle, block, sizeof block)) > 0 && static_cast<long long>(text->size()) <= largest)

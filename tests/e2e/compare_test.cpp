@@ -485,6 +485,27 @@ TEST(Compare, EveryBadPreviousSummaryEndsTheRunBeforeAnythingIsWritten) {
   bad_count["reports"][0]["sections"][1]["total"] = "many";
   json other_state = json::parse(good);
   for (json& r : other_state["reports"]) r["state"] = "Texas";
+  // Counts that cannot all be true, and reports, sections and rows twice.
+  json unequal = json::parse(good);
+  unequal["reports"][0]["sections"][3]["not_reported"] = 1;
+  json huge = json::parse(good);
+  for (const char* member : {"total", "not_reported", "reported"})
+    huge["reports"][0]["sections"][3][member] = 9223372036854775000LL;
+  json past_limit = json::parse(good);
+  past_limit["reports"][0]["records"] = 9007199254740993ULL;
+  json row_above = json::parse(good);
+  row_above["reports"][0]["sections"][3]["rows"][0]["count"] = 3;
+  json rows_short = json::parse(good);
+  rows_short["reports"][0]["sections"][3]["rows"][0]["count"] = 0;
+  json other_total = json::parse(good);
+  other_total["reports"][0]["sections"][3]["total"] = 3;
+  other_total["reports"][0]["sections"][3]["reported"] = 3;
+  json two_reports = json::parse(good);
+  two_reports["reports"][1] = two_reports["reports"][0];
+  json two_sections = json::parse(good);
+  two_sections["reports"][0]["sections"][4] = two_sections["reports"][0]["sections"][3];
+  json two_rows = json::parse(good);
+  two_rows["reports"][0]["sections"][3]["rows"][1]["value"] = "1";
 
   const std::vector<refusal_case> cases = {
       {"not JSON", "{\"format\": \"morvel-freq summary\",", "not JSON"},
@@ -497,6 +518,16 @@ TEST(Compare, EveryBadPreviousSummaryEndsTheRunBeforeAnythingIsWritten) {
       {"no input", no_input.dump(), "member input missing or wrong"},
       {"a count that is not one", bad_count.dump(), "member reports.0.sections.1.total missing or wrong"},
       {"another state", other_state.dump(), "state Texas, not Louisiana as this input's"},
+      {"counts that do not add up", unequal.dump(), "counts of reports.0.sections.3 do not add up to its total"},
+      {"counts near 2^63", huge.dump(), "member reports.0.sections.3.not_reported missing or wrong"},
+      {"records past 2^53", past_limit.dump(), "member reports.0.records missing or wrong"},
+      {"a row above the section", row_above.dump(), "counts of reports.0.sections.3 do not add up to its total"},
+      {"rows short of the valid records", rows_short.dump(), "counts of reports.0.sections.3 do not add up to its total"},
+      {"a section of other records", other_total.dump(), "reports.0.sections.3.total is not its report's records"},
+      {"a report twice", two_reports.dump(), "reports.1 repeats an earlier report"},
+      {"a section twice", two_sections.dump(), "reports.0.sections.4 repeats an earlier section"},
+      {"a row twice", two_rows.dump(), "reports.0.sections.3.rows.1 repeats an earlier row"},
+      {"a file larger than any summary", std::string(12 * 1024 * 1024 + 1, ' '), "larger than any summary"},
       {"a missing file", "", "cannot be opened"},
       {"a folder", "", "cannot be opened"},
   };
@@ -519,6 +550,59 @@ TEST(Compare, EveryBadPreviousSummaryEndsTheRunBeforeAnythingIsWritten) {
     EXPECT_EQ(read_file(dir.file("fc.txt")), "kept");
   }
 }
+
+skip_reason find_address_limit_skip_reason() {
+  if (MORVEL_WITH_ASAN)
+    return {"SkippedUnderAddressSanitizer", "a lowered address-space limit does not work under AddressSanitizer"};
+  return {"Runs", ""};
+}
+
+class HostileSummary : public ::testing::TestWithParam<skip_reason> {};
+
+// Summaries just under the size limit, of shapes no summary has or of far
+// more rows than any holds, are read or refused within a 64 MB address
+// space: none is held as a document many times its text.
+TEST_P(HostileSummary, AtTheSizeLimitIsReadWithinSixtyFourMegabytes) {
+  const skip_reason skip = find_address_limit_skip_reason();
+  if (!skip.message.empty()) GTEST_SKIP() << skip.message;
+  const size_t limit = 12 * 1024 * 1024 - 64;
+  const std::string head = "{\"format\": \"morvel-freq summary\", \"version\": 1, \"x\": ";
+  std::string flat = head + "[0";
+  while (flat.size() < limit - 4) flat += ",0";
+  flat += "]}";
+  std::string deep = head;
+  while (deep.size() < limit) deep += "{\"a\": ";
+  std::string rows =
+      "{\"format\": \"morvel-freq summary\", \"version\": 1, \"run_date\": \"x\", \"input\": {\"name\": \"a\", "
+      "\"sha256\": \"b\"}, \"reports\": [{\"report\": \"Foster Care\", \"state\": \"Texas\", \"report_period\": "
+      "\"1\", \"records\": 0, \"sections\": [{\"label\": \"3\", \"title\": \"t\", \"kind\": \"county\", \"total\": "
+      "0, \"not_reported\": 0, \"reported\": 0, \"invalid\": {\"count\": 0}, \"rows\": [";
+  for (int i = 0; rows.size() < limit - 80; ++i)
+    rows += (i ? "," : "") + std::string("{\"row\":\"value\",\"value\":\"") + std::to_string(i) +
+            "\",\"label\":null,\"count\":0}";
+  rows += "]}]}]}";
+  const std::vector<refusal_case> cases = {
+      {"brackets", std::string(limit, '['), "not a morvel-freq summary"},
+      {"a flat array", flat, "member run_date missing or wrong"},
+      {"a long text", head + "\"" + std::string(limit - head.size() - 4, 'a') + "\"}", "member run_date missing or wrong"},
+      {"deep objects", deep, "not a morvel-freq summary"},
+      {"rows past any county's", rows, "state Texas, not Louisiana as this input's"},
+  };
+  scratch_dir dir;
+  write_reference_files(dir.path);
+  write_file(dir.file("in.txt"), make_input(sex_codes("202409", {"1", "2"}), 1, "202409"));
+  for (const refusal_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LE(c.previous.size(), limit + 64);
+    write_file(dir.file("prev.json"), c.previous);
+    program_result r = run_program_args(dir.path, {"--compare", "prev.json", "--changes", "ch.csv", "in.txt", "fc.txt",
+                                                   "ad.txt"}, "", "ulimit -v 64000;");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "\nUnable to read previous summary prev.json: " + c.why + ".\nTerminating program.\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, HostileSummary, ::testing::Values(find_address_limit_skip_reason()), skip_reason_name());
 
 TEST(Compare, NoOutputMayNameThePreviousSummary) {
   scratch_dir made;

@@ -1,0 +1,400 @@
+// Reading an earlier run's summary: a SAX reader that keeps only what a
+// comparison uses, so that memory follows what the summary holds and not
+// the shape of its text, and stops at once at a shape no summary has (a
+// value that is not an object at the top, nesting past a few levels). The
+// summary read is then checked before any figure is made from it: counts
+// that add up, no report, section or row given twice.
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "output/compare.h"
+#include "report/header.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+// The largest summary read, so that reading one of any shape stays within
+// about 50 MB. A summary holds a few hundred KB for a file of a million
+// records (at most 370 KB for the benchmark's hostile files, every rule
+// judged); only a file of some 80,000 distinct valid county codes would
+// come near this.
+constexpr long long largest_summary = 12LL * 1024 * 1024;
+
+// No summary nests deeper than 7 levels (a row of a section of a report).
+constexpr size_t deepest_nesting = 10;
+
+// No file holds more records than this (2^53, a file of exabytes); the
+// exact figures of a comparison rely on counts below it.
+constexpr unsigned long long largest_count = 1ULL << 53;
+
+const char not_a_summary[] = "not a morvel-freq summary";
+
+// What a container of the summary is, as far as the reader cares.
+enum class place { top, input, reports, report, sections, section, invalid, rows, row, other };
+
+// The members an object must have, one bit each, by its place.
+struct member_need {
+  place where;
+  std::vector<const char*> names;
+};
+const member_need needed_members[] = {
+    {place::top, {"run_date", "input", "reports"}},
+    {place::input, {"name", "sha256"}},
+    {place::report, {"report", "state", "report_period", "records", "sections"}},
+    {place::section, {"label", "title", "kind", "total", "not_reported", "reported", "invalid", "rows"}},
+    {place::invalid, {"count"}},
+    {place::row, {"row", "value", "label", "count"}},
+};
+
+const std::vector<const char*>* find_needed(place where) {
+  for (const member_need& n : needed_members)
+    if (n.where == where) return &n.names;
+  return nullptr;
+}
+
+struct container {
+  place where;
+  bool array;
+  std::string name;  // "reports.0.sections.3"; empty at the top
+  std::string key;   // an object's member under way
+  size_t next_index = 0;
+  unsigned seen = 0;  // needed members met, one bit each
+};
+
+// A value met in the text: its kind, as far as the reader tells them apart.
+enum class value_kind { text, count, null, other, object, array };
+
+class summary_sax {
+ public:
+  kept_summary summary;
+  std::string format;
+  bool has_format = false;
+  long long version = 0;
+  bool has_version = false;
+  bool not_summary = false;  // a shape no summary has: reading stopped
+  std::string why;           // the first member missing or wrong
+
+  bool null() { return take_value(value_kind::null, {}, 0); }
+  bool boolean(bool) { return take_value(value_kind::other, {}, 0); }
+  bool number_integer(json::number_integer_t n) {
+    return n < 0 ? take_value(value_kind::other, {}, 0) : take_count(static_cast<unsigned long long>(n));
+  }
+  bool number_unsigned(json::number_unsigned_t n) { return take_count(n); }
+  bool number_float(json::number_float_t, const json::string_t&) { return take_value(value_kind::other, {}, 0); }
+  bool string(json::string_t& s) { return take_value(value_kind::text, s, 0); }
+  bool binary(json::binary_t&) { return take_value(value_kind::other, {}, 0); }
+  bool start_object(std::size_t) { return open_container(false); }
+  bool start_array(std::size_t) { return open_container(true); }
+  bool key(json::string_t& k) {
+    stack_.back().key = k;
+    return true;
+  }
+  bool end_object() {
+    check_needed(stack_.back());
+    stack_.pop_back();
+    return true;
+  }
+  bool end_array() {
+    stack_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  std::vector<container> stack_;
+  bool counted_ = false;  // the value under way is a count...
+  unsigned long long count_ = 0;  // ... of this many
+
+  void fail(const std::string& where) {
+    if (why.empty()) why = "member " + where + " missing or wrong";
+  }
+
+  // The name of the slot the next value fills: "reports.0.records".
+  std::string name_slot() const {
+    const container& c = stack_.back();
+    std::string slot = c.array ? std::to_string(c.next_index) : c.key;
+    return c.name.empty() ? slot : c.name + "." + slot;
+  }
+
+  void mark_seen(container& c, const std::string& member) {
+    const std::vector<const char*>* needed = find_needed(c.where);
+    if (!needed) return;
+    for (size_t i = 0; i < needed->size(); ++i)
+      if (member == (*needed)[i]) c.seen |= 1u << i;
+  }
+
+  void check_needed(const container& c) {
+    const std::vector<const char*>* needed = find_needed(c.where);
+    if (!needed) return;
+    for (size_t i = 0; i < needed->size(); ++i)
+      if (!(c.seen & (1u << i))) fail(c.name.empty() ? std::string((*needed)[i]) : c.name + "." + (*needed)[i]);
+  }
+
+  bool take_count(unsigned long long n) {
+    if (n > largest_count) return take_value(value_kind::other, {}, 0);
+    return take_value(value_kind::count, {}, n);
+  }
+
+  bool open_container(bool array) {
+    if (stack_.empty()) {
+      if (array) {
+        not_summary = true;
+        return false;
+      }
+      stack_.push_back({place::top, false, {}, {}, 0, 0});
+      return true;
+    }
+    if (stack_.size() >= deepest_nesting) {
+      not_summary = true;
+      return false;
+    }
+    const std::string name = name_slot();
+    const place inner = place_value(array ? value_kind::array : value_kind::object, {}, 0);
+    stack_.push_back({inner, array, name, {}, 0, 0});
+    return true;
+  }
+
+  bool take_value(value_kind kind, const std::string& text, unsigned long long count) {
+    if (stack_.empty()) {
+      not_summary = true;
+      return false;
+    }
+    place_value(kind, text, count);
+    return true;
+  }
+
+  // Puts a value where it belongs; for an object or array, the place it
+  // opens. Counts the slot of an array.
+  place place_value(value_kind kind, const std::string& text, unsigned long long count) {
+    container& c = stack_.back();
+    const std::string member = c.array ? std::string() : c.key;
+    const place opened = fill_slot(c, member, kind, text, static_cast<long long>(count));
+    if (c.array) ++c.next_index;
+    return opened;
+  }
+
+  // A wrong value of a known member is a failure; its place, if it opens
+  // one, is read past.
+  place fill_slot(container& c, const std::string& member, value_kind kind, const std::string& text, long long count) {
+    const bool is_text = kind == value_kind::text, is_count = kind == value_kind::count;
+    auto want = [&](bool right) {
+      if (right)
+        mark_seen(c, member);
+      else
+        fail(name_slot());
+      return right;
+    };
+    switch (c.where) {
+      case place::top:
+        if (member == "format") {
+          has_format = is_text;
+          format = text;
+        } else if (member == "version") {
+          has_version = is_count;
+          version = count;
+        } else if (member == "run_date") {
+          if (want(is_text)) summary.run_date = text;
+        } else if (member == "input") {
+          if (want(kind == value_kind::object)) return place::input;
+        } else if (member == "reports") {
+          if (want(kind == value_kind::array)) return place::reports;
+        }
+        return place::other;
+      case place::input:
+        if (member == "name" && want(is_text)) summary.input_name = text;
+        if (member == "sha256" && want(is_text)) summary.input_sha256 = text;
+        return place::other;
+      case place::reports:
+        if (!want(kind == value_kind::object)) return place::other;
+        summary.reports.emplace_back();
+        return place::report;
+      case place::report:
+        return fill_report(member, kind, text, count, want);
+      case place::sections:
+        if (!want(kind == value_kind::object)) return place::other;
+        summary.reports.back().sections.emplace_back();
+        return place::section;
+      case place::section:
+        return fill_section(member, kind, text, count, want);
+      case place::invalid:
+        if (member == "count" && want(is_count)) summary.reports.back().sections.back().invalid = count;
+        return place::other;
+      case place::rows:
+        if (!want(kind == value_kind::object)) return place::other;
+        summary.reports.back().sections.back().rows.emplace_back();
+        return place::row;
+      case place::row:
+        fill_row(member, kind, text, count, want);
+        return place::other;
+      case place::other:
+        break;
+    }
+    return place::other;
+  }
+
+  template <class Want>
+  place fill_report(const std::string& member, value_kind kind, const std::string& text, long long count, Want want) {
+    kept_report& r = summary.reports.back();
+    const bool is_text = kind == value_kind::text;
+    if (member == "report" && want(is_text)) {
+      r.kind = 0;
+      for (char k : report_kinds)
+        if (text == report_title(k)) r.kind = k;
+      if (!r.kind) fail(name_slot());
+    } else if (member == "state" && want(is_text)) {
+      r.state = text;
+    } else if (member == "report_period" && want(is_text)) {
+      r.report_period = text;
+    } else if (member == "records" && want(kind == value_kind::count)) {
+      r.records = count;
+    } else if (member == "sections" && want(kind == value_kind::array)) {
+      return place::sections;
+    }
+    return place::other;
+  }
+
+  template <class Want>
+  place fill_section(const std::string& member, value_kind kind, const std::string& text, long long count, Want want) {
+    kept_section& s = summary.reports.back().sections.back();
+    const bool is_text = kind == value_kind::text, is_count = kind == value_kind::count;
+    if (member == "label" && want(is_text)) {
+      s.label = text;
+    } else if (member == "title" && want(is_text)) {
+      s.title = text;
+    } else if (member == "kind" && want(is_text)) {
+      s.race_summary = text == "race summary";
+    } else if (member == "total" && want(is_count)) {
+      s.total = count;
+    } else if (member == "not_reported" && want(is_count)) {
+      s.not_reported = count;
+    } else if (member == "reported" && want(is_count)) {
+      s.reported = count;
+    } else if (member == "invalid" && want(kind == value_kind::object)) {
+      return place::invalid;
+    } else if (member == "rows" && want(kind == value_kind::array)) {
+      return place::rows;
+    }
+    return place::other;
+  }
+
+  template <class Want>
+  void fill_row(const std::string& member, value_kind kind, const std::string& text, long long count, Want want) {
+    kept_row& r = summary.reports.back().sections.back().rows.back();
+    if (member == "row" && want(kind == value_kind::text)) {
+      if (text == "value")
+        r.kind = table_row_kind::value;
+      else if (text == "band")
+        r.kind = table_row_kind::band;
+      else if (text == "summary")
+        r.kind = table_row_kind::summary;
+      else
+        fail(name_slot());
+    } else if (member == "value" && want(kind == value_kind::text)) {
+      r.value = text;
+    } else if (member == "label" && want(kind == value_kind::text || kind == value_kind::null)) {
+      r.label = text;
+    } else if (member == "count" && want(kind == value_kind::count)) {
+      r.count = count;
+    }
+  }
+};
+
+// The first count of a section that does not fit the others, or a row,
+// section or report given twice: empty when the summary holds none.
+std::string find_section_problem(const kept_section& s, long long records, const std::string& name) {
+  if (s.total != records) return name + ".total is not its report's records";
+  const std::string unequal = "counts of " + name + " do not add up to its total";
+  if (s.not_reported + s.reported != s.total || s.invalid > s.reported) return unequal;
+  // The value rows count the valid records; a race summary's rows overlap,
+  // each at most the records reported. The sum stops at the valid records,
+  // so it cannot overflow.
+  const long long valid = s.reported - s.invalid;
+  long long rows_sum = 0;
+  std::set<std::pair<table_row_kind, std::string>> seen;
+  for (size_t k = 0; k < s.rows.size(); ++k) {
+    const kept_row& r = s.rows[k];
+    if (!seen.emplace(r.kind, r.value).second) return name + ".rows." + std::to_string(k) + " repeats an earlier row";
+    if (r.count > s.reported) return unequal;
+    if (s.race_summary) continue;
+    if (r.count > valid - rows_sum) return unequal;
+    rows_sum += r.count;
+  }
+  if (!s.race_summary && rows_sum != valid) return unequal;
+  return {};
+}
+
+std::string find_summary_problem(const kept_summary& summary) {
+  std::set<char> reports;
+  for (size_t i = 0; i < summary.reports.size(); ++i) {
+    const kept_report& r = summary.reports[i];
+    const std::string name = "reports." + std::to_string(i);
+    if (!reports.insert(r.kind).second) return name + " repeats an earlier report";
+    std::set<std::pair<std::string, bool>> sections;
+    for (size_t j = 0; j < r.sections.size(); ++j) {
+      const kept_section& s = r.sections[j];
+      const std::string section_name = name + ".sections." + std::to_string(j);
+      if (!sections.emplace(s.label, s.race_summary).second) return section_name + " repeats an earlier section";
+      std::string problem = find_section_problem(s, r.records, section_name);
+      if (!problem.empty()) return problem;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+int read_summary_text(std::string_view text, kept_summary* summary, std::string* why) {
+  summary_sax sax;
+  const bool parsed = json::sax_parse(text.begin(), text.end(), &sax);
+  if (sax.not_summary) {
+    *why = not_a_summary;
+    return 0;
+  }
+  if (!parsed) {
+    *why = "not JSON";
+    return 0;
+  }
+  if (!sax.has_format || sax.format != "morvel-freq summary" || !sax.has_version || sax.version < 1) {
+    *why = not_a_summary;
+    return 0;
+  }
+  if (sax.version > summary_version) {
+    *why = "version " + std::to_string(sax.version) + ", newer than this program reads";
+    return 0;
+  }
+  if (!sax.why.empty()) {
+    *why = sax.why;
+    return 0;
+  }
+  std::string problem = find_summary_problem(sax.summary);
+  if (!problem.empty()) {
+    *why = problem;
+    return 0;
+  }
+  *summary = std::move(sax.summary);
+  return 1;
+}
+
+int read_previous_summary(const std::string& name, previous_summary* previous, std::string* why) {
+  previous->name = name;
+  std::string text;
+  switch (read_small_file(name.c_str(), largest_summary, &text, &previous->identity)) {
+    case small_file_read::cannot_open:
+      *why = "cannot be opened";
+      return 0;
+    case small_file_read::cannot_read:
+      *why = "cannot be read";
+      return 0;
+    case small_file_read::too_large:
+      *why = "larger than any summary";
+      return 0;
+    case small_file_read::done:
+      break;
+  }
+  return read_summary_text(text, &previous->contents, why);
+}
