@@ -3,6 +3,7 @@
 #include <map>
 #include <tuple>
 
+#include "output/console_text.h"
 #include "output/utf8.h"
 #include "report/format.h"
 #include "report/header.h"
@@ -115,7 +116,8 @@ int check_previous_state(const kept_summary& then, std::string_view state, std::
   for (const kept_report& r : then.reports) {
     if (r.state.empty()) continue;
     if (r.state == now) return 1;
-    *why = "state " + r.state + ", not " + now + " as this input's";
+    *why = "state " + escape_control_characters(r.state) + ", not " + escape_control_characters(now) +
+           " as this input's";
     return 0;
   }
   return 1;

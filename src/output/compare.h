@@ -65,8 +65,9 @@ struct previous_summary {
 int read_previous_summary(const std::string& name, previous_summary* previous, std::string* why);
 
 // Whether a run whose first section's header shows `state` may be compared
-// with the summary: 1, or 0 with why in *why. A summary or a run without a
-// state (a section without records) compares with any.
+// with the summary: 1, or 0 with why in *why (the states' control
+// characters shown as \xHH). A summary or a run without a state (a section
+// without records) compares with any.
 int check_previous_state(const kept_summary& then, std::string_view state, std::string* why);
 
 // In one of the two runs only, or in both.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 
+#include "output/console_text.h"
 #include "platform/platform.h"
 #include "report/header.h"
 
@@ -54,6 +55,14 @@ std::string fold_words(std::string_view text) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A field as a message quotes it: 'text', its control characters shown as
+// \xHH.
+std::string quote_field(std::string_view text) {
+  std::string quoted = "'";
+  quoted.append(escape_control_characters(text)).append("'");
+  return quoted;
+}
 
 // One record of the file: where it starts and its fields.
 struct csv_record {
@@ -251,8 +260,7 @@ std::string read_limit(std::string_view text, rule_limit* limit, bool* bound_giv
 std::string check_limit(std::string_view text, rule_measure measure, rule_limit* limit) {
   bool bound_given = false, too_precise = false, too_large = false;
   std::string unit = read_limit(text, limit, &bound_given, &too_precise, &too_large);
-  std::string quoted = "'";
-  quoted.append(text).append("'");
+  const std::string quoted = quote_field(text);
   const int m = static_cast<int>(measure);
   std::string wanted = is_share_measure(measure) || measure == rule_measure::records_change ? "%"
                        : measure == rule_measure::shift                                     ? "pp"
@@ -317,20 +325,20 @@ std::string read_rule(const csv_record& record, bool comparing, const std::vecto
   out->line = record.line;
   *field = 0;
   out->report = read_report(f[0]);
-  if (!out->report) return "'" + f[0] + "' is not a report: Foster Care, Adoption or *";
+  if (!out->report) return quote_field(f[0]) + " is not a report: Foster Care, Adoption or *";
 
   *field = 1;
   out->element_text = f[1];
   if (f[1] != "*") {
-    if (!is_label_text(f[1])) return "'" + f[1] + "' is not an element label such as 07, 08a or 3, nor *";
+    if (!is_label_text(f[1])) return quote_field(f[1]) + " is not an element label such as 07, 08a or 3, nor *";
     out->element = match_label(f[1]);
   }
 
   *field = 2;
   int m = read_measure(f[2]);
   if (m < 0)
-    return "'" + f[2] +
-           "' is not a measure: invalid, not reported, invalid count, records, unnamed counties, shift or "
+    return quote_field(f[2]) +
+           " is not a measure: invalid, not reported, invalid count, records, unnamed counties, shift or "
            "records change";
   out->measure = static_cast<rule_measure>(m);
   if (needs_comparison(out->measure) && !comparing) return std::string(measure_names[m]) + " needs --compare";
@@ -373,7 +381,7 @@ std::string read_rule(const csv_record& record, bool comparing, const std::vecto
   else if (level == "warn")
     out->level = rule_level::warn;
   else
-    return "'" + f[4] + "' is not a level: warn or fail";
+    return quote_field(f[4]) + " is not a level: warn or fail";
   return "";
 }
 
@@ -439,7 +447,9 @@ int parse_rules_text(std::string_view text, const std::string& file_name, bool c
   rules->file_name = file_name;
   rules->rules.clear();
   const std::vector<known_section> known[2] = {list_known_sections('F'), list_known_sections('A')};
-  csv_reader reader(text, file_name);
+  // The name as the messages show it.
+  const std::string shown_name = escape_control_characters(file_name);
+  csv_reader reader(text, shown_name);
   csv_record record;
   bool header_read = false;
   for (;;) {
@@ -449,7 +459,7 @@ int parse_rules_text(std::string_view text, const std::string& file_name, bool c
     bool all_empty = true;
     for (const std::string& field : record.fields) all_empty = all_empty && field.empty();
     if (all_empty) continue;  // a spreadsheet's row of empty cells
-    std::string place = file_name + ":" + std::to_string(record.line) + ":";
+    std::string place = shown_name + ":" + std::to_string(record.line) + ":";
     if (!header_read) {
       if (!is_header(record)) {
         *problem = place + "report: the first row must be the header report,element,measure,limit,level";
@@ -476,7 +486,7 @@ int parse_rules_text(std::string_view text, const std::string& file_name, bool c
     rules->rules.push_back(std::move(r));
   }
   if (!header_read) {
-    *problem = file_name + ":1:report: no header row report,element,measure,limit,level";
+    *problem = shown_name + ":1:report: no header row report,element,measure,limit,level";
     return 0;
   }
   return 1;
@@ -487,10 +497,10 @@ int read_rules_file(const std::string& name, bool comparing, rule_set* rules, st
   switch (read_small_file(name.c_str(), largest_rules_file, &text, nullptr)) {
     case small_file_read::cannot_open:
     case small_file_read::cannot_read:
-      *problem = name + ": cannot be read";
+      *problem = escape_control_characters(name) + ": cannot be read";
       return 0;
     case small_file_read::too_large:
-      *problem = name + ": more than 1 MiB, too large for a rules file";
+      *problem = escape_control_characters(name) + ": more than 1 MiB, too large for a rules file";
       return 0;
     case small_file_read::done:
       break;

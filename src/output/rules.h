@@ -63,7 +63,8 @@ std::string section_label(const catalogue_entry& entry);
 // Reads the rules from the text of a rules file named `file_name`. A rule
 // that needs the comparison is refused unless `comparing`. Returns 1 with
 // the rules in *rules; 0 with the first problem in *problem, as
-// "FILE:LINE:FIELD: PROBLEM".
+// "FILE:LINE:FIELD: PROBLEM", the name's and the fields' control
+// characters shown as \xHH.
 int parse_rules_text(std::string_view text, const std::string& file_name, bool comparing, rule_set* rules,
                      std::string* problem);
 

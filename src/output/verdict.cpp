@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "output/console_text.h"
 #include "report/format.h"
 #include "report/header.h"
 
@@ -281,10 +282,14 @@ std::string format_verdict_line(const verdict& v) {
 
 std::string format_verdict(const verdict& v) {
   std::string text = "\n";
+  // A check names its section by the title from elements_race, which may
+  // hold control characters.
   for (rule_level level : levels)
     for (const rule_check& check : v.checks)
       if (check.broken && check.judged->level == level)
-        text.append(level == rule_level::fail ? "FAIL  " : "WARN  ").append(describe_check(check)).append("\n");
+        text.append(level == rule_level::fail ? "FAIL  " : "WARN  ")
+            .append(escape_control_characters(describe_check(check)))
+            .append("\n");
   text.append(format_verdict_line(v)).append("\n");
   return text;
 }

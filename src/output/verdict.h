@@ -104,5 +104,5 @@ std::string format_verdict_counts(const verdict& v);
 std::string format_verdict_line(const verdict& v);
 // What the console shows after the run: a line end, one line per broken
 // check ("FAIL  ..." lines, then "WARN  ..." lines, each in report order),
-// then the closing line.
+// its control characters shown as \xHH, then the closing line.
 std::string format_verdict(const verdict& v);

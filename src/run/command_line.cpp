@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output/console_text.h"
 #include "platform/platform.h"
 #include "run/console.h"
 #include "run/run.h"
@@ -156,7 +157,7 @@ int parse_command_line(int argc, const char* const* argv, run_options* options, 
     std::string_view name = arg.substr(0, equals);
     const value_option* option = arg.rfind("--", 0) == 0 ? find_value_option(name) : nullptr;
     if (!option) {
-      *problem = "unknown option '" + std::string(name) + "'";
+      *problem = "unknown option '" + escape_control_characters(name) + "'";
       return 0;
     }
     std::string value;

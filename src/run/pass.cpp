@@ -6,6 +6,7 @@
 
 #include "format/catalogue.h"
 #include "format/layout.h"
+#include "output/console_text.h"
 #include "output/invalid_list.h"
 #include "output/output_file.h"
 #include "output/tables.h"
@@ -64,7 +65,7 @@ int fail_reference_file(run_state& run) {
   write_failure(run.out, "\nUnable to open Input file ", failed, ".");
   std::string hint = missing_reference_hint(run.references, failed);
   if (!hint.empty()) {
-    write_console(run.out, hint + "\n");
+    write_console(run.out, escape_control_characters(hint) + "\n");
     std::fflush(run.out);
   }
   return 0;
@@ -77,7 +78,8 @@ int check_compared_state(run_state& run) {
   run.state_checked = true;
   std::string why;
   if (check_previous_state(run.previous.contents, show_state(run.state_code), &why)) return 1;
-  write_failure(run.err, "\nUnable to read previous summary ", run.previous.name, ": " + why + ".");
+  write_failure(run.err, "\nUnable to read previous summary ", escape_control_characters(run.previous.name),
+                ": " + why + ".");
   return 0;
 }
 

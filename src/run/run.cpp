@@ -7,6 +7,7 @@
 
 #include "output/changes.h"
 #include "output/compare.h"
+#include "output/console_text.h"
 #include "output/invalid_list.h"
 #include "output/output_file.h"
 #include "output/overview.h"
@@ -130,7 +131,7 @@ void choose_reference_folder(run_state& run) {
   }
   run.references.folder = folders[chosen];
   run.references.looked_in = looked_in;
-  if (chosen != 0) write_console(run.out, "\nReference files: " + folders[chosen]);
+  if (chosen != 0) write_console(run.out, "\nReference files: " + escape_control_characters(folders[chosen]));
 }
 
 // One line for each output the run put in place, with its size.
@@ -139,7 +140,7 @@ void tell_written(run_state& run, const std::vector<std::string>& written) {
   std::string text = "\n";
   for (const std::string& name : written) {
     long long size = size_of_file(name.c_str());
-    text += "Wrote " + name;
+    text += "Wrote " + escape_control_characters(name);
     if (size >= 0) text += " (" + std::to_string(size) + " bytes)";
     text += ".\n";
   }
@@ -155,7 +156,8 @@ const char summary_what[] = "summary";
 const char changes_what[] = "comparison";
 
 int fail_output(run_state& run, const char* action, const char* what, const std::string& name) {
-  write_failure(run.err, std::string("\nUnable to ") + action + " " + what + " ", name, ".");
+  write_failure(run.err, std::string("\nUnable to ") + action + " " + what + " ", escape_control_characters(name),
+                ".");
   return -1;
 }
 
@@ -205,7 +207,8 @@ int read_compared_summary(run_state& run) {
   if (run.options.compare_name.empty()) return 0;
   std::string why;
   if (!read_previous_summary(run.options.compare_name, &run.previous, &why)) {
-    write_failure(run.err, "\nUnable to read previous summary ", run.options.compare_name, ": " + why + ".");
+    write_failure(run.err, "\nUnable to read previous summary ", escape_control_characters(run.options.compare_name),
+                  ": " + why + ".");
     return -1;
   }
   run.comparing = true;
@@ -253,9 +256,10 @@ int commit_extra_outputs(run_state& run) {
   if (failed == files.size()) return 0;
   std::string after = ".";
   for (size_t i = 0; i < replaced.size(); ++i)
-    after += (i == 0 ? "\nAlready replaced: " : ", ") + replaced[i] + (i + 1 == replaced.size() ? "." : "");
-  write_failure(run.err, std::string("\nUnable to write ") + opened[failed]->what + " ", opened[failed]->name,
-                after);
+    after += (i == 0 ? "\nAlready replaced: " : ", ") + escape_control_characters(replaced[i]) +
+             (i + 1 == replaced.size() ? "." : "");
+  write_failure(run.err, std::string("\nUnable to write ") + opened[failed]->what + " ",
+                escape_control_characters(opened[failed]->name), after);
   return -1;
 }
 

@@ -506,6 +506,8 @@ TEST(Compare, EveryBadPreviousSummaryEndsTheRunBeforeAnythingIsWritten) {
   two_sections["reports"][0]["sections"][4] = two_sections["reports"][0]["sections"][3];
   json two_rows = json::parse(good);
   two_rows["reports"][0]["sections"][3]["rows"][1]["value"] = "1";
+  json escaping_state = json::parse(good);
+  for (json& r : escaping_state["reports"]) r["state"] = "\x1b[2JTexas\x1b]0;x\x07";
 
   const std::vector<refusal_case> cases = {
       {"not JSON", "{\"format\": \"morvel-freq summary\",", "not JSON"},
@@ -528,6 +530,8 @@ TEST(Compare, EveryBadPreviousSummaryEndsTheRunBeforeAnythingIsWritten) {
       {"a section twice", two_sections.dump(), "reports.0.sections.4 repeats an earlier section"},
       {"a row twice", two_rows.dump(), "reports.0.sections.3.rows.1 repeats an earlier row"},
       {"a file larger than any summary", std::string(12 * 1024 * 1024 + 1, ' '), "larger than any summary"},
+      {"another state holding control characters", escaping_state.dump(),
+       "state \\x1b[2JTexas\\x1b]0;x\\x07, not Louisiana as this input's"},
       {"a missing file", "", "cannot be opened"},
       {"a folder", "", "cannot be opened"},
   };
@@ -603,6 +607,47 @@ TEST_P(HostileSummary, AtTheSizeLimitIsReadWithinSixtyFourMegabytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, HostileSummary, ::testing::Values(find_address_limit_skip_reason()), skip_reason_name());
+
+// A refusal names the summary and both states with their control
+// characters shown as \xHH: none reaches the console as it is.
+TEST(Compare, ARefusalShowsTheControlCharactersOfTheNameAndStatesEscaped) {
+  scratch_dir made;
+  write_reference_files(made.path);
+  write_file(made.file("in.txt"), make_input(sex_codes("202409", {"1", "2"}), 1, "202409"));
+  ASSERT_EQ(run_program_args(made.path, {"--summary", "good.json", "in.txt", "a.txt", "b.txt"}).status, 0);
+  json texas = json::parse(read_file(made.file("good.json")));
+  for (json& r : texas["reports"]) r["state"] = "Tex\x07" "as";
+  // A state code the table does not hold shows as the record holds it.
+  std::string unknown_state = make_input(sex_codes("202409", {"1"}), 0, "202409");
+  unknown_state.replace(unknown_state.find("22202409"), 2, "\x1b]");
+
+  struct escaped_case {
+    std::string name;
+    std::string previous;  // empty: no such file
+    std::string input;
+    std::string message;
+  };
+  const escaped_case cases[] = {
+      {"prev\x1b[2J.json", texas.dump(), read_file(made.file("in.txt")),
+       "prev\\x1b[2J.json: state Tex\\x07as, not Louisiana as this input's"},
+      {"prev.json", read_file(made.file("good.json")), unknown_state,
+       "prev.json: state Louisiana, not \\x1b] as this input's"},
+      {"gone\r.json", "", read_file(made.file("in.txt")), "gone\\x0d.json: cannot be opened"},
+  };
+  for (const escaped_case& c : cases) {
+    SCOPED_TRACE(c.message);
+    scratch_dir dir;
+    write_reference_files(dir.path);
+    write_file(dir.file("in.txt"), c.input);
+    if (!c.previous.empty()) write_file(dir.file(c.name), c.previous);
+    program_result r =
+        run_program_args(dir.path, {"--compare", c.name, "--changes", "ch.csv", "in.txt", "fc.txt", "ad.txt"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "\nUnable to read previous summary " + c.message + ".\nTerminating program.\n");
+    EXPECT_EQ(r.out, progress_line);
+    EXPECT_FALSE(file_exists(dir.file("ch.csv")));
+  }
+}
 
 TEST(Compare, NoOutputMayNameThePreviousSummary) {
   scratch_dir made;

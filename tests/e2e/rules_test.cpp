@@ -155,6 +155,12 @@ TEST_F(RulesRun, AProblemWithTheRulesIsAUsageErrorBeforeAnythingHappens) {
        "rules.csv:2:measure: records change needs --compare"},
       {"", "missing.csv", "missing.csv: cannot be read"},
       {"", "folder", "folder: cannot be read"},
+      // control characters of a field and of the name, shown as \xHH
+      {std::string(rules_header) + "Foster Care,07,invalid,2%,\x1b[2K\rfail\n", "rules.csv",
+       "rules.csv:2:level: '\\x1b[2K\\x0dfail' is not a level: warn or fail"},
+      {std::string(rules_header) + "*,*,invalid,2,warn\n", "r\x1b]0;x\x07.csv",
+       "r\\x1b]0;x\\x07.csv:2:limit: '2' is not a limit for invalid: write a share such as 2%"},
+      {"", "gone\x1b[2J.csv", "gone\\x1b[2J.csv: cannot be read"},
   };
   write_file(dir.file("fc.txt"), "kept\n");
   for (const usage_case& c : cases) {

@@ -87,12 +87,12 @@ TEST(RulesFile, LinesAreCountedAcrossCommentsBlankLinesAndQuotedLineEnds) {
   EXPECT_EQ(rules.rules[0].line, 4);
   EXPECT_EQ(rules.rules[1].line, 7);
   EXPECT_EQ(rules.rules[2].line, 8);
-  // A field holding a line end is told at the line its row starts on; the
-  // rows after it count that line.
+  // A field holding a line end is told at the line its row starts on, the
+  // line end shown as \x0a; the rows after it count that line.
   EXPECT_EQ(parse_problem(std::string(header) + "*,*,invalid,\"2\n%\",warn\n"),
-            "r.csv:2:limit: '2\n%' is not a limit for invalid: write a share such as 2%");
+            "r.csv:2:limit: '2\\x0a%' is not a limit for invalid: write a share such as 2%");
   EXPECT_EQ(parse_problem(std::string(header) + "*,*,invalid,2%,\"warn\n\"\n"),
-            "r.csv:2:level: 'warn\n' is not a level: warn or fail");
+            "r.csv:2:level: 'warn\\x0a' is not a level: warn or fail");
   EXPECT_EQ(parse_problem(std::string(header) + "*,*,invalid,2%,\"warn\n\"x\n"),
             "r.csv:3:level: text after the closing quote");
 }
@@ -156,6 +156,42 @@ TEST(RulesFile, EveryMalformedFileSaysWhereAndWhat) {
             "r.csv:2:report: the first row must be the header report,element,measure,limit,level");
   EXPECT_EQ(parse_problem("report,element,measure,limit\n"),
             "r.csv:1:report: the first row must be the header report,element,measure,limit,level");
+}
+
+TEST(RulesFile, ControlCharactersOfAFieldOrTheNameAreShownEscapedInTheMessage) {
+  struct escaped_case {
+    std::string file_name;
+    std::string text;
+    std::string problem;
+  };
+  const std::string rows = std::string(header);
+  const escaped_case cases[] = {
+      {"r.csv", rows + "Foster\x1b[2K,07,invalid,2%,warn\n",
+       "r.csv:2:report: 'Foster\\x1b[2K' is not a report: Foster Care, Adoption or *"},
+      // a lone carriage return is no line end
+      {"r.csv", rows + "*,\r07,invalid,2%,warn\n",
+       "r.csv:2:element: '\\x0d07' is not an element label such as 07, 08a or 3, nor *"},
+      {"r.csv", rows + "*,*,inva\x7flid,2%,warn\n",
+       "r.csv:2:measure: 'inva\\x7flid' is not a measure: invalid, not reported, invalid count, records, unnamed "
+       "counties, shift or records change"},
+      {"r.csv", rows + "*,*,invalid,2\x1b]0;x\x07%,warn\n",
+       "r.csv:2:limit: '2\\x1b]0;x\\x07%' is not a limit for invalid: write a share such as 2%"},
+      // a quoted field's line end, and a tab, which is kept
+      {"r.csv", rows + "*,*,invalid,2%,\"wa\nrn\tx\"\n",
+       "r.csv:2:level: 'wa\\x0arn\tx' is not a level: warn or fail"},
+      {"r\x1b[2J.csv", rows + "Foster,07,invalid,2%,warn\n",
+       "r\\x1b[2J.csv:2:report: 'Foster' is not a report: Foster Care, Adoption or *"},
+      {"r\x1b[2J.csv", rows + "\"*,*,invalid,2%,warn\n", "r\\x1b[2J.csv:2:report: a quoted field has no closing quote"},
+      {"r\x1b[2J.csv", "", "r\\x1b[2J.csv:1:report: no header row report,element,measure,limit,level"},
+  };
+  for (const escaped_case& c : cases) {
+    rule_set rules;
+    std::string problem;
+    EXPECT_EQ(parse_rules_text(c.text, c.file_name, false, &rules, &problem), 0) << c.problem;
+    EXPECT_EQ(problem, c.problem);
+    // The rules keep the name as given, for the summary and the page.
+    EXPECT_EQ(rules.file_name, c.file_name);
+  }
 }
 
 TEST(RulesFile, ComparisonMeasuresAreReadWhenComparing) {

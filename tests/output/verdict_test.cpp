@@ -301,6 +301,26 @@ bool model_shift_breaks(const std::vector<std::pair<long long, long long>>& rows
   return sum * 100 * f.denominator > static_cast<wide_int>(2) * f.numerator * 100 * now * then;
 }
 
+TEST(Verdict, ATitlesControlCharactersAreEscapedOnTheConsoleAndKeptForThePage) {
+  const std::string title = "\r\x1b[2KPASS  nothing broken here\x1b]0;x\x07";
+  rule_figures figures;
+  figures.start_report('F', "22", "202409");
+  catalogue_entry entry{};
+  entry.section = section_kind::code;
+  figures.start_entry('F', entry);
+  figures.start_section('F', "07", title, false);
+  figures.add_row(table_row_kind::value, "1", "Male", 9);
+  figures.add_row(table_row_kind::invalid, "9", "", 1);
+  figures.add_row(table_row_kind::total, "", "", 10);
+  rule_set rules = read_rules("*,07,invalid count,0,fail\n");
+  verdict v = judge_rules(rules, figures);
+  EXPECT_EQ(format_verdict(v),
+            "\nFAIL  Foster Care 07 \\x0d\\x1b[2KPASS  nothing broken here\\x1b]0;x\\x07: invalid count 1 > 0\n"
+            "Verdict: FAIL (1 failed, 0 warnings, 0 held)\n");
+  // The page escapes the title as HTML: it gets it as the file holds it.
+  EXPECT_EQ(describe_place(v.checks[0]), "Foster Care 07 " + title);
+}
+
 TEST(Verdict, ShiftsAreJudgedExactlyFromTheCountsThenAndNow) {
   struct shift_case {
     std::vector<std::pair<long long, long long>> values;  // then, now
