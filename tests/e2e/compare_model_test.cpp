@@ -440,12 +440,14 @@ std::vector<std::string> compare_summary_shifts(const std::vector<change_row>& e
 // of a report without records. Read from the table alone.
 std::vector<std::string> check_standing_still(const csv_rows& rows, const json& summary) {
   std::vector<std::string> out;
-  std::set<std::string> race_summaries, empty_sections;
+  std::set<std::string> race_summaries;
+  std::map<std::string, long long> totals;  // valid, not reported and invalid, then
   for (size_t i = 1; i < rows.size(); ++i) {
     const std::vector<std::string>& r = rows[i];
     if (r.size() != 11) continue;
     if (r[3] == "summary") race_summaries.insert(r[0] + " | " + r[1]);
-    if (r[3] == "valid" && r[6] == "0" && r[7] == "0") empty_sections.insert(r[0] + " | " + r[1]);
+    if (r[3] == "valid" || r[3] == "not reported" || r[3] == "invalid")
+      totals[r[0] + " | " + r[1]] += r[6].empty() ? 0 : std::stoll(r[6]);
   }
   for (size_t i = 1; i < rows.size(); ++i) {
     const std::vector<std::string>& r = rows[i];
@@ -453,7 +455,7 @@ std::vector<std::string> check_standing_still(const csv_rows& rows, const json& 
     const std::string key = row_key(r[0], r[1], r[3], show_text(r[4]));
     const std::string section = r[0] + " | " + r[1];
     if (r[6] != r[7] || r[8] != r[9]) out.push_back(key + ": then " + r[6] + " " + r[8] + ", now " + r[7] + " " + r[9]);
-    bool may_be_empty = (r[3] == "shift" && (race_summaries.count(section) || empty_sections.count(section))) ||
+    bool may_be_empty = (r[3] == "shift" && (race_summaries.count(section) || totals[section] == 0)) ||
                         (r[3] == "records" && r[6] == "0");
     if (r[10] != "0.00" && !(r[10].empty() && may_be_empty)) out.push_back(key + ": change '" + r[10] + "'");
   }
@@ -763,10 +765,10 @@ std::vector<base_plan> find_plans() {
     return plans;
   }
   if (MORVEL_SANITIZED)
-    return {{1, 3, 0}, {2, 32, 96}, {3, 96, 32}, {4, 160, 800}, {5, 1100, 96}, {6, 4000, 1000, true}};
+    return {{1, 3, 0}, {2, 32, 96}, {3, 96, 32, true}, {4, 1100, 160, true}};
   return {{1, 3, 0},    {2, 32, 96},   {3, 96, 32},   {4, 40, 160},    {5, 160, 800},
           {6, 300, 32}, {7, 800, 160}, {8, 1100, 96}, {9, 2100, 700},  {10, 4000, 1000},
-          {11, 70, 12}, {12, 20000, 4000, true}};
+          {11, 70, 12}, {12, 20000, 4000, true}, {13, 10000, 3000, true}};
 }
 
 std::string name_plan(const ::testing::TestParamInfo<base_plan>& info) {
