@@ -71,23 +71,23 @@ int run_sections(run_state& run, std::vector<std::string>* written) {
     }
     return -1;
   }
-  int first = kind == 1 ? run_report_pass(run, 'F') : run_report_pass(run, 'A');
-  if (!first) return -1;
-  written->push_back(kind == 1 ? run.foster_care_report_name : run.adoption_report_name);
+  const char first = kind == 1 ? 'F' : 'A';
+  if (!run_report_pass(run, first)) return -1;
+  // The next section is looked for before the first report is put in place,
+  // so that the run knows whether that is its last commit. Only the section
+  // of the other kind is looked for; the run ends at a second marker of the
+  // kind already reported.
   int next = find_next_section(run);
+  const char second = kind == 1 && next == 2 ? 'A' : kind == 2 && next == 1 ? 'F' : 0;
+  if (!commit_report(run, first)) return -1;
+  written->push_back(first == 'F' ? run.foster_care_report_name : run.adoption_report_name);
   if (next == 0 && input_read_failed(run.input)) {
     write_failure(run.err, "\nUnable to open Input file ", run.input_name, ".");
     return -1;
   }
-  // Only the section of the other kind is looked for; the run ends at a
-  // second marker of the kind already reported.
-  if (kind == 1 && next == 2) {
-    if (!run_report_pass(run, 'A')) return -1;
-    written->push_back(run.adoption_report_name);
-  }
-  if (kind == 2 && next == 1) {
-    if (!run_report_pass(run, 'F')) return -1;
-    written->push_back(run.foster_care_report_name);
+  if (second) {
+    if (!run_report_pass(run, second) || !commit_report(run, second)) return -1;
+    written->push_back(second == 'F' ? run.foster_care_report_name : run.adoption_report_name);
   }
   return 0;
 }
