@@ -160,9 +160,11 @@ bool writes_in_place(const output_target* target);
 // target then fails to be put in place too.
 bool write_output_bytes(output_target* target, const void* data, std::size_t size);
 // Flushes, syncs and closes the stream and renames the temporary file over
-// the name (a file written in place is flushed and closed), with stop
-// requests held throughout. False when any of it fails: the temporary file
-// is then removed. Frees the target.
+// the name (a file written in place is flushed and closed). Stop requests
+// are held while the temporary file is named and while it is renamed, not
+// while it syncs: one that arrives then ends the run as soon as the sync
+// returns. False when any of it fails: the temporary file is then removed.
+// Frees the target.
 bool commit_output_target(output_target* target);
 // The first step of putting several targets in place together: flushes,
 // syncs and closes the stream (a file written in place is flushed and

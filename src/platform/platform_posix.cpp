@@ -816,11 +816,14 @@ void free_targets(output_target* const* targets, size_t count, size_t done) {
 
 }  // namespace
 
+// The sync is made as the extra outputs' are, with stop requests let
+// through: one that comes while the disk is written ends the run then, not
+// once the file is in place.
 bool commit_output_target(output_target* t) {
+  bool ok = sync_target(t);
   size_t done;
   {
     stop_requests_held held;
-    bool ok = sync_target(t);
     done = rename_targets_held(&t, 1, ok ? 1 : 0);
   }
   free_targets(&t, 1, done);

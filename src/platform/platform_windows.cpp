@@ -274,8 +274,8 @@ bool read_symbolic_link(const std::string&, std::string*) { return false; }
 // The temporary file is always named (".NAME.morvel-XXXXXX"), opened so that
 // it can be deleted while open, and moved over the name with MoveFileEx.
 // Ctrl-C arrives on a thread of its own: the list of targets is guarded by a
-// lock that a commit holds from its flush to its move, and that the moves of
-// several targets put in place together hold from the first to the last.
+// lock that a commit holds through its move, and that the moves of several
+// targets put in place together hold from the first to the last.
 
 namespace {
 
@@ -514,11 +514,14 @@ size_t move_targets_locked(output_target* const* targets, size_t count, size_t f
 
 }  // namespace
 
+// The flush is made as the extra outputs' are, without the lock: a stop
+// request that comes while the disk is written ends the run then, not once
+// the file is in place.
 bool commit_output_target(output_target* t) {
+  bool ok = sync_target(t);
   size_t done;
   {
     targets_held held;
-    bool ok = sync_target(t);
     done = move_targets_locked(&t, 1, ok ? 1 : 0);
   }
   delete t;

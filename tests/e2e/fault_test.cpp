@@ -373,6 +373,8 @@ TEST(Faults, InjectedFailuresLeaveOnlyCompletedReports) {
        report_is::as_before},
       {"SIGHUP while the adoption report is written", "signal=1:" + fc_written, "", 255, stop,
        report_is::complete, report_is::as_before},
+      {"SIGTERM as the foster care report's sync returns", "signal_after=15:fsync:1", "", 255, stop,
+       report_is::as_before, report_is::as_before},
       {"SIGHUP ignored from the start", "signal=1:0", "trap '' HUP;", 0, "", report_is::complete,
        report_is::complete},
   };
