@@ -160,9 +160,11 @@ bool writes_in_place(const output_target* target);
 // target then fails to be put in place too.
 bool write_output_bytes(output_target* target, const void* data, std::size_t size);
 // Flushes, syncs and closes the stream and renames the temporary file over
-// the name (a file written in place is flushed and closed), with stop
-// requests held throughout. False when any of it fails: the temporary file
-// is then removed. Frees the target.
+// the name (a file written in place is flushed and closed). Stop requests
+// are held while the temporary file is named and while it is renamed, not
+// while it syncs: one that arrives then ends the run as soon as the sync
+// returns. False when any of it fails: the temporary file is then removed.
+// Frees the target.
 bool commit_output_target(output_target* target);
 // The first step of putting several targets in place together: flushes,
 // syncs and closes the stream (a file written in place is flushed and
@@ -189,6 +191,17 @@ void abandon_output_targets(bool empty_in_place);
 // to standard error and ends the program with status -1. A request the
 // program was started to ignore stays ignored.
 void install_stop_handlers(const char* message);
+// For the run's last commit, the one after which every output is in place:
+// from the renames of the next commit on (commit_output_target or
+// rename_output_targets), a stop request no longer ends the program but is
+// kept for end_stop_deferral to tell. A request that came before those
+// renames began still ends the program, as one always does.
+void defer_stop_requests();
+// Ends what defer_stop_requests began, before the run returns: true when a
+// stop request came while stop requests were deferred. That request is
+// taken: it never ends the program. From here on a request ends the program
+// again. False, and nothing done, when none were deferred.
+bool end_stop_deferral();
 
 // Installs the handler for running out of memory (the new-handler): it
 // writes `message` (a text that lives for the whole run) to `out`, removes

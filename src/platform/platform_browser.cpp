@@ -314,6 +314,8 @@ void abandon_output_targets(bool) {}
 // A run in the page is stopped by ending its worker: there is no request to
 // catch.
 void install_stop_handlers(const char*) {}
+void defer_stop_requests() {}
+bool end_stop_deferral() { return false; }
 
 // --- SHA-256 ---
 //

@@ -356,6 +356,43 @@ void drop_live_target(output_target* t) {
   }
 }
 
+// What a stop request does, as the stop handler reads it. Changed by the
+// run's thread, or by the handler on that thread (helper threads hold stop
+// requests throughout).
+enum stop_deferral : int {
+  stops_end_run,          // a request ends the program
+  stops_deferred_next,    // the next commit's renames will defer them
+  stops_deferred,         // a request is kept, not acted on
+  stop_came_deferred,     // one was kept
+};
+std::atomic<int> deferral{stops_end_run};
+static_assert(std::atomic<int>::is_always_lock_free, "the stop handler reads the deferral");
+
+const int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Whether a stop request is waiting while stop requests are held: one that
+// the program does not ignore.
+bool stop_request_waiting() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (int signal_number : stop_signals) {
+    struct sigaction now;
+    if (sigismember(&pending, signal_number) == 1 && sigaction(signal_number, nullptr, &now) == 0 &&
+        now.sa_handler != SIG_IGN)
+      return true;
+  }
+  return false;
+}
+
+// Called with stop requests held as a commit's renames begin: after
+// defer_stop_requests they are deferred from here on, unless one is waiting
+// already, which came before the renames and ends the program once they are
+// made.
+void start_deferral_at_renames() {
+  if (deferral.load() != stops_deferred_next) return;
+  deferral.store(stop_request_waiting() ? stops_end_run : stops_deferred);
+}
+
 // The stop requests, held back while a target is put in place or removed, so
 // that a request never falls between a step and the record of it.
 struct stop_requests_held {
@@ -786,10 +823,12 @@ bool sync_target(output_target* t) {
   return ok;
 }
 
-// Renames targets[0..count) in order while stop requests are held; the one
-// that fails and every later one have their temporary files removed. All
-// leave the list of live targets. Returns how many were put in place.
+// Renames targets[0..count) in order while stop requests are held, deferring
+// them from the first rename on when asked; the one that fails and every
+// later one have their temporary files removed. All leave the list of live
+// targets. Returns how many were put in place.
 size_t rename_targets_held(output_target* const* targets, size_t count, size_t first_failed) {
+  if (first_failed > 0) start_deferral_at_renames();
   size_t done = 0;
   for (; done < count && done < first_failed; ++done) {
     output_target* t = targets[done];
@@ -816,11 +855,14 @@ void free_targets(output_target* const* targets, size_t count, size_t done) {
 
 }  // namespace
 
+// The sync is made as the extra outputs' are, with stop requests let
+// through: one that comes while the disk is written ends the run then, not
+// once the file is in place.
 bool commit_output_target(output_target* t) {
+  bool ok = sync_target(t);
   size_t done;
   {
     stop_requests_held held;
-    bool ok = sync_target(t);
     done = rename_targets_held(&t, 1, ok ? 1 : 0);
   }
   free_targets(&t, 1, done);
@@ -870,6 +912,11 @@ const char* stop_message = "";
 size_t stop_message_length = 0;
 
 extern "C" void stop_on_request(int) {
+  int now = deferral.load();
+  if (now == stops_deferred || now == stop_came_deferred) {
+    deferral.store(stop_came_deferred);
+    return;
+  }
   abandon_output_targets(false);
   if (write(2, stop_message, stop_message_length) < 0) {
     // standard error is closed or broken; the status still tells
@@ -887,6 +934,9 @@ void install_stop_handlers(const char* message) {
     if (sigaction(signal_number, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) continue;
     struct sigaction stop {};
     stop.sa_handler = stop_on_request;
+    // A request kept during a deferral returns to the run: a call it cut
+    // short is made again, not failed.
+    stop.sa_flags = SA_RESTART;
     sigemptyset(&stop.sa_mask);
     sigaddset(&stop.sa_mask, SIGINT);
     sigaddset(&stop.sa_mask, SIGTERM);
@@ -894,6 +944,17 @@ void install_stop_handlers(const char* message) {
     sigaction(signal_number, &stop, nullptr);
   }
 }
+
+// A deferral under way goes on as it is.
+void defer_stop_requests() {
+  int now = stops_end_run;
+  deferral.compare_exchange_strong(now, stops_deferred_next);
+}
+
+// A request that came during the renames was taken by the handler as soon as
+// they let stop requests through again: none is left waiting here. The
+// handler runs on this thread only, before the exchange or after it.
+bool end_stop_deferral() { return deferral.exchange(stops_end_run) == stop_came_deferred; }
 
 // --- SHA-256 ---
 //

@@ -15,6 +15,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -274,8 +275,8 @@ bool read_symbolic_link(const std::string&, std::string*) { return false; }
 // The temporary file is always named (".NAME.morvel-XXXXXX"), opened so that
 // it can be deleted while open, and moved over the name with MoveFileEx.
 // Ctrl-C arrives on a thread of its own: the list of targets is guarded by a
-// lock that a commit holds from its flush to its move, and that the moves of
-// several targets put in place together hold from the first to the last.
+// lock that a commit holds through its move, and that the moves of several
+// targets put in place together hold from the first to the last.
 
 namespace {
 
@@ -315,6 +316,34 @@ struct targets_held {
 };
 
 output_target* live_targets = nullptr;  // guarded by targets_lock
+
+// What a stop request does, as the control handler reads it on its own
+// thread.
+enum stop_deferral : int {
+  stops_end_run,        // a request ends the program
+  stops_deferred_next,  // the next commit's renames will defer them
+  stops_deferred,       // a request is kept, not acted on
+  stop_came_deferred,   // one was kept
+};
+std::atomic<int> deferral{stops_end_run};
+// Requests being handled that have not yet been kept: each came before a
+// deferral that begins now, and ends the program once the lock is free.
+std::atomic<int> stops_arriving{0};
+
+// Called with the lock held as a commit's moves begin: after
+// defer_stop_requests, stop requests are deferred from here on, unless one
+// has come already.
+void start_deferral_at_moves() {
+  if (deferral.load() != stops_deferred_next) return;
+  deferral.store(stops_arriving.load() > 0 ? stops_end_run : stops_deferred);
+}
+
+// Keeps a request while they are deferred; false when it is to end the
+// program.
+bool keep_deferred_stop() {
+  int now = stops_deferred;
+  return deferral.compare_exchange_strong(now, stop_came_deferred) || now == stop_came_deferred;
+}
 
 void drop_live_target(output_target* t) {
   for (output_target** link = &live_targets; *link; link = &(*link)->next) {
@@ -489,10 +518,12 @@ bool sync_target(output_target* t) {
   return ok;
 }
 
-// Moves targets[0..first_failed) into place in order, the lock held; the
-// one that fails and every later one have their temporary files removed.
+// Moves targets[0..first_failed) into place in order, the lock held,
+// deferring stop requests from the first move on when asked; the one that
+// fails and every later one have their temporary files removed.
 // All leave the list of live targets. Returns how many were put in place.
 size_t move_targets_locked(output_target* const* targets, size_t count, size_t first_failed) {
+  if (first_failed > 0) start_deferral_at_moves();
   size_t done = 0;
   for (; done < count && done < first_failed; ++done) {
     output_target* t = targets[done];
@@ -514,11 +545,14 @@ size_t move_targets_locked(output_target* const* targets, size_t count, size_t f
 
 }  // namespace
 
+// The flush is made as the extra outputs' are, without the lock: a stop
+// request that comes while the disk is written ends the run then, not once
+// the file is in place.
 bool commit_output_target(output_target* t) {
+  bool ok = sync_target(t);
   size_t done;
   {
     targets_held held;
-    bool ok = sync_target(t);
     done = move_targets_locked(&t, 1, ok ? 1 : 0);
   }
   delete t;
@@ -562,13 +596,24 @@ DWORD stop_message_length = 0;
 
 BOOL WINAPI stop_on_request(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-  // The lock is kept to the end: no commit can begin once the request is
-  // being handled, and one under way finishes first.
-  EnterCriticalSection(targets_lock());
-  abandon_locked(false);
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), stop_message, stop_message_length, &written, nullptr);
-  ExitProcess(static_cast<UINT>(-1));
+  stops_arriving.fetch_add(1);
+  if (!keep_deferred_stop()) {
+    // The lock is kept to the end: no commit can begin once the request is
+    // being handled, and one under way finishes first; moves that began
+    // deferring meanwhile keep the request instead.
+    EnterCriticalSection(targets_lock());
+    if (!keep_deferred_stop()) {
+      abandon_locked(false);
+      DWORD written = 0;
+      WriteFile(GetStdHandle(STD_ERROR_HANDLE), stop_message, stop_message_length, &written, nullptr);
+      ExitProcess(static_cast<UINT>(-1));
+    }
+    LeaveCriticalSection(targets_lock());
+  }
+  stops_arriving.fetch_sub(1);
+  // The system ends the process when the handler for a closing console
+  // returns: it waits here for the run to end the process itself.
+  if (event == CTRL_CLOSE_EVENT) Sleep(INFINITE);
   return TRUE;
 }
 
@@ -583,6 +628,16 @@ void install_stop_handlers(const char* message) {
   targets_lock();
   SetConsoleCtrlHandler(stop_on_request, TRUE);
 }
+
+// A deferral under way goes on as it is.
+void defer_stop_requests() {
+  int now = stops_end_run;
+  deferral.compare_exchange_strong(now, stops_deferred_next);
+}
+
+// The exchange and the handler's keeping are atomic: a request is either
+// kept before it, and told, or ends the program after it.
+bool end_stop_deferral() { return deferral.exchange(stops_end_run) == stop_came_deferred; }
 
 // --- SHA-256 ---
 

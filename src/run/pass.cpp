@@ -174,8 +174,8 @@ int run_report_pass(run_state& run, char report_kind) {
   }
   finish_record_walk(*tallies);
 
-  // The report is put under its name only when it is whole; after any
-  // failure a file that had the name is left as it was.
+  // The report is left open, whole, for commit_report to put under its
+  // name; after any failure a file that had the name is left as it was.
   if (!ok) {
     // nothing more is done in this pass
   } else if (input_read_failed(input)) {
@@ -188,16 +188,19 @@ int run_report_pass(run_state& run, char report_kind) {
 
   if (ok) {
     flush_report(writer);
-    if (!commit_output_file(report)) {
-      write_failure(run.err, std::string("\nUnable to write ") + title + " report file ",
-                    name, ".");
-      ok = 0;
-    }
-  }
-  if (!ok) {
+  } else {
     drop_report_text(writer);
     discard_output_file(report);
   }
-  if (ok && !run.first_report.known) run.first_report = identity_of_name(name.c_str());
   return ok;
+}
+
+int commit_report(run_state& run, char report_kind) {
+  const std::string& name = report_kind == 'F' ? run.foster_care_report_name : run.adoption_report_name;
+  if (!commit_output_file(run.report)) {
+    write_failure(run.err, std::string("\nUnable to write ") + report_title(report_kind) + " report file ", name, ".");
+    return 0;
+  }
+  if (!run.first_report.known) run.first_report = identity_of_name(name.c_str());
+  return 1;
 }

@@ -29,6 +29,10 @@ namespace {
 // What the run writes when it runs out of memory.
 const char memory_message[] = "\n       Insufficient memory !!!\n\n       Terminating program.\n";
 
+// What the run writes last when a stop request came once every output was
+// in place.
+const char late_stop_note[] = "\nA stop request came after every output was in place; nothing was lost.\n";
+
 // Reads the local clock into the run's date and timestamp.
 void read_run_clock(run_state& run) {
   std::time_t now = std::time(nullptr);
@@ -59,6 +63,21 @@ std::string ask(run_state& run, const char* prompt) {
   return read_console_word(run.in);
 }
 
+// Whether the command line asked for any output beside the reports.
+bool extra_outputs_asked(const run_state& run) {
+  const run_options& o = run.options;
+  return !o.invalid_list_name.empty() || !o.tables_name.empty() || !o.overview_name.empty() ||
+         !o.summary_name.empty() || !o.changes_name.empty();
+}
+
+// Puts a report in place; `last` when no output is to come after it, so
+// that a stop request that comes from its renames on lets the run end as it
+// would have.
+int put_report_in_place(run_state& run, char report_kind, bool last) {
+  if (last) defer_stop_requests();
+  return commit_report(run, report_kind);
+}
+
 // The sections after the first marker, their rows also to `sink` when
 // given; returns the exit status. Each report put in place is added to
 // *written.
@@ -72,23 +91,24 @@ int run_sections(run_state& run, std::vector<std::string>* written) {
     }
     return -1;
   }
-  int first = kind == 1 ? run_report_pass(run, 'F') : run_report_pass(run, 'A');
-  if (!first) return -1;
-  written->push_back(kind == 1 ? run.foster_care_report_name : run.adoption_report_name);
+  const char first = kind == 1 ? 'F' : 'A';
+  if (!run_report_pass(run, first)) return -1;
+  // The next section is looked for before the first report is put in place,
+  // so that the run knows whether that is its last commit. Only the section
+  // of the other kind is looked for; the run ends at a second marker of the
+  // kind already reported.
   int next = find_next_section(run);
+  const char second = kind == 1 && next == 2 ? 'A' : kind == 2 && next == 1 ? 'F' : 0;
+  const bool extras = extra_outputs_asked(run);
+  if (!put_report_in_place(run, first, !second && !extras)) return -1;
+  written->push_back(first == 'F' ? run.foster_care_report_name : run.adoption_report_name);
   if (next == 0 && input_read_failed(run.input)) {
     write_failure(run.err, "\nUnable to open Input file ", run.input_name, ".");
     return -1;
   }
-  // Only the section of the other kind is looked for; the run ends at a
-  // second marker of the kind already reported.
-  if (kind == 1 && next == 2) {
-    if (!run_report_pass(run, 'A')) return -1;
-    written->push_back(run.adoption_report_name);
-  }
-  if (kind == 2 && next == 1) {
-    if (!run_report_pass(run, 'F')) return -1;
-    written->push_back(run.foster_care_report_name);
+  if (second) {
+    if (!run_report_pass(run, second) || !put_report_in_place(run, second, !extras)) return -1;
+    written->push_back(second == 'F' ? run.foster_care_report_name : run.adoption_report_name);
   }
   return 0;
 }
@@ -251,6 +271,9 @@ int commit_extra_outputs(run_state& run) {
     files.push_back(output.file);
     opened.push_back(&output);
   }
+  if (files.empty()) return 0;
+  // The run's last commit: every output is in place once these are.
+  defer_stop_requests();
   std::vector<std::string> replaced;
   size_t failed = commit_output_files(files.data(), files.size(), &replaced);
   if (failed == files.size()) return 0;
@@ -318,35 +341,10 @@ int finish_extra_outputs(run_state& run, const input_digest& digest, verdict* ju
   return status;
 }
 
-}  // namespace
-
-int run_morvel(std::FILE* in, std::FILE* out, std::FILE* err) { return run_morvel_with(run_options{}, in, out, err); }
-
-int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
-  // The run's state: large, and pointed into, so made where it stays.
-  auto state = std::make_unique<run_state>();
-  run_state& run = *state;
-  run.in = in;
-  run.out = out;
-  run.err = err;
-  run.options = options;
-  if (!run.options.rules_name.empty()) run.rules_file = identity_of_name(run.options.rules_name.c_str());
-  install_memory_stop(out, memory_message);
-
-  read_run_clock(run);
-  if (run.options.names_given) {
-    run.input_name = run.options.input_name;
-    run.foster_care_report_name = run.options.foster_care_name;
-    run.adoption_report_name = run.options.adoption_name;
-  } else {
-    run.input_name = ask(run, "\n\n\n Enter Input File Name       :  ");
-    run.foster_care_report_name = ask(run, "\n Enter Name of the output File for Foster Care :  ");
-    run.adoption_report_name = ask(run, "\n Enter Name of the output File for Adoption    :  ");
-  }
-  choose_reference_folder(run);
-  write_console(run.out, "\n\n\n      Processing File...............");
-  std::fflush(run.out);
-
+// The run once its names are known: reads the input, writes and puts in
+// place its outputs, and tells what it wrote and its verdict. Returns the
+// exit status.
+int process_input(run_state& run) {
   if (read_compared_summary(run) != 0) {
     std::fflush(run.out);
     return -1;
@@ -382,5 +380,46 @@ int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, s
     status = verdict_status(judged);
   }
   std::fflush(run.out);
+  return status;
+}
+
+}  // namespace
+
+int run_morvel(std::FILE* in, std::FILE* out, std::FILE* err) { return run_morvel_with(run_options{}, in, out, err); }
+
+int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, std::FILE* err) {
+  // The run's state: large, and pointed into, so made where it stays.
+  auto state = std::make_unique<run_state>();
+  run_state& run = *state;
+  run.in = in;
+  run.out = out;
+  run.err = err;
+  run.options = options;
+  if (!run.options.rules_name.empty()) run.rules_file = identity_of_name(run.options.rules_name.c_str());
+  install_memory_stop(out, memory_message);
+
+  read_run_clock(run);
+  if (run.options.names_given) {
+    run.input_name = run.options.input_name;
+    run.foster_care_report_name = run.options.foster_care_name;
+    run.adoption_report_name = run.options.adoption_name;
+  } else {
+    run.input_name = ask(run, "\n\n\n Enter Input File Name       :  ");
+    run.foster_care_report_name = ask(run, "\n Enter Name of the output File for Foster Care :  ");
+    run.adoption_report_name = ask(run, "\n Enter Name of the output File for Adoption    :  ");
+  }
+  choose_reference_folder(run);
+  write_console(run.out, "\n\n\n      Processing File...............");
+  std::fflush(run.out);
+
+  int status = process_input(run);
+  state.reset();
+  // A stop request that came once every output was in place (from the
+  // renames of the last commit on, to here) let the run end as it would
+  // have; it is told last. A run that failed says why, and no more.
+  if (end_stop_deferral() && status >= 0) {
+    write_console(err, late_stop_note);
+    std::fflush(err);
+  }
   return status;
 }

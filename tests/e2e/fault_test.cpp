@@ -35,6 +35,9 @@ std::string open_report_failure(const std::string& report, const std::string& na
 std::string write_report_failure(const std::string& report, const std::string& name) {
   return "\nUnable to write " + report + " report file " + name + ".\nTerminating program.\n";
 }
+// What a run writes last when a stop request came once every output was in
+// place.
+const char late_stop_note[] = "\nA stop request came after every output was in place; nothing was lost.\n";
 
 // Two foster care records and one adoption record; no record sets two race
 // flags, so the reports have no race summary.
@@ -373,6 +376,8 @@ TEST(Faults, InjectedFailuresLeaveOnlyCompletedReports) {
        report_is::as_before},
       {"SIGHUP while the adoption report is written", "signal=1:" + fc_written, "", 255, stop,
        report_is::complete, report_is::as_before},
+      {"SIGTERM as the foster care report's sync returns", "signal_after=15:fsync:1", "", 255, stop,
+       report_is::as_before, report_is::as_before},
       {"SIGHUP ignored from the start", "signal=1:0", "trap '' HUP;", 0, "", report_is::complete,
        report_is::complete},
   };
@@ -525,6 +530,7 @@ TEST(Faults, ExtraOutputsArePutInPlaceAllOrNone) {
     for (const char* name : extra_names) complete_extras[name] = without_run_date(read_file(dir.file(name)));
   }
   const std::string stop = "\nTerminating program.\n";
+  const std::string note = late_stop_note;
   auto write_failure = [](const std::string& what, const std::string& replaced = "") {
     return "\nUnable to write " + what + "." + (replaced.empty() ? "" : "\nAlready replaced: " + replaced + ".") +
            "\nTerminating program.\n";
@@ -560,11 +566,23 @@ TEST(Faults, ExtraOutputsArePutInPlaceAllOrNone) {
       {"SIGTERM as the listing is named", "signal_after=15:link:3", 255, stop, "---", true, false},
       {"SIGTERM as the tables are named", "signal_after=15:link:4", 255, stop, "---", true, false},
       {"SIGTERM as the page is named", "signal_after=15:link:5", 255, stop, "---", true, false},
-      {"SIGTERM at the listing's rename", "signal_after=15:rename:3", 255, stop, "nnn", false, false},
-      {"SIGTERM at the tables' rename", "signal_after=15:rename:4", 255, stop, "nnn", false, false},
-      {"SIGTERM at the page's rename", "signal_after=15:rename:5", 255, stop, "nnn", false, false},
-      {"SIGTERM at the listing's folder sync", "signal_after=15:folder_fsync:3", 255, stop, "nnn", false, false},
-      {"SIGTERM at the page's folder sync", "signal_after=15:folder_fsync:5", 255, stop, "nnn", false, false},
+      // The adoption report's commit is not the last: the extra outputs are
+      // still to come.
+      {"SIGTERM at the adoption report's rename", "signal_after=15:rename:2", 255, stop, "---", false, false},
+      // From the first rename of the extra outputs on, every output is in
+      // place by the time a request is acted on: the run ends as it would
+      // have, and says the request came.
+      {"SIGTERM at the listing's rename", "signal_after=15:rename:3", 0, note, "nnn", false, false},
+      {"SIGTERM at the tables' rename", "signal_after=15:rename:4", 0, note, "nnn", false, false},
+      {"SIGTERM at the page's rename", "signal_after=15:rename:5", 0, note, "nnn", false, false},
+      {"SIGTERM at the listing's folder sync", "signal_after=15:folder_fsync:3", 0, note, "nnn", false, false},
+      {"SIGTERM at the page's folder sync", "signal_after=15:folder_fsync:5", 0, note, "nnn", false, false},
+      {"SIGINT at the tables' rename", "signal_after=2:rename:4", 0, note, "nnn", false, false},
+      {"SIGHUP at the page's folder sync", "signal_after=1:folder_fsync:5", 0, note, "nnn", false, false},
+      // A rename that fails fails the run with its own message, a request
+      // held through it or not.
+      {"SIGTERM at the listing's rename, rename of the page fails", "signal_after=15:rename:3,rename_fails=5", 255,
+       write_failure(page, "list.csv, tables.csv"), "nn-", false, false},
   };
   for (const commit_case& c : cases) {
     for (bool named_temporary : {false, true}) {
@@ -597,6 +615,109 @@ TEST(Faults, ExtraOutputsArePutInPlaceAllOrNone) {
           unlink(dir.file("tables.also").c_str());
         }
         expect_folder_after(dir.path, before, report_is::complete, report_is::complete, complete, written);
+      }
+    }
+  }
+}
+
+// A stop request that comes once every output is in place: from the renames
+// of the run's last commit on (without extra outputs, the commit of the last
+// report) to the end of the run. The run ends as an undisturbed run does,
+// with its console lines and status, and says last that the request came. A
+// request that comes before still ends the run with "Terminating program."
+// The foster care report is renamed, and its folder synced, first; the
+// adoption report second.
+TEST(Faults, AStopOnceEveryOutputIsInPlaceLetsTheRunEnd) {
+  const std::string stop = "\nTerminating program.\n";
+  const std::string note = late_stop_note;
+  const std::string two_sections = fault_input();
+  const std::string one_section = two_sections.substr(0, two_sections.find("$ADOPTION")) + "#END\n";
+  const std::string ignore_hup = "trap '' HUP; ";
+  struct late_stop_case {
+    const char* what;
+    std::string faults;
+    std::string prefix;  // shell words before the program
+    std::string options;
+    const std::string& input;
+    int status;
+    std::string err;
+    report_is fc, ad;
+    bool unnamed_only = false;  // a step of an unnamed temporary file only
+  };
+  const report_is complete = report_is::complete, as_before = report_is::as_before;
+  const late_stop_case cases[] = {
+      {"SIGTERM at the adoption report's rename", "signal_after=15:rename:2", "", "", two_sections, 0, note,
+       complete, complete},
+      {"SIGINT at the adoption report's rename", "signal_after=2:rename:2", "", "", two_sections, 0, note, complete,
+       complete},
+      {"SIGHUP at the adoption report's folder sync", "signal_after=1:folder_fsync:2", "", "", two_sections, 0, note,
+       complete, complete},
+      {"SIGTERM at the adoption report's rename, with the lines of what was written",
+       "signal_after=15:rename:2", "", " --verbose", two_sections, 0, note, complete, complete},
+      {"SIGTERM at the adoption report's rename, a fail rule broken", "signal_after=15:rename:2", "",
+       " --rules rules.csv", two_sections, 1, note, complete, complete},
+      {"SIGTERM at the rename of the report of a file's one section", "signal_after=15:rename:1", "", "",
+       one_section, 0, note, complete, as_before},
+      // Before the last commit's renames: the run is ended.
+      {"SIGTERM at the foster care report's rename, the adoption report to come", "signal_after=15:rename:1", "",
+       "", two_sections, 255, stop, complete, as_before},
+      {"SIGTERM at the foster care report's folder sync, the adoption report to come",
+       "signal_after=15:folder_fsync:1", "", "", two_sections, 255, stop, complete, as_before},
+      // A request while the report is synced or named ends the run before
+      // the report is put in place.
+      {"SIGTERM as the adoption report's sync returns", "signal_after=15:fsync:2", "", "", two_sections, 255, stop,
+       complete, as_before},
+      {"SIGTERM as the adoption report is named", "signal_after=15:link:2", "", "", two_sections, 255, stop, complete,
+       as_before, true},
+      // A request the program ignores is none.
+      {"SIGHUP ignored from the start, at the adoption report's rename", "signal_after=1:rename:2", ignore_hup, "",
+       two_sections, 0, "", complete, complete},
+      {"SIGHUP ignored from the start as the adoption report is synced, SIGTERM at its rename",
+       "signal_after=1:fsync:2,signal_after=15:rename:2", ignore_hup, "", two_sections, 0, note, complete, complete},
+      // A rename that fails fails the run with its own message.
+      {"SIGTERM at the adoption report's rename, which fails", "signal_after=15:rename:2,rename_fails=2", "", "",
+       two_sections, 255, write_report_failure("Adoption", "ad.txt"), complete, as_before},
+  };
+  auto prepare_folder = [](const scratch_dir& dir, const std::string& input) {
+    write_reference_files(dir.path);
+    write_file(dir.file("input.txt"), input);
+    write_file(dir.file("rules.csv"), "report,element,measure,limit,level\nAdoption,*,records,min 2,fail\n");
+  };
+  for (const late_stop_case& c : cases) {
+    // The undisturbed run: its console output and status, and its reports.
+    program_result undisturbed_run;
+    complete_reports reports;
+    {
+      scratch_dir dir;
+      prepare_folder(dir, c.input);
+      undisturbed_run = run_program(dir.path, names, c.prefix, c.options);
+      EXPECT_EQ(undisturbed_run.err, "") << c.what;
+      reports.fc = after_date_line(read_file(dir.file("fc.txt")));
+      if (c.ad == report_is::complete) reports.ad = after_date_line(read_file(dir.file("ad.txt")));
+    }
+    for (bool named_temporary : {false, true}) {
+      if (named_temporary && c.unnamed_only) continue;
+      for (bool earlier_reports : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + (named_temporary ? ", named temporary files" : "") +
+                     (earlier_reports ? ", earlier reports there" : ""));
+        scratch_dir dir;
+        prepare_folder(dir, c.input);
+        if (earlier_reports) {
+          write_file(dir.file("fc.txt"), earlier_fc);
+          write_file(dir.file("ad.txt"), earlier_ad);
+        }
+        auto before = folder_state(dir.path);
+        std::string faults = c.faults + (named_temporary ? ",no_tmpfile" : "");
+        program_result r = run_program(dir.path, names, c.prefix + with_faults(faults), c.options);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        if (c.status == 255) {
+          EXPECT_EQ(r.out, prompts);
+        } else {
+          EXPECT_EQ(r.status, undisturbed_run.status);
+          EXPECT_EQ(r.out, undisturbed_run.out);
+        }
+        expect_folder_after(dir.path, before, c.fc, c.ad, reports);
       }
     }
   }
@@ -711,8 +832,9 @@ INSTANTIATE_TEST_SUITE_P(, SmallFileSystem, ::testing::Values(find_namespace_ski
 
 // SIGTERM sent from outside at moments spread over a run of some thousands
 // of records with every extra output: wherever it lands, the run ends with
-// "Terminating program." and status -1 (or has completed) and leaves only
-// completed reports, and the earlier extra outputs or all the new ones.
+// "Terminating program." and status -1 and leaves only completed reports and
+// the earlier extra outputs, or it completes (saying so when the request
+// came once every output was in place) with every new output.
 TEST(Faults, TerminationRequestLeavesOnlyCompletedOutputs) {
   std::string f1 = blank_record('F'), a1 = blank_record('A');
   put_at(f1, 1, "22202409");
@@ -761,7 +883,7 @@ TEST(Faults, TerminationRequestLeavesOnlyCompletedOutputs) {
     report_is ad = after["ad.txt"] == earlier_ad ? report_is::as_before : report_is::complete;
     const bool extras_new = after["list.csv"] != before["list.csv"];
     if (status == 0) {
-      EXPECT_EQ(err, "");
+      EXPECT_TRUE(err.empty() || err == late_stop_note) << err;
       EXPECT_TRUE(fc == report_is::complete && ad == report_is::complete && extras_new);
     } else {
       EXPECT_EQ(status, 255);

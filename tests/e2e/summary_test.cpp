@@ -332,20 +332,24 @@ TEST(Summary, AFailedRunLeavesNoneAndAnOlderOneUnchanged) {
 
 // The summary is put in place with the other outputs, all or none: its sync
 // and rename come after those of the foster care report (the input's one
-// section) and of the tables.
+// section) and of the tables. A stop request at its rename comes once every
+// output is in place: the run ends as it would have, and says so.
 TEST(Summary, IsPutInPlaceWithTheOtherOutputsAllOrNone) {
   struct fault_case {
     const char* faults;
+    int status;
     const char* err;
     bool new_tables, new_summary;
   };
   const fault_case cases[] = {
-      {"fsync_fails=3", "\nUnable to write summary s.json.\nTerminating program.\n", false, false},
-      {"rename_fails=2", "\nUnable to write frequency tables t.csv.\nTerminating program.\n", false, false},
-      {"rename_fails=3", "\nUnable to write summary s.json.\nAlready replaced: t.csv.\nTerminating program.\n", true,
-       false},
-      {"signal_after=15:fsync:3", "\nTerminating program.\n", false, false},
-      {"signal_after=15:rename:3", "\nTerminating program.\n", true, true},
+      {"fsync_fails=3", 255, "\nUnable to write summary s.json.\nTerminating program.\n", false, false},
+      {"rename_fails=2", 255, "\nUnable to write frequency tables t.csv.\nTerminating program.\n", false, false},
+      {"rename_fails=3", 255, "\nUnable to write summary s.json.\nAlready replaced: t.csv.\nTerminating program.\n",
+       true, false},
+      {"signal_after=15:fsync:3", 255, "\nTerminating program.\n", false, false},
+      {"signal_after=15:rename:1", 255, "\nTerminating program.\n", false, false},
+      {"signal_after=15:rename:3", 0, "\nA stop request came after every output was in place; nothing was lost.\n",
+       true, true},
   };
   for (const fault_case& c : cases) {
     SCOPED_TRACE(c.faults);
@@ -356,7 +360,7 @@ TEST(Summary, IsPutInPlaceWithTheOtherOutputsAllOrNone) {
     write_file(dir.file("s.json"), "kept\n");
     program_result r = run_program(dir.path, "input.txt fc.txt ad.txt\n", with_faults(c.faults),
                                    "--tables t.csv --summary s.json");
-    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(read_file(dir.file("t.csv")) != "kept\n", c.new_tables);
     EXPECT_EQ(read_file(dir.file("s.json")) != "kept\n", c.new_summary);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "run/command_line.h"
 #include "support/run_support.h"
 
@@ -134,6 +135,20 @@ void (*bus_handler())(int) {
   return now.sa_handler;
 }
 
+// The stop signals this thread holds back and those waiting, one bit each.
+unsigned read_stop_signals() {
+  sigset_t mask, pending;
+  sigprocmask(SIG_BLOCK, nullptr, &mask);
+  sigpending(&pending);
+  unsigned bits = 0, bit = 1;
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    if (sigismember(&mask, signal_number) == 1) bits |= bit;
+    if (sigismember(&pending, signal_number) == 1) bits |= bit << 3;
+    bit <<= 1;
+  }
+  return bits;
+}
+
 // A run reads its input through a memory map with a SIGBUS handler,
 // digests it on a thread of its own and syncs a large listing on another:
 // whether it succeeds or fails, and where, none is left behind.
@@ -166,12 +181,41 @@ TEST_F(InProcess, NoHandlerOrThreadOutlivesARun) {
   };
   const int threads = count_threads();
   const auto handler = bus_handler();
+  const unsigned stop_signals = read_stop_signals();
   for (const run_case& c : cases) {
     SCOPED_TRACE(c.what);
     in_process_result r = run_here(c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(count_threads(), threads);
     EXPECT_TRUE(bus_handler() == handler) << "the SIGBUS handler stayed";
+    EXPECT_EQ(read_stop_signals(), stop_signals) << "a stop signal is held back or waiting";
+  }
+}
+
+// Runs, then a stop request, with the program's stop handlers: the request
+// ends the program, as it would before the run.
+void run_then_stop(const std::vector<std::string>& args) {
+  install_stop_handlers("\nTerminating program.\n");
+  run_here(args);
+  raise(SIGTERM);
+}
+
+// Stop requests are deferred through a run's last commit, to the end of the
+// run, and no further: whether the run succeeds or fails, and whether its
+// last commit is a report's or the extra outputs', a request after it ends
+// the program. Each in a process of its own, so that the handlers stay there.
+TEST_F(InProcess, NoStopDeferralOutlivesARun) {
+  std::string fc = blank_record('F');
+  put_at(fc, 1, "22202409");
+  write_file("in.txt", "@FC\ndropped\n" + fc + "\n$AD\ndropped\n#\n");
+  const std::vector<std::string> runs[] = {
+      {"in.txt", "fc.txt", "ad.txt"},
+      {"--tables", "t.csv", "--summary", "s.json", "in.txt", "fc.txt", "ad.txt"},
+      {"--tables", "/dev/full", "in.txt", "fc.txt", "ad.txt"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args[0]);
+    EXPECT_EXIT(run_then_stop(args), ::testing::ExitedWithCode(255), "Terminating program");
   }
 }
 
