@@ -102,6 +102,11 @@ TEST(ExactFigure, AShiftOnAnExactHalfRoundsUp) {
   ASSERT_TRUE(s.has_shift);
   EXPECT_EQ(format_share(s.shift), "15.63");
   EXPECT_EQ(compare_figures(s.shift, make_percent(15625, 100000)), 0);
+  // 1 of 10 records then, 5 of 32 now: 5.625 points.
+  const summary_comparison d =
+      compare_summaries(make_summary(make_section({1}, 9)), make_summary(make_section({5}, 27)));
+  EXPECT_EQ(format_share(d.reports[0].sections[0].shift), "5.63");
+  EXPECT_EQ(format_share(d.reports[0].sections[0].not_reported.change), "-5.63");
 }
 
 }  // namespace
