@@ -107,8 +107,6 @@ class summary_sax {
 
  private:
   std::vector<container> stack_;
-  bool counted_ = false;  // the value under way is a count...
-  unsigned long long count_ = 0;  // ... of this many
 
   void fail(const std::string& where) {
     if (why.empty()) why = "member " + where + " missing or wrong";
