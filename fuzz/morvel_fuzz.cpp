@@ -114,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     captured_stream out, err;
     if (!console_in || !out.file || !err.file) fail("cannot open the console streams");
     run_outcome outcome;
-    outcome.status = run_command_line(static_cast<int>(argv.size()), argv.data(), console_in, out.file, err.file) & 0xff;
+    outcome.status =
+        run_command_line(static_cast<int>(argv.size()), argv.data(), console_in, out.file, err.file) & 0xff;
     std::fclose(console_in);
     if (fchdir(home) != 0) fail("cannot go back to the working folder");
     close(home);

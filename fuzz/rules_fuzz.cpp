@@ -12,7 +12,8 @@
 #include "rules_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
-  const std::string problem = rules_model::check_rules_input(std::string_view(reinterpret_cast<const char*>(bytes), size));
+  const std::string problem =
+      rules_model::check_rules_input(std::string_view(reinterpret_cast<const char*>(bytes), size));
   if (!problem.empty()) {
     std::fprintf(stderr, "\nmorvel-fuzz-rules check failed: %s\n", problem.c_str());
     std::fflush(stderr);

@@ -112,7 +112,9 @@ inline bool all_digits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-inline long lines_of(std::string_view text) { return 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n')); }
+inline long lines_of(std::string_view text) {
+  return 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // Empty when a refusal reads "FILE:LINE:FIELD: PROBLEM" with a line of the
 // text and a field of a rule; otherwise what is wrong.
@@ -283,7 +285,8 @@ inline std::string verdict_problem(const rule_set& rules, const rule_figures& fi
 inline std::string check_rules_input(std::string_view input) {
   const size_t sep = input.find(separator);
   const std::string_view text = input.substr(0, sep);
-  const std::string_view bytes = sep == std::string_view::npos ? std::string_view() : input.substr(sep + separator.size());
+  const std::string_view bytes =
+      sep == std::string_view::npos ? std::string_view() : input.substr(sep + separator.size());
 
   rule_set plain, comparing;
   std::string plain_problem, comparing_problem;

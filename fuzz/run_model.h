@@ -22,11 +22,10 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "output/changes.h"
 #include "output/compare.h"
@@ -526,7 +525,8 @@ inline std::string summary_problem(const std::map<std::string, std::string>& fil
     if (found->records != s.records)
       return name + ": report " + kind + " of " + std::to_string(found->records) + " records where the section has " +
              std::to_string(s.records);
-    const size_t sections = static_cast<size_t>((kind == 'F' ? fc_element_sections : ad_element_sections) + s.summaries);
+    const size_t sections =
+        static_cast<size_t>((kind == 'F' ? fc_element_sections : ad_element_sections) + s.summaries);
     if (found->sections.size() != sections)
       return name + ": report " + kind + " of " + std::to_string(found->sections.size()) + " sections where " +
              std::to_string(sections) + " were expected";
@@ -555,8 +555,7 @@ inline std::string check_run(const fuzz_files& in, const run_outcome& run, kept_
     // not complete is never put under its name, so no report is left.
     const char* missing = in.have_elements ? counties_name : elements_name;
     if (run.status != 255) return std::string("no ") + missing + ", but " + status;
-    if (!ends_with(run.out, std::string("\nUnable to open Input file ") + missing +
-                                ".\nTerminating program.\n"))
+    if (!ends_with(run.out, std::string("\nUnable to open Input file ") + missing + ".\nTerminating program.\n"))
       return std::string("no ") + missing + ", standard output: " + run.out;
     if (!run.err.empty()) return std::string("no ") + missing + ", standard error: " + run.err;
   } else {
@@ -586,8 +585,9 @@ inline std::string check_run(const fuzz_files& in, const run_outcome& run, kept_
 inline bool starts_with(std::string_view text, std::string_view start) { return text.substr(0, start.size()) == start; }
 
 // The change table's header row.
-inline const std::vector<std::string> changes_header = {
-    "report", "element", "title", "row", "value", "label", "count_then", "count_now", "share_then", "share_now", "change"};
+inline const std::vector<std::string> changes_header = {"report",     "element",   "title",      "row",
+                                                        "value",      "label",     "count_then", "count_now",
+                                                        "share_then", "share_now", "change"};
 
 // Empty when the console shows the verdict of the rules last: its closing
 // line naming as many failures and warnings as there are "FAIL  " and
@@ -610,7 +610,8 @@ inline std::string verdict_problem(const std::string& out, int status) {
     return "verdict line " + line + " after " + std::to_string(fails) + " FAIL and " + std::to_string(warnings) +
            " WARN lines";
   const std::string held = line.substr(start.size(), line.size() - start.size() - 7);
-  if (held.empty() || held.size() > 9 || !std::all_of(held.begin(), held.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (held.empty() || held.size() > 9 ||
+      !std::all_of(held.begin(), held.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return "verdict line " + line;
   if (status != (fails > 0 ? 1 : 0)) return "status " + std::to_string(status) + " after the verdict " + word;
   return {};
@@ -699,7 +700,8 @@ inline std::string check_next_run(const fuzz_files& in, const std::string& next_
     // in place by then.
     const section_count& first_section = expected.first_kind == 'F' ? expected.fc : expected.ad;
     const section_count& second_section = expected.first_kind == 'F' ? expected.ad : expected.fc;
-    if (first_section.records == 0 && second_section.records == 0) return "a state compared in sections without records";
+    if (first_section.records == 0 && second_section.records == 0)
+      return "a state compared in sections without records";
     if (first_section.records > 0) return files_problem(run.files, unchanged, {});
     const std::string& kept = expected.first_kind == 'F' ? names.fc : names.ad;
     auto report = run.files.find(kept);

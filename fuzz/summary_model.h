@@ -90,9 +90,9 @@ inline bool well_formed_share(const std::string& text) {
 }
 
 // Limits of a shift the comparison's sections are judged against.
-inline const rule_limit shift_limits[] = {{0, 0, false, "0pp"},        {1, 4, false, "0.0001pp"}, {1, 0, false, "1pp"},
-                                          {55, 1, false, "5.5pp"},     {50, 0, false, "50pp"},    {999999, 4, false, "99.9999pp"},
-                                          {100, 0, false, "100pp"}};
+inline const rule_limit shift_limits[] = {
+    {0, 0, false, "0pp"},   {1, 4, false, "0.0001pp"},       {1, 0, false, "1pp"},    {55, 1, false, "5.5pp"},
+    {50, 0, false, "50pp"}, {999999, 4, false, "99.9999pp"}, {100, 0, false, "100pp"}};
 
 inline std::string share_problem(const share_change& c, bool in_both, const std::string& name) {
   if (c.has_change != in_both) return name + ": a change where there should be none, or none where there should";
@@ -251,9 +251,8 @@ inline std::string judged_problem(const kept_summary& now, const summary_compari
 // the change rules' verdicts did what they should; otherwise what is wrong.
 inline std::string check_summary_input(std::string_view input) {
   const size_t sep = input.find(separator);
-  const std::string_view texts[2] = {input.substr(0, sep), sep == std::string_view::npos
-                                                               ? std::string_view()
-                                                               : input.substr(sep + separator.size())};
+  const std::string_view texts[2] = {
+      input.substr(0, sep), sep == std::string_view::npos ? std::string_view() : input.substr(sep + separator.size())};
   const int count = sep == std::string_view::npos ? 1 : 2;
   kept_summary read[2];
   bool accepted[2] = {false, false};
