@@ -299,7 +299,34 @@ inline std::string check_rules_input(std::string_view input) {
     std::string wrong = refusal_problem(text, *problem);
     if (!wrong.empty()) return wrong;
   }
-  if (!comparing_read) return {};
+  // A comment line put first (after a byte order mark) moves every rule and
+  // refusal one line down, and changes nothing else.
+  const bool marked = text.substr(0, 3) == "\xEF\xBB\xBF";
+  const std::string moved =
+      std::string(text.substr(0, marked ? 3 : 0)) + "# moved\n" + std::string(text.substr(marked ? 3 : 0));
+  rule_set moved_rules;
+  std::string moved_problem;
+  if (parse_rules_text(moved, file_name, true, &moved_rules, &moved_problem) != comparing_read)
+    return "a comment line put first changes whether the rules are read";
+  if (!comparing_read) {
+    std::string expected = comparing_problem;
+    const size_t colon = expected.find(':', std::string(file_name).size() + 1);
+    const long line = std::stol(expected.substr(std::string(file_name).size() + 1));
+    if (expected.find(": no header row") == std::string::npos)
+      expected.replace(std::string(file_name).size() + 1, colon - std::string(file_name).size() - 1,
+                       std::to_string(line + 1));
+    // "... as the rule on line 3", at the end, names a line too.
+    const size_t other = expected.rfind("as the rule on line ");
+    if (other != std::string::npos && other + 20 < expected.size() && expected.size() - other < 30 &&
+        all_digits(std::string_view(expected).substr(other + 20)))
+      expected.replace(other + 20, std::string::npos, std::to_string(std::stol(expected.substr(other + 20)) + 1));
+    if (moved_problem != expected)
+      return "after a comment line put first, " + moved_problem + " for " + comparing_problem;
+    return {};
+  }
+  for (rule& r : moved_rules.rules) --r.line;
+  moved_rules.file_name = comparing.file_name;
+  if (!same_rules(moved_rules, comparing)) return "a comment line put first changes the rules read";
   int line = 0;
   for (const rule& r : comparing.rules) {
     std::string wrong = rule_problem(text, r, true);

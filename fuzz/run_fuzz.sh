@@ -57,8 +57,12 @@ set -e
 last="$(grep -E '^#[0-9]+' "$log" | tail -1 || true)"
 echo "$binary fuzzing log: $log"
 echo "last status line: $last"
-echo "executions: $(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)" \
-     "in $(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1) seconds"
+# With -fork the status lines give the executions and the time ("#N: ... time: Ss").
+executions="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+[ -n "$executions" ] || executions="$(sed -n 's/^#\([0-9]*\).*/\1/p' <<<"$last")"
+elapsed="$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)"
+[ -n "$elapsed" ] || elapsed="$(sed -n 's/.* time: \([0-9]*\)s.*/\1/p' <<<"$last")"
+echo "executions: $executions in $elapsed seconds"
 echo "coverage: cov $(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last") edges," \
      "ft $(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last") features," \
      "corpus $(sed -n 's/.* corp: \([^ ]*\).*/\1/p' <<<"$last")"
