@@ -25,11 +25,14 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "output/changes.h"
 #include "output/compare.h"
 #include "output/rules.h"
+#include "report/header.h"
+#include "report/rows.h"
 
 namespace run_model {
 
@@ -535,6 +538,49 @@ inline std::string summary_problem(const std::map<std::string, std::string>& fil
   return {};
 }
 
+// Empty when the tables and the summary of one run (read back) hold the
+// same figures: for each section its value, band and summary rows with
+// their counts, its not reported, invalid, reported and total counts;
+// otherwise the first that differs.
+inline std::string tables_summary_problem(const std::string& tables_text, const kept_summary& summary) {
+  std::vector<std::vector<std::string>> tables;
+  if (!parse_csv(tables_text, &tables)) return "the tables are not CSV";
+  using key = std::tuple<std::string, std::string, std::string, std::string>;  // report, element, row, value
+  std::map<key, long long> in_tables, in_summary;
+  for (size_t r = 1; r < tables.size(); ++r) {
+    const std::vector<std::string>& row = tables[r];
+    if (row.size() != 7 || row[3] == "mean" || row[3] == "median") continue;
+    const bool counted = row[3] == "not reported" || row[3] == "invalid";
+    const std::string value = counted || row[3] == "reported" || row[3] == "total" ? std::string() : row[4];
+    long long& count = in_tables[key(row[0], row[1], row[3], value)];
+    const long long frequency = std::stoll(row[6]);
+    count = counted ? count + frequency : frequency;
+  }
+  for (const kept_report& r : summary.reports) {
+    const std::string title = report_title(r.kind);
+    for (const kept_section& s : r.sections) {
+      for (const kept_row& row : s.rows)
+        in_summary[key(title, s.label, std::string(table_row_name(row.kind)), row.value)] = row.count;
+      in_summary[key(title, s.label, "not reported", "")] = s.not_reported;
+      if (s.invalid > 0 || in_tables.count(key(title, s.label, "invalid", "")))
+        in_summary[key(title, s.label, "invalid", "")] = s.invalid;
+      in_summary[key(title, s.label, "reported", "")] = s.reported;
+      in_summary[key(title, s.label, "total", "")] = s.total;
+    }
+  }
+  if (in_tables == in_summary) return {};
+  for (const auto* side : {&in_tables, &in_summary})
+    for (const auto& [k, count] : *side) {
+      const auto* other = side == &in_tables ? &in_summary : &in_tables;
+      auto found = other->find(k);
+      if (found == other->end() || found->second != count)
+        return "tables and summary differ at " + std::get<0>(k) + " " + std::get<1>(k) + " " + std::get<2>(k) + " '" +
+               std::get<3>(k) + "': " + std::to_string(count) + " against " +
+               (found == other->end() ? std::string("none") : std::to_string(found->second));
+    }
+  return {};
+}
+
 // Empty when the first run, asked for every extra output but the
 // comparison, did what the fuzz input asks for; otherwise what is wrong.
 // The summary it wrote, read back, goes to *summary when it is given.
@@ -576,6 +622,8 @@ inline std::string check_run(const fuzz_files& in, const run_outcome& run, kept_
     if (!problem.empty()) return problem;
     kept_summary read;
     problem = summary_problem(run.files, summary_name, expected, summary ? summary : &read);
+    if (!problem.empty()) return problem;
+    problem = tables_summary_problem(run.files.at(tables_name), summary ? *summary : read);
     if (!problem.empty()) return problem;
     outputs.insert(outputs.end(), {list_name, tables_name, page_name, summary_name});
   }
@@ -730,6 +778,8 @@ inline std::string check_next_run(const fuzz_files& in, const std::string& next_
   if (!problem.empty()) return problem;
   kept_summary now;
   problem = summary_problem(run.files, names.summary, expected, &now);
+  if (!problem.empty()) return problem;
+  problem = tables_summary_problem(run.files.at(names.tables), now);
   if (!problem.empty()) return problem;
 
   auto changes = run.files.find(changes_name);
