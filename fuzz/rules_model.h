@@ -312,7 +312,8 @@ inline std::string check_rules_input(std::string_view input) {
     std::string expected = comparing_problem;
     const size_t colon = expected.find(':', std::string(file_name).size() + 1);
     const long line = std::stol(expected.substr(std::string(file_name).size() + 1));
-    if (expected.find(": no header row") == std::string::npos)
+    // A file of no rows is refused at line 1, comments first or not.
+    if (expected != std::string(file_name) + ":1:report: no header row report,element,measure,limit,level")
       expected.replace(std::string(file_name).size() + 1, colon - std::string(file_name).size() - 1,
                        std::to_string(line + 1));
     // "... as the rule on line 3", at the end, names a line too.
