@@ -1,15 +1,23 @@
-// libFuzzer target: one whole run of the program on fuzzed files.
+// libFuzzer target: two whole runs of the program on fuzzed files, through
+// its command line.
 //
-// The fuzz input is cut into the data file and the two reference files
-// (run_model.h tells how), which are written into a fresh folder; the run is
-// made there with the three names on its standard input and every extra
-// output asked for (the invalid-value list, the tables and the page), and
-// check_run then judges what it left: the exit status, the console
-// messages, which output files exist, every report's Total lines and the
+// The fuzz input is cut into the data file, the two reference files, a
+// rules file and the edits that make a second data file from the first
+// (run_model.h tells how). In a fresh folder the first run asks for its
+// three names at the console and writes every extra output but the
+// comparison: the invalid-value list, the tables, the page and the
+// summary. The second runs on the edited data with its names and every
+// option on the command line (written in one of several ways), compares
+// with the first run's summary and writes the change table, a summary, the
+// page, the tables, the listing and the verdict of the rules.
+// run_model::check_runs judges both: the exit status and the messages,
+// which outputs exist (all or none), every report's Total lines and the
 // tables' total rows against the records of its section as counted without
-// the program, the listing's rows against the tables' invalid counts, and
-// that no other file appeared and the input files are unchanged. A failed check prints what was wrong
-// and aborts, so that libFuzzer keeps the input.
+// the program, the listing's rows against the tables' invalid counts, the
+// summaries read back, the change table against the comparison of the two
+// summaries read back, the verdict's lines and status, and that no other
+// file appeared and the input files are unchanged. A failed check prints
+// what was wrong and aborts, so that libFuzzer keeps the input.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,11 +26,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/command_line.h"
-#include "run/run.h"
 #include "run_model.h"
 
 namespace {
@@ -93,34 +102,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (in.have_elements) write_whole(path(elements_name), in.elements);
   if (in.have_counties) write_whole(path(counties_name), in.counties);
 
-  int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (home < 0 || chdir(folder.c_str()) != 0) fail("cannot enter the scratch folder");
-  std::FILE* console_in = fmemopen(const_cast<char*>(answers), std::strlen(answers), "r");
-  captured_stream out, err;
-  if (!console_in || !out.file || !err.file) fail("cannot open the console streams");
-  run_outcome run;
-  run_options options;
-  options.invalid_list_name = list_name;
-  options.tables_name = tables_name;
-  options.overview_name = page_name;
-  run.status = run_morvel_with(options, console_in, out.file, err.file);
-  std::fclose(console_in);
-  if (fchdir(home) != 0) fail("cannot go back to the working folder");
-  close(home);
-
-  run.out = out.text();
-  run.err = err.text();
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") run.files[name] = read_whole(path(name));
+  std::map<std::string, std::string> left;  // the folder's files after the last run
+  auto run = [&](const std::vector<std::string>& args, const std::string& console) {
+    std::vector<const char*> argv = {"morvel-freq"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (home < 0 || chdir(folder.c_str()) != 0) fail("cannot enter the scratch folder");
+    // fmemopen refuses an empty buffer.
+    std::FILE* console_in = console.empty() ? std::fopen("/dev/null", "r")
+                                            : fmemopen(const_cast<char*>(console.data()), console.size(), "r");
+    captured_stream out, err;
+    if (!console_in || !out.file || !err.file) fail("cannot open the console streams");
+    run_outcome outcome;
+    outcome.status =
+        run_command_line(static_cast<int>(argv.size()), argv.data(), console_in, out.file, err.file) & 0xff;
+    std::fclose(console_in);
+    if (fchdir(home) != 0) fail("cannot go back to the working folder");
+    close(home);
+    outcome.out = out.text();
+    outcome.err = err.text();
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") outcome.files[name] = read_whole(path(name));
+      }
+      closedir(d);
     }
-    closedir(d);
-  }
-  std::string problem = check_run(in, run);
+    left = outcome.files;
+    return outcome;
+  };
+  auto write = [&](const std::string& name, const std::string& content) { write_whole(path(name), content); };
+
+  std::string problem = check_runs(in, run, write);
   if (!problem.empty()) fail(problem + " (files left in " + folder + ")");
 
-  for (const auto& file : run.files) unlink(path(file.first).c_str());
+  for (const auto& file : left) unlink(path(file.first).c_str());
   rmdir(folder.c_str());
   return 0;
 }

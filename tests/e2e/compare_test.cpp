@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -553,6 +554,33 @@ TEST(Compare, EveryBadPreviousSummaryEndsTheRunBeforeAnythingIsWritten) {
     EXPECT_EQ(list_dir(dir.path), before);
     EXPECT_EQ(read_file(dir.file("fc.txt")), "kept");
   }
+}
+
+// The state is checked at the input's first record. When the first section
+// holds none, that record is the second section's: a summary of another
+// state ends the run there, after the first section's report (which shows
+// no state) was put in place; no other output is written.
+TEST(Compare, AnotherStateInTheSecondSectionLeavesOnlyTheFirstSectionsReport) {
+  scratch_dir dir;
+  write_reference_files(dir.path);
+  write_file(dir.file("in.txt"), make_input(sex_codes("202409", {"1", "2"}), 1, "202409"));
+  ASSERT_EQ(run_program_args(dir.path, {"--summary", "prev.json", "in.txt", "a.txt", "b.txt"}).status, 0);
+  std::string adoption = blank_record('A');
+  put_at(adoption, 1, "48202409");  // Texas
+  write_file(dir.file("next.txt"), "@FC\ndropped\n$AD\ndropped\n" + adoption + "\n#END\n");
+  const std::vector<std::string> before = list_dir(dir.path);
+  program_result r = run_program_args(dir.path, {"--compare", "prev.json", "--changes", "ch.csv", "--summary",
+                                                 "s.json", "--tables", "t.csv", "next.txt", "fc.txt", "ad.txt"});
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "\nUnable to read previous summary prev.json: state Louisiana, not Texas as this input's."
+                   "\nTerminating program.\n");
+  std::vector<std::string> expected = before;
+  expected.push_back("fc.txt");
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> after = list_dir(dir.path);
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, expected);
+  EXPECT_NE(read_file(dir.file("fc.txt")).find("Total:"), std::string::npos);
 }
 
 skip_reason find_address_limit_skip_reason() {

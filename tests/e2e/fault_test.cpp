@@ -13,7 +13,9 @@
 #include <regex>
 #include <string>
 
+#include "../../fuzz/rules_model.h"
 #include "../../fuzz/run_model.h"
+#include "../../fuzz/summary_model.h"
 #include "support/run_support.h"
 
 namespace {
@@ -898,48 +900,88 @@ TEST(Faults, TerminationRequestLeavesOnlyCompletedOutputs) {
   EXPECT_GT(stopped, 0) << "no request arrived before the run ended";
 }
 
-const std::string kept_fuzz_inputs = std::string(MORVEL_SOURCE_DIR) + "/fuzz/regressions";
+// The inputs a fuzz target once failed on, kept in fuzz/regressions/TARGET/.
+std::string kept_fuzz_folder(const std::string& target) {
+  return std::string(MORVEL_SOURCE_DIR) + "/fuzz/regressions/" + target;
+}
 
-std::vector<std::string> find_kept_fuzz_inputs() {
+std::vector<std::string> find_kept_fuzz_inputs(const std::string& target) {
   std::vector<std::string> names;
-  for (const std::string& name : list_dir(kept_fuzz_inputs))
+  for (const std::string& name : list_dir(kept_fuzz_folder(target)))
     if (name != "README.md") names.push_back(name);
   return names;
 }
 
-skip_reason find_fuzz_skip_reason() {
-  if (find_kept_fuzz_inputs().empty()) return {"SkippedNoKeptInputs", "no kept fuzz inputs in " + kept_fuzz_inputs};
+skip_reason find_fuzz_skip_reason(const std::string& target) {
+  if (find_kept_fuzz_inputs(target).empty())
+    return {"SkippedNoKeptInputs", "no kept fuzz inputs in " + kept_fuzz_folder(target)};
   return {"Runs", ""};
 }
 
 class FuzzRegressions : public ::testing::TestWithParam<skip_reason> {};
 
-// Every input the fuzzer once failed on, replayed through the real program
-// and judged as the fuzz harness judges it.
+// Every input morvel-fuzz once failed on, replayed through the real program
+// (both runs, the second with every option on its command line) and judged
+// as the fuzz harness judges it.
 TEST_P(FuzzRegressions, EveryKeptInputRunsAsExpected) {
-  const std::string& kept = kept_fuzz_inputs;
   int replayed = 0;
-  for (const std::string& name : find_kept_fuzz_inputs()) {
-    SCOPED_TRACE("fuzz/regressions/" + name);
-    const std::string input = read_file(kept + "/" + name);
+  for (const std::string& name : find_kept_fuzz_inputs("morvel")) {
+    SCOPED_TRACE("fuzz/regressions/morvel/" + name);
+    const std::string input = read_file(kept_fuzz_folder("morvel") + "/" + name);
     const run_model::fuzz_files files = run_model::split_fuzz_input(input);
     scratch_dir dir;
     write_file(dir.file(run_model::data_name), std::string(files.data));
     if (files.have_elements) write_file(dir.file(run_model::elements_name), std::string(files.elements));
     if (files.have_counties) write_file(dir.file(run_model::counties_name), std::string(files.counties));
 
-    program_result r = run_program(dir.path, run_model::answers, "", run_model::extra_options);
-    run_model::run_outcome outcome;
-    outcome.status = r.status == 255 ? -1 : r.status;
-    outcome.out = r.out;
-    outcome.err = r.err;
-    for (const std::string& f : list_dir(dir.path)) outcome.files[f] = read_file(dir.file(f));
-    EXPECT_EQ(run_model::check_run(files, outcome), "");
+    auto run = [&](const std::vector<std::string>& args, const std::string& console) {
+      program_result r = run_program_args(dir.path, args, console);
+      run_model::run_outcome outcome;
+      outcome.status = r.status;
+      outcome.out = r.out;
+      outcome.err = r.err;
+      for (const std::string& f : list_dir(dir.path)) outcome.files[f] = read_file(dir.file(f));
+      return outcome;
+    };
+    auto write = [&](const std::string& file, const std::string& content) { write_file(dir.file(file), content); };
+    EXPECT_EQ(run_model::check_runs(files, run, write), "");
     ++replayed;
   }
-  if (replayed == 0) GTEST_SKIP() << find_fuzz_skip_reason().message;
+  if (replayed == 0) GTEST_SKIP() << find_fuzz_skip_reason("morvel").message;
 }
 
-INSTANTIATE_TEST_SUITE_P(, FuzzRegressions, ::testing::Values(find_fuzz_skip_reason()), skip_reason_name());
+INSTANTIATE_TEST_SUITE_P(, FuzzRegressions, ::testing::Values(find_fuzz_skip_reason("morvel")), skip_reason_name());
+
+class FuzzRulesRegressions : public ::testing::TestWithParam<skip_reason> {};
+
+// Every input morvel-fuzz-rules once failed on, read and judged again.
+TEST_P(FuzzRulesRegressions, EveryKeptInputReadsAsExpected) {
+  int replayed = 0;
+  for (const std::string& name : find_kept_fuzz_inputs("rules")) {
+    SCOPED_TRACE("fuzz/regressions/rules/" + name);
+    EXPECT_EQ(rules_model::check_rules_input(read_file(kept_fuzz_folder("rules") + "/" + name)), "");
+    ++replayed;
+  }
+  if (replayed == 0) GTEST_SKIP() << find_fuzz_skip_reason("rules").message;
+}
+
+INSTANTIATE_TEST_SUITE_P(, FuzzRulesRegressions, ::testing::Values(find_fuzz_skip_reason("rules")),
+                         skip_reason_name());
+
+class FuzzSummaryRegressions : public ::testing::TestWithParam<skip_reason> {};
+
+// Every input morvel-fuzz-summary once failed on, read and compared again.
+TEST_P(FuzzSummaryRegressions, EveryKeptInputReadsAsExpected) {
+  int replayed = 0;
+  for (const std::string& name : find_kept_fuzz_inputs("summary")) {
+    SCOPED_TRACE("fuzz/regressions/summary/" + name);
+    EXPECT_EQ(summary_model::check_summary_input(read_file(kept_fuzz_folder("summary") + "/" + name)), "");
+    ++replayed;
+  }
+  if (replayed == 0) GTEST_SKIP() << find_fuzz_skip_reason("summary").message;
+}
+
+INSTANTIATE_TEST_SUITE_P(, FuzzSummaryRegressions, ::testing::Values(find_fuzz_skip_reason("summary")),
+                         skip_reason_name());
 
 }  // namespace
