@@ -5,7 +5,6 @@
 
 #include "output/console_text.h"
 #include "output/utf8.h"
-#include "report/format.h"
 #include "report/header.h"
 
 namespace {
@@ -88,6 +87,7 @@ report_change compare_reports(const kept_report* then, const kept_report* now) {
   }
   if (then && now && then->records > 0) {
     c.has_records_change = true;
+    // now / then x 100 less 100: the change in percent of the records then.
     c.records_change = make_share_change(then->records, then->records, now->records, then->records);
   }
   const std::vector<kept_section> none;

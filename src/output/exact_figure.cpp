@@ -43,6 +43,23 @@ void append_wide(std::string* out, wide_count n) {
   while (count > 0) out->push_back(digits[--count]);
 }
 
+// The figure in units of 10^-decimals, rounded half away from zero, without
+// its sign.
+wide_count round_to_units(const exact_figure& figure, int decimals) {
+  // The whole part, then each decimal by long division; the remainder
+  // decides the last one, a half rounding away from zero.
+  const wide_count den = figure.denominator == 0 ? 1 : figure.denominator;
+  wide_count scaled = figure.magnitude / den;
+  wide_count rest = figure.magnitude % den;
+  for (int i = 0; i < decimals; ++i) {
+    rest *= 10;
+    scaled = scaled * 10 + rest / den;
+    rest %= den;
+  }
+  if (rest >= den - rest) ++scaled;
+  return scaled;
+}
+
 }  // namespace
 
 exact_figure make_percent(long long part, long long whole) {
@@ -85,21 +102,6 @@ int compare_figures(const exact_figure& a, const exact_figure& b) {
   if (a_below_zero != b_below_zero) return a_below_zero ? -1 : 1;
   const int order = compare_magnitudes(a.magnitude, a.denominator, b.magnitude, b.denominator);
   return a_below_zero ? -order : order;
-}
-
-wide_count round_to_units(const exact_figure& figure, int decimals) {
-  // The whole part, then each decimal by long division; the remainder
-  // decides the last one, a half rounding away from zero.
-  const wide_count den = figure.denominator == 0 ? 1 : figure.denominator;
-  wide_count scaled = figure.magnitude / den;
-  wide_count rest = figure.magnitude % den;
-  for (int i = 0; i < decimals; ++i) {
-    rest *= 10;
-    scaled = scaled * 10 + rest / den;
-    rest %= den;
-  }
-  if (rest >= den - rest) ++scaled;
-  return scaled;
 }
 
 std::string format_figure(const exact_figure& figure, int decimals) {

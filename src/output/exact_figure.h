@@ -47,7 +47,3 @@ std::string format_figure(const exact_figure& figure, int decimals);
 // The figure rounded as format_figure rounds it, as the nearest double (for
 // a JSON number: 5.63 is written "5.63").
 double find_rounded_number(const exact_figure& figure, int decimals);
-
-// The figure in units of 10^-decimals, rounded half away from zero, without
-// its sign.
-wide_count round_to_units(const exact_figure& figure, int decimals);

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "output/console_text.h"
-#include "report/format.h"
 #include "report/header.h"
 
 namespace {
@@ -29,59 +28,23 @@ const rule* find_rule(const rule_set& rules, int report, const std::string& labe
   return best;
 }
 
-long long power_of_ten(int n) {
-  long long p = 1;
-  for (int i = 0; i < n; ++i) p *= 10;
-  return p;
-}
-
-// Unsigned 128-bit numbers, for the products of the exact judgements.
-struct wide_number {
-  unsigned long long high = 0;
-  unsigned long long low = 0;
-};
-
-wide_number multiply_wide(unsigned long long a, unsigned long long b) {
-  const unsigned long long half = 0xFFFFFFFFull;
-  const unsigned long long a0 = a & half, a1 = a >> 32, b0 = b & half, b1 = b >> 32;
-  const unsigned long long p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
-  const unsigned long long middle = (p00 >> 32) + (p01 & half) + (p10 & half);
-  return {p11 + (p01 >> 32) + (p10 >> 32) + (middle >> 32), (middle << 32) | (p00 & half)};
-}
-
-// a * b for a below 2^96 and b below 2^32.
-wide_number multiply_wide(wide_number a, unsigned long long b) {
-  wide_number low = multiply_wide(a.low, b);
-  return {a.high * b + low.high, low.low};
-}
-
-wide_number add_wide(wide_number a, wide_number b) {
-  wide_number sum{a.high + b.high, a.low + b.low};
-  if (sum.low < a.low) ++sum.high;
-  return sum;
-}
-
-bool is_less(wide_number a, wide_number b) { return a.high != b.high ? a.high < b.high : a.low < b.low; }
-
-// |a - b|
-wide_number subtract_wide(wide_number a, wide_number b) {
-  if (is_less(a, b)) std::swap(a, b);
-  wide_number difference{a.high - b.high, a.low - b.low};
-  if (a.low < b.low) --difference.high;
-  return difference;
+// A rule's limit, digits / 10^decimals, as an exact figure.
+exact_figure make_limit_figure(const rule_limit& limit) {
+  exact_figure f;
+  f.magnitude = static_cast<wide_count>(limit.digits < 0 ? 0 : limit.digits);
+  for (int i = 0; i < limit.decimals; ++i) f.denominator *= 10;
+  return f;
 }
 
 // Whether a measured figure breaks its rule's limit, exactly: a share
-// count / total against digits / 10^decimals percent as
-// count * 100 * 10^decimals against digits * total.
+// count / total as its exact percentage.
 bool breaks_limit(const rule& r, long long count, long long total) {
   const rule_limit& limit = r.limit;
   if (is_share_measure(r.measure) || r.measure == rule_measure::records_change) {
-    const wide_number part = multiply_wide(static_cast<unsigned long long>(count),
-                                           100 * static_cast<unsigned long long>(power_of_ten(limit.decimals)));
-    const wide_number whole =
-        multiply_wide(static_cast<unsigned long long>(limit.digits), static_cast<unsigned long long>(total));
-    return limit.at_least ? is_less(part, whole) : is_less(whole, part);
+    // A share of no records breaks no limit.
+    if (total <= 0) return false;
+    const int order = compare_figures(make_percent(count, total), make_limit_figure(limit));
+    return limit.at_least ? order < 0 : order > 0;
   }
   return limit.at_least ? count < limit.digits : count > limit.digits;
 }
@@ -164,25 +127,7 @@ void rule_figures::add_row(table_row_kind kind, std::string_view, std::string_vi
 }
 
 bool shift_breaks_limit(const section_change& change, const rule_limit& limit) {
-  // With totals T now and P then, the shift is the sum over rows of
-  // |now / T - then / P| * 50 percentage points: it is above digits /
-  // 10^decimals when 100 * 10^decimals * sum |now * P - then * T| is above
-  // 2 * digits * T * P.
-  const unsigned long long now =
-      static_cast<unsigned long long>(change.valid.count_now + change.not_reported.count_now + change.invalid.count_now);
-  const unsigned long long then = static_cast<unsigned long long>(
-      change.valid.count_then + change.not_reported.count_then + change.invalid.count_then);
-  wide_number sum;
-  auto add_row = [&](const share_change& c) {
-    sum = add_wide(sum, subtract_wide(multiply_wide(static_cast<unsigned long long>(c.count_now), then),
-                                      multiply_wide(static_cast<unsigned long long>(c.count_then), now)));
-  };
-  for (const row_change& row : change.rows) add_row(row.figures);
-  add_row(change.not_reported);
-  add_row(change.invalid);
-  const unsigned long long scale = 100 * static_cast<unsigned long long>(power_of_ten(limit.decimals));
-  const unsigned long long twice_limit = 2 * static_cast<unsigned long long>(limit.digits);
-  return is_less(multiply_wide(multiply_wide(now, then), twice_limit), multiply_wide(sum, scale));
+  return compare_figures(change.shift, make_limit_figure(limit)) > 0;
 }
 
 verdict judge_rules(const rule_set& rules, const rule_figures& figures, const summary_comparison* comparison) {

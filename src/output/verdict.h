@@ -78,8 +78,8 @@ verdict judge_rules(const rule_set& rules, const rule_figures& figures,
                     const summary_comparison* comparison = nullptr);
 
 // Whether a section's shift breaks a limit of digits / 10^decimals
-// percentage points, exactly: from the counts then and now of its rows
-// (value rows, not reported, invalid as one), not from the rounded shares.
+// percentage points, exactly: its shift as the comparison worked it out
+// from the counts, not as rounded for showing.
 bool shift_breaks_limit(const section_change& change, const rule_limit& limit);
 
 // "FAIL" when a fail rule is broken, else "WARN" when a warn rule is, else

@@ -1,5 +1,6 @@
 #include "run/run.h"
 
+#include <array>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -64,10 +65,34 @@ std::string ask(run_state& run, const char* prompt) {
 }
 
 // Whether the command line asked for any output beside the reports.
+// The extra outputs the command line may ask for, as their messages name
+// them: "Unable to open overview page FILE."
+const char invalid_list_what[] = "invalid-value list";
+const char tables_what[] = "frequency tables";
+const char overview_what[] = "overview page";
+const char summary_what[] = "summary";
+const char changes_what[] = "comparison";
+
+// An extra output: its name (empty when not asked for) and what it is.
+struct extra_output {
+  const std::string& name;
+  const char* what;
+};
+
+// Every extra output, in the order they are opened, written and put in
+// place.
+std::array<extra_output, 5> list_extra_outputs(const run_options& o) {
+  return {{{o.invalid_list_name, invalid_list_what},
+           {o.tables_name, tables_what},
+           {o.overview_name, overview_what},
+           {o.summary_name, summary_what},
+           {o.changes_name, changes_what}}};
+}
+
 bool extra_outputs_asked(const run_state& run) {
-  const run_options& o = run.options;
-  return !o.invalid_list_name.empty() || !o.tables_name.empty() || !o.overview_name.empty() ||
-         !o.summary_name.empty() || !o.changes_name.empty();
+  for (const extra_output& output : list_extra_outputs(run.options))
+    if (!output.name.empty()) return true;
+  return false;
 }
 
 // Puts a report in place; `last` when no output is to come after it, so
@@ -167,13 +192,6 @@ void tell_written(run_state& run, const std::vector<std::string>& written) {
   write_console(run.out, text);
 }
 
-// The extra outputs the command line may ask for, as their messages name
-// them: "Unable to open overview page FILE."
-const char invalid_list_what[] = "invalid-value list";
-const char tables_what[] = "frequency tables";
-const char overview_what[] = "overview page";
-const char summary_what[] = "summary";
-const char changes_what[] = "comparison";
 
 int fail_output(run_state& run, const char* action, const char* what, const std::string& name) {
   write_failure(run.err, std::string("\nUnable to ") + action + " " + what + " ", escape_control_characters(name),
@@ -185,17 +203,7 @@ int fail_output(run_state& run, const char* action, const char* what, const std:
 // reports and each other, then opens them (after the input file, so that
 // its identity is known). Returns the run's status so far.
 int open_extra_outputs(run_state& run) {
-  struct extra_output {
-    const std::string& name;
-    const char* what;
-  };
-  const extra_output outputs[] = {
-      {run.options.invalid_list_name, invalid_list_what},
-      {run.options.tables_name, tables_what},
-      {run.options.overview_name, overview_what},
-      {run.options.summary_name, summary_what},
-      {run.options.changes_name, changes_what},
-  };
+  const std::array<extra_output, 5> outputs = list_extra_outputs(run.options);
   for (const extra_output& output : outputs) {
     if (output.name.empty()) continue;
     std::vector<std::string> others = {run.foster_care_report_name, run.adoption_report_name};
@@ -367,10 +375,8 @@ int process_input(run_state& run) {
   status = finish_extra_outputs(run, digest, judging ? &judged : nullptr, status);
   if (run.options.names_made || run.options.verbose) {
     if (status == 0)
-      for (const std::string* name : {&run.options.invalid_list_name, &run.options.tables_name,
-                                      &run.options.overview_name, &run.options.summary_name,
-                                      &run.options.changes_name})
-        if (!name->empty()) written.push_back(*name);
+      for (const extra_output& output : list_extra_outputs(run.options))
+        if (!output.name.empty()) written.push_back(output.name);
     tell_written(run, written);
   }
   // A file that breaks a fail rule is a result, not a failure of the run:
