@@ -113,7 +113,6 @@ json build_rules(const verdict& judged, std::string_view rules_name) {
 
 }  // namespace
 
-// Every section of a report counts every record of its section.
 long long run_summary::count_report_records(const report& r) { return r.sections.empty() ? 0 : r.sections.front().total; }
 
 std::string format_run_date(std::string_view t) {
@@ -172,6 +171,62 @@ kept_summary run_summary::make_kept_summary(const summary_facts& facts) const {
   return kept;
 }
 
+namespace {
+
+// A section's members; its shift when the run was compared.
+json build_section(const run_summary::section& s, bool compared, const report_change* report_compared) {
+  json by_reason = json::object();
+  for (int k = 0; k < invalid_reason_count; ++k)
+    if (s.by_reason[k] > 0)
+      by_reason[std::string(invalid_reason_phrase(static_cast<invalid_reason>(k)))] = s.by_reason[k];
+  json rows = json::array();
+  for (const run_summary::row& w : s.rows)
+    rows.push_back({{"row", table_row_name(w.kind)},
+                    {"value", text_of(w.value)},
+                    {"label", text_or_null(w.label)},
+                    {"count", w.count}});
+  json out;
+  out["label"] = text_of(s.label);
+  out["title"] = text_of(s.title);
+  out["kind"] = section_kind_name(s.kind);
+  out["total"] = s.total;
+  out["not_reported"] = s.not_reported;
+  out["reported"] = s.reported;
+  out["invalid"] = {{"count", s.invalid}, {"distinct", s.distinct_invalid}, {"by_reason", by_reason}};
+  out["rows"] = std::move(rows);
+  out["mean"] = number_of(s.mean);
+  out["median"] = number_of(s.median);
+  if (compared) {
+    const section_change* c =
+        report_compared ? find_section_change(*report_compared, make_utf8(s.label), s.kind == section_kind::race_summary)
+                        : nullptr;
+    out["shift"] = c && c->has_shift ? json(find_rounded_number(c->shift, 2)) : json(nullptr);
+  }
+  return out;
+}
+
+// A report's facts and sections.
+json build_report(const run_summary::report& r, const summary_facts& facts) {
+  const summary_comparison* compared = facts.comparison;
+  json out;
+  out["report"] = report_title(r.kind);
+  out["file"] = text_of(facts.report_names[r.kind == 'F' ? 0 : 1]);
+  out["state"] = text_of(r.state);
+  out["report_period"] = text_of(r.report_period);
+  const report_change* report_compared = compared ? find_report_change(*compared, r.kind) : nullptr;
+  if (compared)
+    out["previous_report_period"] = report_compared && report_compared->where == presence::both
+                                        ? json(report_compared->report_period_then)
+                                        : json(nullptr);
+  out["records"] = run_summary::count_report_records(r);
+  json sections = json::array();
+  for (const run_summary::section& s : r.sections) sections.push_back(build_section(s, compared, report_compared));
+  out["sections"] = std::move(sections);
+  return out;
+}
+
+}  // namespace
+
 std::string run_summary::build_text(const summary_facts& facts) const {
   json summary;
   summary["format"] = "morvel-freq summary";
@@ -183,60 +238,14 @@ std::string run_summary::build_text(const summary_facts& facts) const {
   input["size"] = facts.input_size;
   input["sha256"] = facts.input_sha256 ? format_hex(facts.input_sha256, sha256_digest_size) : std::string();
   summary["input"] = std::move(input);
-  const summary_comparison* compared = facts.comparison;
-  if (compared) {
+  if (const summary_comparison* compared = facts.comparison) {
     json previous;
     previous["input"] = {{"name", compared->previous_input_name}, {"sha256", compared->previous_sha256}};
     previous["run_date"] = compared->previous_run_date;
     summary["previous"] = std::move(previous);
   }
   json reports = json::array();
-  for (const report& r : reports_) {
-    json out;
-    out["report"] = report_title(r.kind);
-    out["file"] = text_of(facts.report_names[r.kind == 'F' ? 0 : 1]);
-    out["state"] = text_of(r.state);
-    out["report_period"] = text_of(r.report_period);
-    const report_change* report_compared = compared ? find_report_change(*compared, r.kind) : nullptr;
-    if (compared)
-      out["previous_report_period"] = report_compared && report_compared->where == presence::both
-                                          ? json(report_compared->report_period_then)
-                                          : json(nullptr);
-    out["records"] = count_report_records(r);
-    json sections = json::array();
-    for (const section& s : r.sections) {
-      json by_reason = json::object();
-      for (int k = 0; k < invalid_reason_count; ++k)
-        if (s.by_reason[k] > 0)
-          by_reason[std::string(invalid_reason_phrase(static_cast<invalid_reason>(k)))] = s.by_reason[k];
-      json rows = json::array();
-      for (const row& w : s.rows)
-        rows.push_back({{"row", table_row_name(w.kind)},
-                        {"value", text_of(w.value)},
-                        {"label", text_or_null(w.label)},
-                        {"count", w.count}});
-      json section_out;
-      section_out["label"] = text_of(s.label);
-      section_out["title"] = text_of(s.title);
-      section_out["kind"] = section_kind_name(s.kind);
-      section_out["total"] = s.total;
-      section_out["not_reported"] = s.not_reported;
-      section_out["reported"] = s.reported;
-      section_out["invalid"] = {{"count", s.invalid}, {"distinct", s.distinct_invalid}, {"by_reason", by_reason}};
-      section_out["rows"] = std::move(rows);
-      section_out["mean"] = number_of(s.mean);
-      section_out["median"] = number_of(s.median);
-      if (compared) {
-        const section_change* c =
-            report_compared ? find_section_change(*report_compared, make_utf8(s.label), s.kind == section_kind::race_summary)
-                            : nullptr;
-        section_out["shift"] = c && c->has_shift ? json(find_rounded_number(c->shift, 2)) : json(nullptr);
-      }
-      sections.push_back(std::move(section_out));
-    }
-    out["sections"] = std::move(sections);
-    reports.push_back(std::move(out));
-  }
+  for (const report& r : reports_) reports.push_back(build_report(r, facts));
   summary["reports"] = std::move(reports);
   if (facts.judged) summary["rules"] = build_rules(*facts.judged, facts.rules_name);
   return summary.dump(2, ' ', false, json::error_handler_t::replace) + "\n";

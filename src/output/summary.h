@@ -75,7 +75,7 @@ class run_summary : public row_sink {
   void add_row(table_row_kind kind, std::string_view value, std::string_view label, long long frequency) override;
   void add_number(table_row_kind kind, std::string_view value) override;
 
- private:
+ // What the summary keeps of the rows, by report and section.
   struct row {
     table_row_kind kind;
     std::string value;
@@ -100,8 +100,11 @@ class run_summary : public row_sink {
     std::vector<section> sections;
   };
 
+  // The report's records: every section of a report counts every record
+  // of its section.
   static long long count_report_records(const report& r);
 
+ private:
   output_file file_;
   bool open_ = false;
   bool collecting_ = false;
