@@ -83,6 +83,45 @@ int check_compared_state(run_state& run) {
   return 0;
 }
 
+// Walks the records of the section under way into its tallies, up to the
+// next marker or the end of the input, and hands each to the listing and
+// the page's count of records holding an invalid value when they are
+// wanted. 0 after the failure message of a first record of another state
+// than the earlier summary's.
+int walk_section(run_state& run, char report_kind, tally_store& tallies) {
+  input_file& input = run.input;
+  const bool count_invalid_records = run.invalid_records.wanted;
+  // One test per record for both, so that a plain run pays for neither.
+  const bool look_at_invalid_values = run.listing.open || count_invalid_records;
+  // The line after the marker is dropped unread; a file that ends there
+  // leaves a section without records.
+  bool first_record = true;
+  if (!read_next_line(input)) return 1;
+  while (read_next_line(input)) {
+    char c = input.first_char;
+    if (c == '$' || c == '#' || c == '%') break;
+    if (first_record) {
+      // Both passes take the state and the report period of their own
+      // first record.
+      run.state_code = std::string(cut_field(input.line, report_kind, state_code_element));
+      run.report_period = std::string(cut_field(input.line, report_kind, report_period_element));
+      set_county_state(run.references, run.state_code);
+      first_record = false;
+      if (!check_compared_state(run)) return 0;
+    }
+    walk_record(tallies, input.line);
+    if (look_at_invalid_values) {
+      // With a listing, its own search tells whether the record holds an
+      // invalid value; the counter searches only when there is none.
+      if (!run.listing.open)
+        count_invalid_record(run.invalid_records, tallies, input.line);
+      else if (list_invalid_values(run.listing, tallies, input.line, input.line_number) && count_invalid_records)
+        count_listed_record(run.invalid_records);
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 // Only regular files and folders have an identity: writing a report to a
@@ -137,41 +176,8 @@ int run_report_pass(run_state& run, char report_kind) {
   int ok = 1;
   if (run.listing.open && !start_invalid_list_pass(run.listing, report_kind, *tallies, run.references))
     ok = fail_reference_file(run);
-  const bool count_invalid_records = run.invalid_records.wanted;
-  if (count_invalid_records) start_invalid_record_pass(run.invalid_records, report_kind, *tallies);
-  // One test per record for both, so that a plain run pays for neither.
-  const bool look_at_invalid_values = run.listing.open || count_invalid_records;
-
-  // The line after the marker is dropped unread; a file that ends there
-  // leaves a section without records.
-  bool first_record = true;
-  if (ok && read_next_line(input)) {
-    while (read_next_line(input)) {
-      char c = input.first_char;
-      if (c == '$' || c == '#' || c == '%') break;
-      if (first_record) {
-        // Both passes take the state and the report period of their own
-        // first record.
-        run.state_code = std::string(cut_field(input.line, report_kind, state_code_element));
-        run.report_period = std::string(cut_field(input.line, report_kind, report_period_element));
-        set_county_state(run.references, run.state_code);
-        first_record = false;
-        if (!check_compared_state(run)) {
-          ok = 0;
-          break;
-        }
-      }
-      walk_record(*tallies, input.line);
-      if (look_at_invalid_values) {
-        // With a listing, its own search tells whether the record holds an
-        // invalid value; the counter searches only when there is none.
-        if (!run.listing.open)
-          count_invalid_record(run.invalid_records, *tallies, input.line);
-        else if (list_invalid_values(run.listing, *tallies, input.line, input.line_number) && count_invalid_records)
-          count_listed_record(run.invalid_records);
-      }
-    }
-  }
+  if (run.invalid_records.wanted) start_invalid_record_pass(run.invalid_records, report_kind, *tallies);
+  if (ok) ok = walk_section(run, report_kind, *tallies);
   finish_record_walk(*tallies);
 
   // The report is left open, whole, for commit_report to put under its
