@@ -41,10 +41,10 @@ struct byte_reader {
   }
 };
 
-// Figures made from the bytes: the rows a report's stream would give,
+// Figures made from the bytes: the sections the report model would give,
 // and the same sections as an earlier run's summary and as this run's.
 struct made_figures {
-  rule_figures figures;
+  figures_keeper figures;
   kept_summary then, now;
 };
 
@@ -55,12 +55,17 @@ inline void make_figures(std::string_view bytes, made_figures* made) {
     const bool now_written = held & 1, then_written = held & 2;
     if (!now_written && !then_written) continue;
     const std::span<const catalogue_entry> entries = find_catalogue(kind);
-    kept_report now_report, then_report;
+    report_model now_report, then_report;
     now_report.kind = then_report.kind = kind;
     const long long records = r.count() % 5000, records_then = r.count() % 5000;
     now_report.records = records;
     then_report.records = records_then;
-    if (now_written) made->figures.start_report(kind, "Louisiana", "202409");
+    report_model facts;
+    facts.kind = kind;
+    facts.state = "Louisiana";
+    facts.report_period = "202409";
+    facts.records = records;
+    if (now_written) made->figures.render_report_start(facts);
     // Sections: some catalogue entries, in catalogue order, and perhaps a
     // race summary after one.
     const unsigned step = 1 + r.next() % 16;
@@ -69,10 +74,10 @@ inline void make_figures(std::string_view bytes, made_figures* made) {
       if (entry.section == section_kind::none) continue;
       const bool race_summary = (r.next() & 15) == 0;
       const std::string label = section_label(entry);
-      auto make_section = [&](long long total, kept_section* s) {
+      auto make_section = [&](long long total, section_model* s) {
         s->label = label;
         s->title = "Title " + label;
-        s->race_summary = race_summary;
+        s->kind = race_summary ? section_kind::race_summary : entry.section;
         s->total = total;
         s->not_reported = total == 0 ? 0 : r.count() % (total + 1);
         s->reported = total - s->not_reported;
@@ -82,10 +87,10 @@ inline void make_figures(std::string_view bytes, made_figures* made) {
         for (unsigned k = 0; k < rows && valid > 0; ++k) {
           const long long part = k + 1 == rows ? valid : r.count() % (valid + 1);
           // A county row without a label is a code county_names does not name.
-          s->rows.push_back({table_row_kind::value, std::to_string(k), (r.next() & 1) ? "" : "Name", part});
+          s->value_rows.push_back({table_row_kind::value, std::to_string(k), (r.next() & 1) ? "" : "Name", part});
           valid -= part;
         }
-        if (valid > 0 && !race_summary) s->rows.push_back({table_row_kind::value, "9", "Nine", valid});
+        if (valid > 0 && !race_summary) s->value_rows.push_back({table_row_kind::value, "9", "Nine", valid});
       };
       if (then_written) {
         then_report.sections.emplace_back();
@@ -93,15 +98,12 @@ inline void make_figures(std::string_view bytes, made_figures* made) {
       }
       if (!now_written) continue;
       now_report.sections.emplace_back();
-      kept_section& s = now_report.sections.back();
+      section_model& s = now_report.sections.back();
       make_section(records, &s);
-      if (!race_summary) made->figures.start_entry(kind, entry);
-      made->figures.start_section(kind, s.label, s.title, s.race_summary);
-      for (const kept_row& row : s.rows) made->figures.add_row(row.kind, row.value, row.label, row.count);
-      made->figures.add_row(table_row_kind::not_reported, "", "", s.not_reported);
-      if (!race_summary) made->figures.add_row(table_row_kind::invalid, "", "", s.invalid);
-      made->figures.add_row(table_row_kind::reported, "", "", s.reported);
-      made->figures.add_row(table_row_kind::total, "", "", s.total);
+      // A county row without a name counts as an unnamed county.
+      for (const kept_row& row : s.value_rows)
+        if (s.kind == section_kind::county && row.label.empty()) s.unnamed_counties += row.count;
+      made->figures.render_section(facts, s);
     }
     if (now_written) made->now.reports.push_back(std::move(now_report));
     if (then_written) made->then.reports.push_back(std::move(then_report));
@@ -202,13 +204,13 @@ inline const rule* choose_rule(const rule_set& rules, char report, const std::st
 // level some rule applies to, each by the rule that should judge it, broken
 // exactly when its figure breaks its limit, and counts and words that
 // agree; otherwise what is wrong.
-inline std::string verdict_problem(const rule_set& rules, const rule_figures& figures,
+inline std::string verdict_problem(const rule_set& rules, const figures_keeper& figures,
                                    const summary_comparison* comparison, const verdict& v) {
-  using key = std::tuple<int, const section_figures*, rule_measure, rule_level>;
+  using key = std::tuple<int, const section_model*, rule_measure, rule_level>;
   std::set<key> expected;
   for (int report = 0; report < 2; ++report) {
     const char kind = report == 0 ? 'F' : 'A';
-    const report_figures& r = figures.find_report(report);
+    const report_model& r = figures.find_report(kind);
     const report_change* compared = comparison ? find_report_change(*comparison, kind) : nullptr;
     for (rule_level level : {rule_level::fail, rule_level::warn}) {
       const rule* records = choose_rule(rules, kind, "", rule_measure::records, level);
@@ -218,7 +220,7 @@ inline std::string verdict_problem(const rule_set& rules, const rule_figures& fi
           compared->has_records_change)
         expected.emplace(report, nullptr, rule_measure::records_change, level);
       if (!r.written) continue;
-      for (const section_figures& s : r.sections) {
+      for (const section_model& s : r.sections) {
         const bool race_summary = s.kind == section_kind::race_summary;
         const section_change* changed = compared ? find_section_change(*compared, s.label, race_summary) : nullptr;
         for (int m = 0; m < rule_measure_count; ++m) {
@@ -249,14 +251,14 @@ inline std::string verdict_problem(const rule_set& rules, const rule_figures& fi
       for (int d = 0; d < r.limit.decimals; ++d) limit.denominator *= 10;
       broken = compare_figures(c.shift, limit) > 0;
     } else if (c.section) {
-      const section_figures& s = *c.section;
+      const section_model& s = *c.section;
       const long long count = r.measure == rule_measure::not_reported       ? s.not_reported
                               : r.measure == rule_measure::unnamed_counties ? s.unnamed_counties
                                                                             : s.invalid;
       if (c.count != count) return describe_check(c) + ": counted " + std::to_string(c.count);
       broken = breaks(r, count, s.total);
     } else if (r.measure == rule_measure::records) {
-      const report_figures& f = figures.find_report(c.report);
+      const report_model& f = figures.find_report(kind);
       if (c.count != (f.written ? f.records : 0)) return describe_check(c) + ": counted " + std::to_string(c.count);
       broken = breaks(r, c.count, 0);
     } else {

@@ -32,7 +32,7 @@
 #include "output/compare.h"
 #include "output/rules.h"
 #include "report/header.h"
-#include "report/rows.h"
+#include "model/section_model.h"
 
 namespace run_model {
 
@@ -521,8 +521,8 @@ inline std::string summary_problem(const std::map<std::string, std::string>& fil
     const section_count& s = kind == 'F' ? expected.fc : expected.ad;
     if (!s.ran) continue;
     ++reports;
-    const kept_report* found = nullptr;
-    for (const kept_report& r : read->reports)
+    const report_model* found = nullptr;
+    for (const report_model& r : read->reports)
       if (r.kind == kind) found = &r;
     if (!found) return name + ": no report " + kind;
     if (found->records != s.records)
@@ -556,10 +556,10 @@ inline std::string tables_summary_problem(const std::string& tables_text, const 
     const long long frequency = std::stoll(row[6]);
     count = counted ? count + frequency : frequency;
   }
-  for (const kept_report& r : summary.reports) {
+  for (const report_model& r : summary.reports) {
     const std::string title = report_title(r.kind);
-    for (const kept_section& s : r.sections) {
-      for (const kept_row& row : s.rows)
+    for (const section_model& s : r.sections) {
+      for (const kept_row& row : s.value_rows)
         in_summary[key(title, s.label, std::string(table_row_name(row.kind)), row.value)] = row.count;
       in_summary[key(title, s.label, "not reported", "")] = s.not_reported;
       if (s.invalid > 0 || in_tables.count(key(title, s.label, "invalid", "")))

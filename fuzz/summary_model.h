@@ -32,30 +32,30 @@ inline constexpr long long largest_count = 1LL << 53;
 // report, section or row given twice; otherwise what is wrong.
 inline std::string read_problem(const kept_summary& s) {
   std::vector<char> kinds;
-  for (const kept_report& r : s.reports) {
+  for (const report_model& r : s.reports) {
     if (r.kind != 'F' && r.kind != 'A') return "a report of kind " + std::string(1, r.kind);
     for (char k : kinds)
       if (k == r.kind) return "report " + std::string(1, r.kind) + " twice";
     kinds.push_back(r.kind);
     if (r.records < 0 || r.records > largest_count) return "records " + std::to_string(r.records);
     for (size_t i = 0; i < r.sections.size(); ++i) {
-      const kept_section& x = r.sections[i];
+      const section_model& x = r.sections[i];
       const std::string name = "section " + x.label;
       for (size_t j = 0; j < i; ++j)
-        if (r.sections[j].label == x.label && r.sections[j].race_summary == x.race_summary) return name + " twice";
+        if (r.sections[j].label == x.label && is_race_summary(r.sections[j]) == is_race_summary(x)) return name + " twice";
       if (x.total != r.records) return name + ": total not the records";
       if (x.not_reported < 0 || x.reported < 0 || x.invalid < 0 || x.not_reported + x.reported != x.total ||
           x.invalid > x.reported)
         return name + ": counts that do not add up";
       long long sum = 0;
-      for (size_t k = 0; k < x.rows.size(); ++k) {
-        const kept_row& row = x.rows[k];
+      for (size_t k = 0; k < x.value_rows.size(); ++k) {
+        const kept_row& row = x.value_rows[k];
         for (size_t j = 0; j < k; ++j)
-          if (x.rows[j].kind == row.kind && x.rows[j].value == row.value) return name + ": a row twice";
+          if (x.value_rows[j].kind == row.kind && x.value_rows[j].value == row.value) return name + ": a row twice";
         if (row.count < 0 || row.count > x.reported) return name + ": a row of " + std::to_string(row.count);
         sum += row.count;
       }
-      if (!x.race_summary && sum != x.reported - x.invalid) return name + ": rows that are not the valid records";
+      if (!is_race_summary(x) && sum != x.reported - x.invalid) return name + ": rows that are not the valid records";
     }
   }
   return {};
@@ -144,15 +144,15 @@ inline std::string self_comparison_problem(const kept_summary& s, const summary_
       return "itself: a records change";
     for (size_t j = 0; j < r.sections.size(); ++j) {
       const section_change& x = r.sections[j];
-      const kept_section& kept = s.reports[i].sections[j];
+      const section_model& kept = s.reports[i].sections[j];
       if (x.where != presence::both) return "itself: section " + x.label + " not in both";
-      if (x.rows.size() != kept.rows.size()) return "itself: section " + x.label + " of other rows";
+      if (x.rows.size() != kept.value_rows.size()) return "itself: section " + x.label + " of other rows";
       for (const share_change* f : {&x.valid, &x.not_reported, &x.invalid})
         if (!is_zero(f->change) || f->count_then != f->count_now) return "itself: section " + x.label + " changed";
       for (const row_change& row : x.rows)
         if (row.figures.where != presence::both || !is_zero(row.figures.change))
           return "itself: a row of section " + x.label + " changed";
-      if (x.has_shift != (!kept.race_summary && kept.total > 0) || !is_zero(x.shift))
+      if (x.has_shift != (!is_race_summary(kept) && kept.total > 0) || !is_zero(x.shift))
         return "itself: section " + x.label + " shifted";
     }
   }
@@ -210,17 +210,10 @@ inline std::string changes_problem(const summary_comparison& c) {
 }
 
 // The figures the rules judge, as a run whose summary is `now` gives them.
-inline void stream_figures(const kept_summary& now, rule_figures* figures) {
-  for (const kept_report& r : now.reports) {
-    figures->start_report(r.kind, r.state, r.report_period);
-    for (const kept_section& s : r.sections) {
-      figures->start_section(r.kind, s.label, s.title, s.race_summary);
-      for (const kept_row& row : s.rows) figures->add_row(row.kind, row.value, row.label, row.count);
-      figures->add_row(table_row_kind::not_reported, "", "", s.not_reported);
-      if (!s.race_summary) figures->add_row(table_row_kind::invalid, "", "", s.invalid);
-      figures->add_row(table_row_kind::reported, "", "", s.reported);
-      figures->add_row(table_row_kind::total, "", "", s.total);
-    }
+inline void keep_figures_of(const kept_summary& now, figures_keeper* figures) {
+  for (const report_model& r : now.reports) {
+    figures->render_report_start(r);
+    for (const section_model& s : r.sections) figures->render_section(r, s);
   }
 }
 
@@ -240,8 +233,8 @@ inline std::string judged_problem(const kept_summary& now, const summary_compari
   rule_set rules;
   std::string why;
   if (!parse_rules_text(change_rules, "change_rules.csv", true, &rules, &why)) return "change rules refused: " + why;
-  rule_figures figures;
-  stream_figures(now, &figures);
+  figures_keeper figures;
+  keep_figures_of(now, &figures);
   const verdict v = judge_rules(rules, figures, &c);
   return rules_model::verdict_problem(rules, figures, &c, v);
 }

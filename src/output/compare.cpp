@@ -26,17 +26,17 @@ share_change compare_shares(presence where, long long count_then, long long tota
 // its label.
 using row_key = std::pair<table_row_kind, std::string>;
 
-section_change compare_sections(const kept_section* then, const kept_section* now) {
+section_change compare_sections(const section_model* then, const section_model* now) {
   section_change c;
-  const kept_section& shown = now ? *now : *then;
+  const section_model& shown = now ? *now : *then;
   c.label = shown.label;
   c.title = shown.title;
-  c.race_summary = shown.race_summary;
+  c.race_summary = is_race_summary(shown);
   c.where = then && now ? presence::both : now ? presence::now_only : presence::then_only;
   const bool both = c.where == presence::both;
-  const kept_section empty;
-  const kept_section& t = then ? *then : empty;
-  const kept_section& n = now ? *now : empty;
+  const section_model empty;
+  const section_model& t = then ? *then : empty;
+  const section_model& n = now ? *now : empty;
   auto figures = [&](long long count_then, long long count_now) {
     return compare_shares(c.where, count_then, t.total, count_now, n.total, both);
   };
@@ -45,16 +45,16 @@ section_change compare_sections(const kept_section* then, const kept_section* no
   c.invalid = figures(t.invalid, n.invalid);
 
   std::map<row_key, const kept_row*> rows_then;
-  for (const kept_row& r : t.rows) rows_then.emplace(row_key(r.kind, r.value), &r);
+  for (const kept_row& r : t.value_rows) rows_then.emplace(row_key(r.kind, r.value), &r);
   std::map<row_key, bool> seen_now;
-  for (const kept_row& r : n.rows) {
+  for (const kept_row& r : n.value_rows) {
     auto it = rows_then.find(row_key(r.kind, r.value));
     presence where = it != rows_then.end() ? presence::both : presence::now_only;
     seen_now[row_key(r.kind, r.value)] = true;
     long long count_then = it != rows_then.end() ? it->second->count : 0;
     c.rows.push_back({r.kind, r.value, r.label, compare_shares(where, count_then, t.total, r.count, n.total, both)});
   }
-  for (const kept_row& r : t.rows)
+  for (const kept_row& r : t.value_rows)
     if (!seen_now.count(row_key(r.kind, r.value)))
       c.rows.push_back({r.kind, r.value, r.label, compare_shares(presence::then_only, r.count, t.total, 0, n.total, both)});
 
@@ -69,11 +69,11 @@ section_change compare_sections(const kept_section* then, const kept_section* no
   return c;
 }
 
-bool same_section(const kept_section& a, const kept_section& b) {
-  return a.label == b.label && a.race_summary == b.race_summary;
+bool same_section(const section_model& a, const section_model& b) {
+  return a.label == b.label && is_race_summary(a) == is_race_summary(b);
 }
 
-report_change compare_reports(const kept_report* then, const kept_report* now) {
+report_change compare_reports(const report_model* then, const report_model* now) {
   report_change c;
   c.kind = now ? now->kind : then->kind;
   c.where = then && now ? presence::both : now ? presence::now_only : presence::then_only;
@@ -90,18 +90,18 @@ report_change compare_reports(const kept_report* then, const kept_report* now) {
     // now / then x 100 less 100: the change in percent of the records then.
     c.records_change = make_share_change(then->records, then->records, now->records, then->records);
   }
-  const std::vector<kept_section> none;
-  const std::vector<kept_section>& sections_then = then ? then->sections : none;
-  const std::vector<kept_section>& sections_now = now ? now->sections : none;
-  for (const kept_section& s : sections_now) {
-    const kept_section* match = nullptr;
-    for (const kept_section& o : sections_then)
+  const std::vector<section_model> none;
+  const std::vector<section_model>& sections_then = then ? then->sections : none;
+  const std::vector<section_model>& sections_now = now ? now->sections : none;
+  for (const section_model& s : sections_now) {
+    const section_model* match = nullptr;
+    for (const section_model& o : sections_then)
       if (!match && same_section(o, s)) match = &o;
     c.sections.push_back(compare_sections(match, &s));
   }
-  for (const kept_section& o : sections_then) {
+  for (const section_model& o : sections_then) {
     bool found = false;
-    for (const kept_section& s : sections_now)
+    for (const section_model& s : sections_now)
       if (same_section(o, s)) found = true;
     if (!found) c.sections.push_back(compare_sections(&o, nullptr));
   }
@@ -113,7 +113,7 @@ report_change compare_reports(const kept_report* then, const kept_report* now) {
 int check_previous_state(const kept_summary& then, std::string_view state, std::string* why) {
   if (state.empty()) return 1;
   std::string now = make_utf8(state);
-  for (const kept_report& r : then.reports) {
+  for (const report_model& r : then.reports) {
     if (r.state.empty()) continue;
     if (r.state == now) return 1;
     *why = "state " + escape_control_characters(r.state) + ", not " + escape_control_characters(now) +
@@ -128,15 +128,15 @@ summary_comparison compare_summaries(const kept_summary& then, const kept_summar
   c.previous_run_date = then.run_date;
   c.previous_input_name = then.input_name;
   c.previous_sha256 = then.input_sha256;
-  for (const kept_report& r : now.reports) {
-    const kept_report* match = nullptr;
-    for (const kept_report& o : then.reports)
+  for (const report_model& r : now.reports) {
+    const report_model* match = nullptr;
+    for (const report_model& o : then.reports)
       if (o.kind == r.kind && !match) match = &o;
     c.reports.push_back(compare_reports(match, &r));
   }
-  for (const kept_report& o : then.reports) {
+  for (const report_model& o : then.reports) {
     bool found = false;
-    for (const kept_report& r : now.reports)
+    for (const report_model& r : now.reports)
       if (r.kind == o.kind) found = true;
     if (!found) c.reports.push_back(compare_reports(&o, nullptr));
   }

@@ -10,44 +10,17 @@
 
 #include "output/exact_figure.h"
 #include "platform/platform.h"
-#include "report/rows.h"
+#include "model/section_model.h"
 
-// What a summary holds that a comparison uses.
-struct kept_row {
-  table_row_kind kind = table_row_kind::value;  // value, band or summary
-  std::string value;
-  std::string label;
-  long long count = 0;
-};
-
-struct kept_section {
-  std::string label;  // "3", "05", "08a"; a race summary has its race field's label
-  std::string title;
-  bool race_summary = false;
-  long long total = 0;
-  long long not_reported = 0;
-  long long reported = 0;
-  long long invalid = 0;
-  std::vector<kept_row> rows;
-};
-
-struct kept_report {
-  char kind = 'F';  // 'F' foster care, 'A' adoption
-  std::string state;
-  std::string report_period;
-  long long records = 0;
-  std::vector<kept_section> sections;
-};
-
+// What a summary holds that a comparison uses: each report's facts and
+// each section's figures and value rows, as the report model holds them
+// (texts in UTF-8).
 struct kept_summary {
   std::string run_date;  // "YYYY-MM-DDTHH:MM"
   std::string input_name;
   std::string input_sha256;
-  std::vector<kept_report> reports;  // in the order written
+  std::vector<report_model> reports;  // in the order written
 };
-
-// The summary versions this program reads: 1 up to this one.
-constexpr int summary_version = 1;
 
 // Reads a summary's JSON text: 1, or 0 with what is wrong in *why ("not
 // JSON", "not a morvel-freq summary", ...).

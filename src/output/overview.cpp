@@ -100,16 +100,12 @@ std::string row_id(int report, std::string_view label, bool race_summary) {
   if (race_summary) id += "-races";
   return id;
 }
-std::string row_id(int report, const section_summary& s) { return row_id(report, s.label, s.race_summary); }
+std::string row_id(int report, const section_model& s) { return row_id(report, s.label, is_race_summary(s)); }
 
-long long valid_count(const section_summary& s) { return s.reported - s.invalid; }
+long long valid_count(const section_model& s) { return s.reported - s.invalid; }
 
 // The worst level broken in each section, by its row's anchor.
 using section_marks = std::map<std::string, rule_level>;
-
-std::string row_id(int report, const section_figures& s) {
-  return row_id(report, s.label, s.kind == section_kind::race_summary);
-}
 
 section_marks find_section_marks(const verdict* judged) {
   section_marks marks;
@@ -173,7 +169,7 @@ void find_bar_parts(const long long counts[3], long long total, long long widths
   widths[widest] += bar_width - sum;
 }
 
-void append_bar(std::string* out, const section_summary& s) {
+void append_bar(std::string* out, const section_model& s) {
   out->append("<svg class=\"bar\" viewBox=\"0 0 1000 10\" preserveAspectRatio=\"none\" aria-hidden=\"true\">");
   if (s.total <= 0) {
     out->append("<rect class=\"none\" width=\"1000\" height=\"10\"/>");
@@ -206,17 +202,17 @@ void append_count_cell(std::string* out, long long count, long long total) {
 
 // A section's shift since the earlier summary, in percentage points; "new"
 // for a section the earlier run did not have.
-void append_shift_cell(std::string* out, const report_change* compared, const section_summary& s) {
-  const section_change* c = compared ? find_section_change(*compared, make_utf8(s.label), s.race_summary) : nullptr;
+void append_shift_cell(std::string* out, const report_change* compared, const section_model& s) {
+  const section_change* c = compared ? find_section_change(*compared, make_utf8(s.label), is_race_summary(s)) : nullptr;
   out->append("<td class=\"n\">");
   if (!c || c->where == presence::now_only)
-    out->append(s.race_summary ? "" : "new");
+    out->append(is_race_summary(s) ? "" : "new");
   else if (c->has_shift)
     out->append(format_share(c->shift));
   out->append("</td>");
 }
 
-void append_section_row(std::string* out, int report, const section_summary& s, const report_change* compared,
+void append_section_row(std::string* out, int report, const section_model& s, const report_change* compared,
                         bool shift_column, const section_marks& marks) {
   const std::string id = row_id(report, s);
   auto mark = marks.find(id);
@@ -246,12 +242,12 @@ void append_section_row(std::string* out, int report, const section_summary& s, 
 // The ten sections of the highest share of `count` (invalid or not
 // reported), ties in report order; only sections where it is not 0, race
 // summaries left out.
-std::vector<const section_summary*> find_highest_shares(const report_summary& r, long long section_counts::*count) {
-  std::vector<const section_summary*> highest;
-  for (const section_summary& s : r.sections)
-    if (!s.race_summary && s.*count > 0 && s.total > 0) highest.push_back(&s);
+std::vector<const section_model*> find_highest_shares(const report_model& r, long long section_counts::*count) {
+  std::vector<const section_model*> highest;
+  for (const section_model& s : r.sections)
+    if (!is_race_summary(s) && s.*count > 0 && s.total > 0) highest.push_back(&s);
   // a/b > c/d as a*d > c*b; counts stay far below 2^32, so the products fit.
-  std::stable_sort(highest.begin(), highest.end(), [count](const section_summary* a, const section_summary* b) {
+  std::stable_sort(highest.begin(), highest.end(), [count](const section_model* a, const section_model* b) {
     return static_cast<unsigned long long>(a->*count) * static_cast<unsigned long long>(b->total) >
            static_cast<unsigned long long>(b->*count) * static_cast<unsigned long long>(a->total);
   });
@@ -259,12 +255,12 @@ std::vector<const section_summary*> find_highest_shares(const report_summary& r,
   return highest;
 }
 
-std::vector<const section_summary*> find_worst_sections(const report_summary& r) {
-  return find_highest_shares(r, &section_summary::invalid);
+std::vector<const section_model*> find_worst_sections(const report_model& r) {
+  return find_highest_shares(r, &section_model::invalid);
 }
 
-void append_worst_sections(std::string* out, int report, const report_summary& r) {
-  std::vector<const section_summary*> worst = find_worst_sections(r);
+void append_worst_sections(std::string* out, int report, const report_model& r) {
+  std::vector<const section_model*> worst = find_worst_sections(r);
   out->append("<h3>Highest invalid share</h3>\n");
   if (worst.empty()) {
     out->append("<p>No section holds an invalid value.</p>\n");
@@ -273,7 +269,7 @@ void append_worst_sections(std::string* out, int report, const report_summary& r
   out->append(
       "<table class=\"top\"><thead><tr><th scope=\"col\">Element</th><th scope=\"col\">Title</th>"
       "<th scope=\"col\" class=\"n\">Invalid</th><th scope=\"col\" class=\"n\">Total</th></tr></thead><tbody>\n");
-  for (const section_summary* s : worst) {
+  for (const section_model* s : worst) {
     out->append("<tr><td><a href=\"#").append(row_id(report, *s)).append("\">");
     append_text(out, s->label);
     out->append("</a></td><td>");
@@ -288,8 +284,8 @@ void append_worst_sections(std::string* out, int report, const report_summary& r
 }
 
 // The ten sections of the highest Not Reported share, as the invalid ones.
-void append_most_blank_sections(std::string* out, int report, const report_summary& r) {
-  std::vector<const section_summary*> blank = find_highest_shares(r, &section_summary::not_reported);
+void append_most_blank_sections(std::string* out, int report, const report_model& r) {
+  std::vector<const section_model*> blank = find_highest_shares(r, &section_model::not_reported);
   out->append("<h3>Highest not reported share</h3>\n");
   if (blank.empty()) {
     out->append("<p>No section has a record that left it blank.</p>\n");
@@ -298,7 +294,7 @@ void append_most_blank_sections(std::string* out, int report, const report_summa
   out->append(
       "<table class=\"top-blank\"><thead><tr><th scope=\"col\">Element</th><th scope=\"col\">Title</th>"
       "<th scope=\"col\" class=\"n\">Not reported</th><th scope=\"col\" class=\"n\">Total</th></tr></thead><tbody>\n");
-  for (const section_summary* s : blank) {
+  for (const section_model* s : blank) {
     out->append("<tr><td><a href=\"#").append(row_id(report, *s)).append("\">");
     append_text(out, s->label);
     out->append("</a></td><td>");
@@ -313,7 +309,7 @@ void append_most_blank_sections(std::string* out, int report, const report_summa
 }
 
 // The two top tables side by side, where the page is wide enough.
-void append_top_tables(std::string* out, int report, const report_summary& r) {
+void append_top_tables(std::string* out, int report, const report_model& r) {
   const std::string letter(1, report_kinds[report]);
   out->append("<div class=\"tops\"><div id=\"").append(letter).append("-invalid\">\n");
   append_worst_sections(out, report, r);
@@ -326,10 +322,10 @@ void append_top_tables(std::string* out, int report, const report_summary& r) {
 // counted (one for each section and record, blanks included; race
 // summaries left out), the invalid ones among them, and the records that
 // hold at least one.
-void append_file_totals(std::string* out, int report, const report_summary& r, long long invalid_records) {
+void append_file_totals(std::string* out, int report, const report_model& r, long long invalid_records) {
   long long values = 0, invalid = 0;
-  for (const section_summary& s : r.sections)
-    if (!s.race_summary) {
+  for (const section_model& s : r.sections)
+    if (!is_race_summary(s)) {
       values += s.total;
       invalid += s.invalid;
     }
@@ -352,7 +348,7 @@ struct report_part {
   const char* name;
 };
 std::vector<report_part> find_report_parts(const overview_facts& facts, int report) {
-  const report_summary* r = facts.reports[report];
+  const report_model* r = facts.reports[report];
   if (!r || !r->written) return {};
   std::vector<report_part> parts = {{"totals", "Totals"}};
   if (facts.comparison) parts.push_back({"changes", "Changes"});
@@ -453,7 +449,7 @@ void append_comparison(std::string* out, const summary_comparison& comparison, c
 }
 
 void append_report(std::string* out, const overview_facts& facts, int report, const section_marks& marks) {
-  const report_summary* r = facts.reports[report];
+  const report_model* r = facts.reports[report];
   out->append("<section aria-labelledby=\"").append(1, report_kinds[report]).append("\">\n<h2 id=\"");
   out->append(1, report_kinds[report]).append("\">").append(report_title(report_kinds[report])).append(" report</h2>\n");
   append_part_links(out, facts);
@@ -500,7 +496,7 @@ void append_report(std::string* out, const overview_facts& facts, int report, co
       "<th scope=\"col\" class=\"n\">Invalid</th><th scope=\"col\" class=\"n\">Total</th>");
   if (facts.comparison) out->append("<th scope=\"col\" class=\"n\">Shift</th>");
   out->append("</tr></thead><tbody>\n");
-  for (const section_summary& s : r->sections)
+  for (const section_model& s : r->sections)
     append_section_row(out, report, s, compared, facts.comparison != nullptr, marks);
   out->append("</tbody></table>\n</section>\n");
 }

@@ -10,7 +10,7 @@
 
 #include "output/compare.h"
 #include "output/output_file.h"
-#include "output/tables.h"
+#include "model/section_model.h"
 #include "output/verdict.h"
 
 // What the page shows besides the section summaries.
@@ -20,7 +20,7 @@ struct overview_facts {
   std::string report_names[2];     // foster care, adoption
   std::string invalid_list_name;   // empty when no listing is written
   std::string tables_name;         // empty when no tables file is written
-  const report_summary* reports[2] = {nullptr, nullptr};  // foster care, adoption
+  const report_model* reports[2] = {nullptr, nullptr};  // foster care, adoption
   long long invalid_records[2] = {0, 0};  // records holding at least one invalid value
   // The comparison with an earlier run's summary; null when none is asked
   // for, and then the page shows nothing of it.

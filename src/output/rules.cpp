@@ -54,8 +54,6 @@ std::string fold_words(std::string_view text) {
   return folded;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // A field as a message quotes it: 'text', its control characters shown as
 // \xHH.
 std::string quote_field(std::string_view text) {

@@ -1,6 +1,5 @@
 #include "output/summary.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,33 +7,12 @@
 
 #include "output/utf8.h"
 #include "platform/platform.h"
+#include "output/summary_schema.h"
 #include "report/header.h"
 
 namespace {
 
 using json = nlohmann::ordered_json;
-
-const char* section_kind_name(section_kind kind) {
-  switch (kind) {
-    case section_kind::code:
-      return "code";
-    case section_kind::flag:
-      return "flag";
-    case section_kind::county:
-      return "county";
-    case section_kind::value:
-      return "value";
-    case section_kind::amount_bands:
-      return "amounts";
-    case section_kind::date:
-      return "date";
-    case section_kind::race_summary:
-      return "race summary";
-    case section_kind::none:
-      break;
-  }
-  return "none";
-}
 
 // Texts from the user's files: UTF-8, other bytes as their windows-1252
 // characters.
@@ -43,22 +21,20 @@ json text_of(std::string_view text) { return make_utf8(text); }
 // A text or, when it is empty, null.
 json text_or_null(std::string_view text) { return text.empty() ? json(nullptr) : text_of(text); }
 
-// A mean or median as the report prints it ("12", "12.5", "3.45"), as a
-// JSON number; null when the report prints none.
-json number_of(const std::string& text) {
-  if (text.empty()) return nullptr;
-  const char* end = text.data() + text.size();
-  if (text.find('.') == std::string::npos) {
-    long long whole = 0;
-    if (std::from_chars(text.data(), end, whole).ptr == end) return whole;
-  } else {
-    // strtod, not from_chars: not every C++ library has the floating-point
-    // one. The program keeps the "C" locale, whose decimal point is '.'.
-    char* stop = nullptr;
-    double number = std::strtod(text.c_str(), &stop);
-    if (stop == end) return number;
-  }
-  return nullptr;
+// A mean as every output but the report shows it, as a JSON number; null
+// when the report prints none.
+json mean_number(const section_model& s) {
+  if (!s.has_mean) return nullptr;
+  // strtod, not from_chars: not every C++ library has the floating-point
+  // one. The program keeps the "C" locale, whose decimal point is '.'.
+  return std::strtod(format_mean(s.mean).c_str(), nullptr);
+}
+
+// A median: a whole number, or a half above one.
+json median_number(const section_model& s) {
+  if (!s.has_median) return nullptr;
+  if (!s.middle.half) return s.middle.whole;
+  return static_cast<double>(s.middle.whole) + 0.5;
 }
 
 std::string format_hex(const unsigned char* bytes, size_t count) {
@@ -80,40 +56,38 @@ json build_rules(const verdict& judged, std::string_view rules_name) {
     for (const rule_check& check : judged.checks) {
       if (check.judged != &r) continue;
       broken = broken || check.broken;
-      checks.push_back({{"report", report_title(report_kinds[check.report])},
-                        {"element", check.section ? text_of(check.section->label) : json(nullptr)},
-                        {"title", check.section ? text_of(check.section->title) : json(nullptr)},
-                        {"count", r.measure == rule_measure::shift ? json(nullptr) : json(check.count)},
-                        {"of", is_share_measure(r.measure) || r.measure == rule_measure::records_change
+      checks.push_back({{summary_key::report, report_title(report_kinds[check.report])},
+                        {summary_key::element, check.section ? text_of(check.section->label) : json(nullptr)},
+                        {summary_key::title, check.section ? text_of(check.section->title) : json(nullptr)},
+                        {summary_key::count, r.measure == rule_measure::shift ? json(nullptr) : json(check.count)},
+                        {summary_key::of, is_share_measure(r.measure) || r.measure == rule_measure::records_change
                                    ? json(check.total)
                                    : json(nullptr)},
-                        {"measured", format_measured(check)},
-                        {"result", check.broken ? "broken" : "held"}});
+                        {summary_key::measured, format_measured(check)},
+                        {summary_key::result, check.broken ? "broken" : "held"}});
     }
     json out;
-    out["line"] = r.line;
-    out["report"] = r.report == '*' ? "*" : report_title(r.report);
-    out["element"] = text_of(r.element_text);
-    out["measure"] = rule_measure_name(r.measure);
-    out["limit"] = (r.limit.at_least ? "min " : "") + r.limit.text;
-    out["level"] = r.level == rule_level::fail ? "fail" : "warn";
-    out["result"] = checks.empty() ? "not checked" : broken ? "broken" : "held";
-    out["checks"] = std::move(checks);
+    out[summary_key::line] = r.line;
+    out[summary_key::report] = r.report == '*' ? "*" : report_title(r.report);
+    out[summary_key::element] = text_of(r.element_text);
+    out[summary_key::measure] = rule_measure_name(r.measure);
+    out[summary_key::limit] = (r.limit.at_least ? "min " : "") + r.limit.text;
+    out[summary_key::level] = r.level == rule_level::fail ? "fail" : "warn";
+    out[summary_key::result] = checks.empty() ? "not checked" : broken ? "broken" : "held";
+    out[summary_key::checks] = std::move(checks);
     rules.push_back(std::move(out));
   }
   json verdict_out;
-  verdict_out["file"] = text_of(rules_name);
-  verdict_out["verdict"] = verdict_word(judged);
-  verdict_out["failed"] = judged.failed;
-  verdict_out["warnings"] = judged.warnings;
-  verdict_out["held"] = judged.held;
-  verdict_out["rules"] = std::move(rules);
+  verdict_out[summary_key::file] = text_of(rules_name);
+  verdict_out[summary_key::verdict] = verdict_word(judged);
+  verdict_out[summary_key::failed] = judged.failed;
+  verdict_out[summary_key::warnings] = judged.warnings;
+  verdict_out[summary_key::held] = judged.held;
+  verdict_out[summary_key::rules] = std::move(rules);
   return verdict_out;
 }
 
 }  // namespace
-
-long long run_summary::count_report_records(const report& r) { return r.sections.empty() ? 0 : r.sections.front().total; }
 
 std::string format_run_date(std::string_view t) {
   // "03/07/2001 02:05PM"
@@ -131,16 +105,11 @@ std::string format_run_date(std::string_view t) {
 
 run_summary::~run_summary() { discard_output_file(file_); }
 
-int run_summary::open_file(const std::string& name, run_date today) {
+int run_summary::open_file(const std::string& name) {
   if (!open_output_file(file_, name, in_place_emptied::at_first_write)) return 0;
   open_ = true;
-  start_collecting(today);
+  start_collecting();
   return 1;
-}
-
-void run_summary::start_collecting(run_date today) {
-  collecting_ = true;
-  today_ = today;
 }
 
 kept_summary run_summary::make_kept_summary(const summary_facts& facts) const {
@@ -148,22 +117,19 @@ kept_summary run_summary::make_kept_summary(const summary_facts& facts) const {
   kept.run_date = format_run_date(facts.run_timestamp);
   kept.input_name = make_utf8(facts.input_name);
   if (facts.input_sha256) kept.input_sha256 = format_hex(facts.input_sha256, sha256_digest_size);
-  for (const report& r : reports_) {
-    kept_report out;
+  for (const report_model& r : reports_) {
+    report_model out;
+    out.written = r.written;
     out.kind = r.kind;
     out.state = make_utf8(r.state);
     out.report_period = make_utf8(r.report_period);
-    out.records = count_report_records(r);
-    for (const section& s : r.sections) {
-      kept_section section;
+    out.records = r.records;
+    for (const section_model& s : r.sections) {
+      section_model section = keep_figures(s);
       section.label = make_utf8(s.label);
       section.title = make_utf8(s.title);
-      section.race_summary = s.kind == section_kind::race_summary;
-      section.total = s.total;
-      section.not_reported = s.not_reported;
-      section.reported = s.reported;
-      section.invalid = s.invalid;
-      for (const row& w : s.rows) section.rows.push_back({w.kind, make_utf8(w.value), make_utf8(w.label), w.count});
+      for (const kept_row& w : s.value_rows)
+        section.value_rows.push_back({w.kind, make_utf8(w.value), make_utf8(w.label), w.count});
       out.sections.push_back(std::move(section));
     }
     kept.reports.push_back(std::move(out));
@@ -174,54 +140,54 @@ kept_summary run_summary::make_kept_summary(const summary_facts& facts) const {
 namespace {
 
 // A section's members; its shift when the run was compared.
-json build_section(const run_summary::section& s, bool compared, const report_change* report_compared) {
+json build_section(const section_model& s, bool compared, const report_change* report_compared) {
   json by_reason = json::object();
   for (int k = 0; k < invalid_reason_count; ++k)
     if (s.by_reason[k] > 0)
       by_reason[std::string(invalid_reason_phrase(static_cast<invalid_reason>(k)))] = s.by_reason[k];
   json rows = json::array();
-  for (const run_summary::row& w : s.rows)
-    rows.push_back({{"row", table_row_name(w.kind)},
-                    {"value", text_of(w.value)},
-                    {"label", text_or_null(w.label)},
-                    {"count", w.count}});
+  for (const kept_row& w : s.value_rows)
+    rows.push_back({{summary_key::row, table_row_name(w.kind)},
+                    {summary_key::value, text_of(w.value)},
+                    {summary_key::label, text_or_null(w.label)},
+                    {summary_key::count, w.count}});
   json out;
-  out["label"] = text_of(s.label);
-  out["title"] = text_of(s.title);
-  out["kind"] = section_kind_name(s.kind);
-  out["total"] = s.total;
-  out["not_reported"] = s.not_reported;
-  out["reported"] = s.reported;
-  out["invalid"] = {{"count", s.invalid}, {"distinct", s.distinct_invalid}, {"by_reason", by_reason}};
-  out["rows"] = std::move(rows);
-  out["mean"] = number_of(s.mean);
-  out["median"] = number_of(s.median);
+  out[summary_key::label] = text_of(s.label);
+  out[summary_key::title] = text_of(s.title);
+  out[summary_key::kind] = section_kind_name(s.kind);
+  out[summary_key::total] = s.total;
+  out[summary_key::not_reported] = s.not_reported;
+  out[summary_key::reported] = s.reported;
+  out[summary_key::invalid] = {{summary_key::count, s.invalid}, {summary_key::distinct, s.distinct_invalid}, {summary_key::by_reason, by_reason}};
+  out[summary_key::rows] = std::move(rows);
+  out[summary_key::mean] = mean_number(s);
+  out[summary_key::median] = median_number(s);
   if (compared) {
     const section_change* c =
         report_compared ? find_section_change(*report_compared, make_utf8(s.label), s.kind == section_kind::race_summary)
                         : nullptr;
-    out["shift"] = c && c->has_shift ? json(find_rounded_number(c->shift, 2)) : json(nullptr);
+    out[summary_key::shift] = c && c->has_shift ? json(find_rounded_number(c->shift, 2)) : json(nullptr);
   }
   return out;
 }
 
 // A report's facts and sections.
-json build_report(const run_summary::report& r, const summary_facts& facts) {
+json build_report(const report_model& r, const summary_facts& facts) {
   const summary_comparison* compared = facts.comparison;
   json out;
-  out["report"] = report_title(r.kind);
-  out["file"] = text_of(facts.report_names[r.kind == 'F' ? 0 : 1]);
-  out["state"] = text_of(r.state);
-  out["report_period"] = text_of(r.report_period);
+  out[summary_key::report] = report_title(r.kind);
+  out[summary_key::file] = text_of(facts.report_names[r.kind == 'F' ? 0 : 1]);
+  out[summary_key::state] = text_of(r.state);
+  out[summary_key::report_period] = text_of(r.report_period);
   const report_change* report_compared = compared ? find_report_change(*compared, r.kind) : nullptr;
   if (compared)
-    out["previous_report_period"] = report_compared && report_compared->where == presence::both
+    out[summary_key::previous_report_period] = report_compared && report_compared->where == presence::both
                                         ? json(report_compared->report_period_then)
                                         : json(nullptr);
-  out["records"] = run_summary::count_report_records(r);
+  out[summary_key::records] = r.records;
   json sections = json::array();
-  for (const run_summary::section& s : r.sections) sections.push_back(build_section(s, compared, report_compared));
-  out["sections"] = std::move(sections);
+  for (const section_model& s : r.sections) sections.push_back(build_section(s, compared, report_compared));
+  out[summary_key::sections] = std::move(sections);
   return out;
 }
 
@@ -229,25 +195,25 @@ json build_report(const run_summary::report& r, const summary_facts& facts) {
 
 std::string run_summary::build_text(const summary_facts& facts) const {
   json summary;
-  summary["format"] = "morvel-freq summary";
-  summary["version"] = 1;
-  summary["program"] = {{"name", "morvel-freq"}, {"version", facts.program_version}};
-  summary["run_date"] = format_run_date(facts.run_timestamp);
+  summary[summary_key::format] = std::string(summary_format_name);
+  summary[summary_key::version] = summary_version;
+  summary[summary_key::program] = {{summary_key::name, "morvel-freq"}, {summary_key::version, facts.program_version}};
+  summary[summary_key::run_date] = format_run_date(facts.run_timestamp);
   json input;
-  input["name"] = text_of(facts.input_name);
-  input["size"] = facts.input_size;
-  input["sha256"] = facts.input_sha256 ? format_hex(facts.input_sha256, sha256_digest_size) : std::string();
-  summary["input"] = std::move(input);
+  input[summary_key::name] = text_of(facts.input_name);
+  input[summary_key::size] = facts.input_size;
+  input[summary_key::sha256] = facts.input_sha256 ? format_hex(facts.input_sha256, sha256_digest_size) : std::string();
+  summary[summary_key::input] = std::move(input);
   if (const summary_comparison* compared = facts.comparison) {
     json previous;
-    previous["input"] = {{"name", compared->previous_input_name}, {"sha256", compared->previous_sha256}};
-    previous["run_date"] = compared->previous_run_date;
-    summary["previous"] = std::move(previous);
+    previous[summary_key::input] = {{summary_key::name, compared->previous_input_name}, {summary_key::sha256, compared->previous_sha256}};
+    previous[summary_key::run_date] = compared->previous_run_date;
+    summary[summary_key::previous] = std::move(previous);
   }
   json reports = json::array();
-  for (const report& r : reports_) reports.push_back(build_report(r, facts));
-  summary["reports"] = std::move(reports);
-  if (facts.judged) summary["rules"] = build_rules(*facts.judged, facts.rules_name);
+  for (const report_model& r : reports_) reports.push_back(build_report(r, facts));
+  summary[summary_key::reports] = std::move(reports);
+  if (facts.judged) summary[summary_key::rules] = build_rules(*facts.judged, facts.rules_name);
   return summary.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
@@ -264,48 +230,18 @@ void run_summary::close_file() {
   discard_output_file(file_);
 }
 
-void run_summary::start_report(char report_kind, std::string_view state, std::string_view report_period) {
-  reports_.push_back({report_kind, std::string(state), std::string(report_period), {}});
-  next_entry_ = nullptr;
+void run_summary::render_report_start(const report_model& report) {
+  report_model kept;
+  kept.written = true;
+  kept.kind = report.kind;
+  kept.state_code = report.state_code;
+  kept.state = report.state;
+  kept.report_period = report.report_period;
+  reports_.push_back(std::move(kept));
 }
 
-void run_summary::start_entry(char, const catalogue_entry& entry) { next_entry_ = &entry; }
-
-void run_summary::start_section(char report_kind, std::string_view label, std::string_view title,
-                                bool race_summary) {
-  if (reports_.empty()) start_report(report_kind, {}, {});
-  section s;
-  s.label = label;
-  s.title = title;
-  s.entry = next_entry_;
-  s.kind = race_summary ? section_kind::race_summary : next_entry_ ? next_entry_->section : section_kind::none;
-  reports_.back().sections.push_back(std::move(s));
-  next_entry_ = nullptr;
-}
-
-void run_summary::add_row(table_row_kind kind, std::string_view value, std::string_view label, long long frequency) {
-  if (reports_.empty() || reports_.back().sections.empty()) return;
-  section& s = reports_.back().sections.back();
-  add_to_counts(s, kind, frequency);
-  switch (kind) {
-    case table_row_kind::value:
-    case table_row_kind::band:
-    case table_row_kind::summary:
-      s.rows.push_back({kind, std::string(value), std::string(label), frequency});
-      break;
-    case table_row_kind::invalid:
-      // One row per distinct invalid text: its reason counts all its records.
-      ++s.distinct_invalid;
-      if (s.entry) s.by_reason[static_cast<int>(find_invalid_reason(*s.entry, value, today_))] += frequency;
-      break;
-    default:
-      break;
-  }
-}
-
-void run_summary::add_number(table_row_kind kind, std::string_view value) {
-  if (reports_.empty() || reports_.back().sections.empty()) return;
-  section& s = reports_.back().sections.back();
-  if (kind == table_row_kind::mean) s.mean = value;
-  if (kind == table_row_kind::median) s.median = value;
+void run_summary::render_section(const report_model& report, const section_model& section) {
+  report_model& kept = reports_.back();
+  kept.records = report.records;
+  kept.sections.push_back(keep_value_rows(section));
 }

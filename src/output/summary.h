@@ -13,9 +13,7 @@
 #include "output/compare.h"
 #include "output/output_file.h"
 #include "output/verdict.h"
-#include "report/rows.h"
-#include "tally/date_tally.h"
-#include "tally/invalid_reason.h"
+#include "model/section_model.h"
 
 // What the summary tells besides the reports' rows.
 struct summary_facts {
@@ -36,27 +34,25 @@ struct summary_facts {
 // any other text as it is.
 std::string format_run_date(std::string_view run_timestamp);
 
-// The summary's file and what it has taken from the stream of report rows.
-// The run owns it: it opens it, hands it to each pass for its stream of
-// rows, and at the end writes it, puts it in place with the other outputs
-// and closes it.
-class run_summary : public row_sink {
+// The summary's file and what it keeps of the report model: each report's
+// facts and each section's figures and value rows. The run owns it: it
+// opens it, hands it to each pass as a renderer, and at the end writes it,
+// puts it in place with the other outputs and closes it.
+class run_summary : public section_renderer {
  public:
   run_summary() = default;
   run_summary(const run_summary&) = delete;
   run_summary& operator=(const run_summary&) = delete;
   ~run_summary() override;
 
-  // Opens the file under `name` (the caller checks the name); invalid
-  // dates are judged against `today`, the run date. Returns 0 when it
-  // cannot be opened.
-  int open_file(const std::string& name, run_date today);
-  // Takes the report rows without a file (for a comparison); open_file
-  // does so too.
-  void start_collecting(run_date today);
+  // Opens the file under `name` (the caller checks the name). Returns 0
+  // when it cannot be opened.
+  int open_file(const std::string& name);
+  // Keeps the model without a file (for a comparison); open_file does so too.
+  void start_collecting() { collecting_ = true; }
   bool collecting() const { return collecting_; }
   // What the summary holds, as a summary read back from its text would
-  // (texts in UTF-8), made from the rows taken.
+  // (texts in UTF-8).
   kept_summary make_kept_summary(const summary_facts& facts) const;
   // The whole summary as JSON text (UTF-8, one line end at the end).
   std::string build_text(const summary_facts& facts) const;
@@ -69,46 +65,15 @@ class run_summary : public row_sink {
   // of its name is left as it was.
   void close_file();
 
-  void start_report(char report_kind, std::string_view state, std::string_view report_period) override;
-  void start_entry(char report_kind, const catalogue_entry& entry) override;
-  void start_section(char report_kind, std::string_view label, std::string_view title, bool race_summary) override;
-  void add_row(table_row_kind kind, std::string_view value, std::string_view label, long long frequency) override;
-  void add_number(table_row_kind kind, std::string_view value) override;
+  void render_report_start(const report_model& report) override;
+  void render_section(const report_model& report, const section_model& section) override;
 
- // What the summary keeps of the rows, by report and section.
-  struct row {
-    table_row_kind kind;
-    std::string value;
-    std::string label;
-    long long count;
-  };
-  struct section : section_counts {
-    std::string label;
-    std::string title;
-    section_kind kind = section_kind::none;
-    const catalogue_entry* entry = nullptr;
-    long long distinct_invalid = 0;
-    long long by_reason[invalid_reason_count] = {};
-    std::vector<row> rows;  // value, band and summary rows
-    std::string mean;       // as the report prints it; empty when it prints none
-    std::string median;
-  };
-  struct report {
-    char kind;
-    std::string state;
-    std::string report_period;
-    std::vector<section> sections;
-  };
-
-  // The report's records: every section of a report counts every record
-  // of its section.
-  static long long count_report_records(const report& r);
+  // The reports kept, in the order written.
+  const std::vector<report_model>& reports() const { return reports_; }
 
  private:
   output_file file_;
   bool open_ = false;
   bool collecting_ = false;
-  std::vector<report> reports_;  // in the order written
-  const catalogue_entry* next_entry_ = nullptr;
-  run_date today_;
+  std::vector<report_model> reports_;
 };

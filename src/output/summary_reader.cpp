@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "output/compare.h"
+#include "output/summary_schema.h"
 #include "report/header.h"
 
 namespace {
@@ -43,12 +44,12 @@ struct member_need {
   std::vector<const char*> names;
 };
 const member_need needed_members[] = {
-    {place::top, {"run_date", "input", "reports"}},
-    {place::input, {"name", "sha256"}},
-    {place::report, {"report", "state", "report_period", "records", "sections"}},
-    {place::section, {"label", "title", "kind", "total", "not_reported", "reported", "invalid", "rows"}},
-    {place::invalid, {"count"}},
-    {place::row, {"row", "value", "label", "count"}},
+    {place::top, {summary_key::run_date, summary_key::input, summary_key::reports}},
+    {place::input, {summary_key::name, summary_key::sha256}},
+    {place::report, {summary_key::report, summary_key::state, summary_key::report_period, summary_key::records, summary_key::sections}},
+    {place::section, {summary_key::label, summary_key::title, summary_key::kind, summary_key::total, summary_key::not_reported, summary_key::reported, summary_key::invalid, summary_key::rows}},
+    {place::invalid, {summary_key::count}},
+    {place::row, {summary_key::row, summary_key::value, summary_key::label, summary_key::count}},
 };
 
 const std::vector<const char*>* find_needed(place where) {
@@ -189,23 +190,23 @@ class summary_sax {
     };
     switch (c.where) {
       case place::top:
-        if (member == "format") {
+        if (member == summary_key::format) {
           has_format = is_text;
           format = text;
-        } else if (member == "version") {
+        } else if (member == summary_key::version) {
           has_version = is_count;
           version = count;
-        } else if (member == "run_date") {
+        } else if (member == summary_key::run_date) {
           if (want(is_text)) summary.run_date = text;
-        } else if (member == "input") {
+        } else if (member == summary_key::input) {
           if (want(kind == value_kind::object)) return place::input;
-        } else if (member == "reports") {
+        } else if (member == summary_key::reports) {
           if (want(kind == value_kind::array)) return place::reports;
         }
         return place::other;
       case place::input:
-        if (member == "name" && want(is_text)) summary.input_name = text;
-        if (member == "sha256" && want(is_text)) summary.input_sha256 = text;
+        if (member == summary_key::name && want(is_text)) summary.input_name = text;
+        if (member == summary_key::sha256 && want(is_text)) summary.input_sha256 = text;
         return place::other;
       case place::reports:
         if (!want(kind == value_kind::object)) return place::other;
@@ -220,11 +221,11 @@ class summary_sax {
       case place::section:
         return fill_section(member, kind, text, count, want);
       case place::invalid:
-        if (member == "count" && want(is_count)) summary.reports.back().sections.back().invalid = count;
+        if (member == summary_key::count && want(is_count)) summary.reports.back().sections.back().invalid = count;
         return place::other;
       case place::rows:
         if (!want(kind == value_kind::object)) return place::other;
-        summary.reports.back().sections.back().rows.emplace_back();
+        summary.reports.back().sections.back().value_rows.emplace_back();
         return place::row;
       case place::row:
         fill_row(member, kind, text, count, want);
@@ -237,20 +238,20 @@ class summary_sax {
 
   template <class Want>
   place fill_report(const std::string& member, value_kind kind, const std::string& text, long long count, Want want) {
-    kept_report& r = summary.reports.back();
+    report_model& r = summary.reports.back();
     const bool is_text = kind == value_kind::text;
-    if (member == "report" && want(is_text)) {
+    if (member == summary_key::report && want(is_text)) {
       r.kind = 0;
       for (char k : report_kinds)
         if (text == report_title(k)) r.kind = k;
       if (!r.kind) fail(name_slot());
-    } else if (member == "state" && want(is_text)) {
+    } else if (member == summary_key::state && want(is_text)) {
       r.state = text;
-    } else if (member == "report_period" && want(is_text)) {
+    } else if (member == summary_key::report_period && want(is_text)) {
       r.report_period = text;
-    } else if (member == "records" && want(kind == value_kind::count)) {
+    } else if (member == summary_key::records && want(kind == value_kind::count)) {
       r.records = count;
-    } else if (member == "sections" && want(kind == value_kind::array)) {
+    } else if (member == summary_key::sections && want(kind == value_kind::array)) {
       return place::sections;
     }
     return place::other;
@@ -258,23 +259,23 @@ class summary_sax {
 
   template <class Want>
   place fill_section(const std::string& member, value_kind kind, const std::string& text, long long count, Want want) {
-    kept_section& s = summary.reports.back().sections.back();
+    section_model& s = summary.reports.back().sections.back();
     const bool is_text = kind == value_kind::text, is_count = kind == value_kind::count;
-    if (member == "label" && want(is_text)) {
+    if (member == summary_key::label && want(is_text)) {
       s.label = text;
-    } else if (member == "title" && want(is_text)) {
+    } else if (member == summary_key::title && want(is_text)) {
       s.title = text;
-    } else if (member == "kind" && want(is_text)) {
-      s.race_summary = text == "race summary";
-    } else if (member == "total" && want(is_count)) {
+    } else if (member == summary_key::kind && want(is_text)) {
+      s.kind = find_section_kind(text);
+    } else if (member == summary_key::total && want(is_count)) {
       s.total = count;
-    } else if (member == "not_reported" && want(is_count)) {
+    } else if (member == summary_key::not_reported && want(is_count)) {
       s.not_reported = count;
-    } else if (member == "reported" && want(is_count)) {
+    } else if (member == summary_key::reported && want(is_count)) {
       s.reported = count;
-    } else if (member == "invalid" && want(kind == value_kind::object)) {
+    } else if (member == summary_key::invalid && want(kind == value_kind::object)) {
       return place::invalid;
-    } else if (member == "rows" && want(kind == value_kind::array)) {
+    } else if (member == summary_key::rows && want(kind == value_kind::array)) {
       return place::rows;
     }
     return place::other;
@@ -282,21 +283,14 @@ class summary_sax {
 
   template <class Want>
   void fill_row(const std::string& member, value_kind kind, const std::string& text, long long count, Want want) {
-    kept_row& r = summary.reports.back().sections.back().rows.back();
-    if (member == "row" && want(kind == value_kind::text)) {
-      if (text == "value")
-        r.kind = table_row_kind::value;
-      else if (text == "band")
-        r.kind = table_row_kind::band;
-      else if (text == "summary")
-        r.kind = table_row_kind::summary;
-      else
-        fail(name_slot());
-    } else if (member == "value" && want(kind == value_kind::text)) {
+    kept_row& r = summary.reports.back().sections.back().value_rows.back();
+    if (member == summary_key::row && want(kind == value_kind::text)) {
+      if (!find_value_row_kind(text, &r.kind)) fail(name_slot());
+    } else if (member == summary_key::value && want(kind == value_kind::text)) {
       r.value = text;
-    } else if (member == "label" && want(kind == value_kind::text || kind == value_kind::null)) {
+    } else if (member == summary_key::label && want(kind == value_kind::text || kind == value_kind::null)) {
       r.label = text;
-    } else if (member == "count" && want(kind == value_kind::count)) {
+    } else if (member == summary_key::count && want(kind == value_kind::count)) {
       r.count = count;
     }
   }
@@ -304,7 +298,7 @@ class summary_sax {
 
 // The first count of a section that does not fit the others, or a row,
 // section or report given twice: empty when the summary holds none.
-std::string find_section_problem(const kept_section& s, long long records, const std::string& name) {
+std::string find_section_problem(const section_model& s, long long records, const std::string& name) {
   if (s.total != records) return name + ".total is not its report's records";
   const std::string unequal = "counts of " + name + " do not add up to its total";
   if (s.not_reported + s.reported != s.total || s.invalid > s.reported) return unequal;
@@ -314,29 +308,29 @@ std::string find_section_problem(const kept_section& s, long long records, const
   const long long valid = s.reported - s.invalid;
   long long rows_sum = 0;
   std::set<std::pair<table_row_kind, std::string>> seen;
-  for (size_t k = 0; k < s.rows.size(); ++k) {
-    const kept_row& r = s.rows[k];
+  for (size_t k = 0; k < s.value_rows.size(); ++k) {
+    const kept_row& r = s.value_rows[k];
     if (!seen.emplace(r.kind, r.value).second) return name + ".rows." + std::to_string(k) + " repeats an earlier row";
     if (r.count > s.reported) return unequal;
-    if (s.race_summary) continue;
+    if (is_race_summary(s)) continue;
     if (r.count > valid - rows_sum) return unequal;
     rows_sum += r.count;
   }
-  if (!s.race_summary && rows_sum != valid) return unequal;
+  if (!is_race_summary(s) && rows_sum != valid) return unequal;
   return {};
 }
 
 std::string find_summary_problem(const kept_summary& summary) {
   std::set<char> reports;
   for (size_t i = 0; i < summary.reports.size(); ++i) {
-    const kept_report& r = summary.reports[i];
+    const report_model& r = summary.reports[i];
     const std::string name = "reports." + std::to_string(i);
     if (!reports.insert(r.kind).second) return name + " repeats an earlier report";
     std::set<std::pair<std::string, bool>> sections;
     for (size_t j = 0; j < r.sections.size(); ++j) {
-      const kept_section& s = r.sections[j];
+      const section_model& s = r.sections[j];
       const std::string section_name = name + ".sections." + std::to_string(j);
-      if (!sections.emplace(s.label, s.race_summary).second) return section_name + " repeats an earlier section";
+      if (!sections.emplace(s.label, is_race_summary(s)).second) return section_name + " repeats an earlier section";
       std::string problem = find_section_problem(s, r.records, section_name);
       if (!problem.empty()) return problem;
     }
@@ -357,7 +351,7 @@ int read_summary_text(std::string_view text, kept_summary* summary, std::string*
     *why = "not JSON";
     return 0;
   }
-  if (!sax.has_format || sax.format != "morvel-freq summary" || !sax.has_version || sax.version < 1) {
+  if (!sax.has_format || sax.format != summary_format_name || !sax.has_version || sax.version < 1) {
     *why = not_a_summary;
     return 0;
   }

@@ -60,7 +60,7 @@ void add_check(verdict& v, const rule_check& check) {
 }
 
 // A check of a count or share, judged by breaks_limit.
-rule_check check_figure(const rule* r, int report, const section_figures* section, long long count, long long total) {
+rule_check check_figure(const rule* r, int report, const section_model* section, long long count, long long total) {
   rule_check check;
   check.judged = r;
   check.report = report;
@@ -72,7 +72,7 @@ rule_check check_figure(const rule* r, int report, const section_figures* sectio
 }
 
 // A section's figure for a measure: its count and, for a share, its whole.
-void measure_section(const section_figures& s, rule_measure measure, long long* count, long long* total) {
+void measure_section(const section_model& s, rule_measure measure, long long* count, long long* total) {
   *total = s.total;
   switch (measure) {
     case rule_measure::invalid:
@@ -94,47 +94,15 @@ void measure_section(const section_figures& s, rule_measure measure, long long* 
 
 }  // namespace
 
-void rule_figures::start_report(char report_kind, std::string_view, std::string_view) {
-  report_ = &reports_[report_kind == 'F' ? 0 : 1];
-  *report_ = report_figures{};
-  report_->written = true;
-  next_kind_ = section_kind::none;
-}
-
-void rule_figures::start_entry(char, const catalogue_entry& entry) { next_kind_ = entry.section; }
-
-void rule_figures::start_section(char report_kind, std::string_view label, std::string_view title,
-                                 bool race_summary) {
-  if (!report_) start_report(report_kind, {}, {});
-  section_figures s;
-  s.label = label;
-  s.title = title;
-  s.kind = race_summary ? section_kind::race_summary : next_kind_;
-  report_->sections.push_back(std::move(s));
-  next_kind_ = section_kind::none;
-}
-
-void rule_figures::add_row(table_row_kind kind, std::string_view, std::string_view label, long long frequency) {
-  if (!report_ || report_->sections.empty()) return;
-  section_figures& s = report_->sections.back();
-  add_to_counts(s, kind, frequency);
-  // A county row's label is the county's name, empty when county_names has
-  // none for its code.
-  if (kind == table_row_kind::value && s.kind == section_kind::county && label.empty())
-    s.unnamed_counties += frequency;
-  // Every section of a report counts every record of its section.
-  if (kind == table_row_kind::total && report_->sections.size() == 1) report_->records = frequency;
-}
-
 bool shift_breaks_limit(const section_change& change, const rule_limit& limit) {
   return compare_figures(change.shift, make_limit_figure(limit)) > 0;
 }
 
-verdict judge_rules(const rule_set& rules, const rule_figures& figures, const summary_comparison* comparison) {
+verdict judge_rules(const rule_set& rules, const figures_keeper& figures, const summary_comparison* comparison) {
   verdict v;
   v.rules = &rules;
   for (int report = 0; report < 2; ++report) {
-    const report_figures& r = figures.find_report(report);
+    const report_model& r = figures.find_report(report_kinds[report]);
     const report_change* compared = comparison ? find_report_change(*comparison, report_kinds[report]) : nullptr;
     for (rule_level level : levels) {
       const rule* found = find_rule(rules, report, "", rule_measure::records, level);
@@ -153,7 +121,7 @@ verdict judge_rules(const rule_set& rules, const rule_figures& figures, const su
       }
     }
     if (!r.written) continue;
-    for (const section_figures& s : r.sections) {
+    for (const section_model& s : r.sections) {
       const std::string label = match_label(s.label);
       const bool race_summary = s.kind == section_kind::race_summary;
       const section_change* changed = compared ? find_section_change(*compared, s.label, race_summary) : nullptr;

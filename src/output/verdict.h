@@ -11,45 +11,13 @@
 #include "format/catalogue.h"
 #include "output/compare.h"
 #include "output/rules.h"
-#include "report/rows.h"
-
-// The figures of one section that rules judge.
-struct section_figures : section_counts {
-  std::string label;  // as the heading shows it
-  std::string title;
-  section_kind kind = section_kind::none;
-  long long unnamed_counties = 0;  // records whose valid county code has no name
-};
-
-struct report_figures {
-  bool written = false;  // the input file held its section
-  long long records = 0;
-  std::vector<section_figures> sections;  // in report order
-};
-
-// Takes the figures from the stream of report rows: a row sink the run
-// attaches to each report's stream when rules are given.
-class rule_figures : public row_sink {
- public:
-  void start_report(char report_kind, std::string_view state, std::string_view report_period) override;
-  void start_entry(char report_kind, const catalogue_entry& entry) override;
-  void start_section(char report_kind, std::string_view label, std::string_view title, bool race_summary) override;
-  void add_row(table_row_kind kind, std::string_view value, std::string_view label, long long frequency) override;
-  void add_number(table_row_kind, std::string_view) override {}
-
-  const report_figures& find_report(int report) const { return reports_[report]; }
-
- private:
-  report_figures reports_[2];  // foster care, adoption
-  report_figures* report_ = nullptr;
-  section_kind next_kind_ = section_kind::none;
-};
+#include "model/section_model.h"
 
 // One rule judged on one section (or on a report, for its own measures).
 struct rule_check {
   const rule* judged = nullptr;
   int report = 0;                            // 0 foster care, 1 adoption
-  const section_figures* section = nullptr;  // null for the report's own measure
+  const section_model* section = nullptr;    // null for the report's own measure
   long long count = 0;                       // what was measured
   long long total = 0;                       // a share's whole (records change: the records then)
   exact_figure shift;                        // a shift, in percentage points, as the comparison gives it
@@ -74,7 +42,7 @@ struct verdict {
 // missing section. Change rules are judged on `comparison` (null without
 // one): a shift where the section has one, a records change where both
 // runs hold the report with records then.
-verdict judge_rules(const rule_set& rules, const rule_figures& figures,
+verdict judge_rules(const rule_set& rules, const figures_keeper& figures,
                     const summary_comparison* comparison = nullptr);
 
 // Whether a section's shift breaks a limit of digits / 10^decimals

@@ -1,87 +1,53 @@
-#include "report/amount_bands.h"
-
-#include <string>
-
-#include "reference/reference_files.h"
 #include "report/format.h"
 #include "report/header.h"
-#include "report/rows.h"
 #include "report/section_rows.h"
-#include "report/value_section.h"
-
-const amount_band amount_bands[amount_band_count] = {
-    {"0             ", 0, 0},          {"1-100         ", 1, 100},
-    {"101-200       ", 101, 200},      {"201-300       ", 201, 300},
-    {"301-400       ", 301, 400},      {"401-500       ", 401, 500},
-    {"501-750       ", 501, 750},      {"751-1000      ", 751, 1000},
-    {"1001-2000     ", 1001, 2000},    {"2001-5000     ", 2001, 5000},
-    {"Over 5000     ", 5001, -1},
-};
+#include "report/sections.h"
 
 namespace {
 constexpr invalid_rows_layout amount_invalid_rows = {
     .heading = "\n       Invalid Data  \n\n", .zero_fill = 0, .pad_to = 0, .blanks = 9, .percent = true};
-
-int find_band(long long value) {
-  for (int b = 0; b < amount_band_count; ++b)
-    if (value >= amount_bands[b].low && (amount_bands[b].high < 0 || value <= amount_bands[b].high))
-      return b;
-  return 0;
-}
+// A band's name is padded to this many characters.
+constexpr int band_name_width = 14;
 }  // namespace
 
-int print_amount_bands(report_writer& out, char report_kind, int element_number, const value_tally& tally, int) {
-  long long total = count_value_records(tally);
-  if (!load_title(out, report_kind, element_number)) return 0;
-  out.label_width = 0;
-  print_element_heading(out, report_kind, element_number);
-
-  std::vector<long long> values;
-  std::vector<std::uint32_t> order = order_valid_nodes(tally, &values);
-  long long band_counts[amount_band_count] = {};
-  for (size_t k = 0; k < order.size(); ++k) band_counts[find_band(values[k])] += node_count(tally, tally.nodes[order[k]]);
+void print_amount_section(report_writer& out, const section_model& section) {
+  const long long total = section.total;
+  print_element_heading(out, section, 0);
 
   float cumulative = 0;
-  long long band_sum = 0;
-  for (int b = 0; b < amount_band_count; ++b) {
+  row_cursor cursor(section, row_set::values);
+  for (section_row row; cursor.next(&row);) {
     put_text(out, "       ");
-    put_text(out, amount_bands[b].row);
-    put_long(out, band_counts[b], 10);
-    add_table_row(out.rows, table_row_kind::band, trim_blanks(amount_bands[b].row), {}, band_counts[b]);
-    float pct = static_cast<float>(percent_of(band_counts[b], total));
+    put_text(out, row.value);
+    put_blanks(out, band_name_width - static_cast<int>(row.value.size()));
+    put_long(out, row.count, 10);
+    float pct = static_cast<float>(percent_of(row.count, total));
     cumulative = cumulative + pct;
     put_text(out, "    ");
     put_fixed(out, pct, 2, 3);
     put_blanks(out, 10);
     put_fixed(out, cumulative, 2, 3);
     put_text(out, "\n");
-    band_sum += band_counts[b];
   }
 
+  const long long head = section.not_reported;
   put_text(out, "\n       Not Reported  ");
-  put_long(out, tally.head, 10);
+  put_long(out, head, 10);
   put_text(out, "    ");
-  put_fixed(out, percent_of(tally.head, total), 2, 3);
+  put_fixed(out, percent_of(head, total), 2, 3);
   put_text(out, "\n");
-  add_table_row(out.rows, table_row_kind::not_reported, {}, {}, tally.head);
 
-  long long invalid_sum = print_invalid_values(out, amount_invalid_rows, tally, total);
+  print_invalid_rows(out, amount_invalid_rows, section, total);
 
-  long long records = band_sum + tally.head + invalid_sum;
-  float reported = static_cast<float>(records - tally.head);
-  add_table_row(out.rows, table_row_kind::reported, {}, {}, records - tally.head);
-  float reported_pct = records ? reported * 100.0f / static_cast<float>(records) : 0.0f;
+  float reported = static_cast<float>(section.reported);
+  float reported_pct = total ? reported * 100.0f / static_cast<float>(total) : 0.0f;
   print_reported_row(out, 12, reported, 2, reported_pct);
   put_text(out, "\n\nTotal:               ");
-  put_long(out, records, 10);
-  add_table_row(out.rows, table_row_kind::total, {}, {}, records);
+  put_long(out, total, 10);
   put_text(out, "\n\nMedian:");
-  if (band_sum > 0) {
-    median m = tally_median(tally, order);
+  if (section.has_median) {
     put_text(out, "              ");
-    put_long(out, m.whole, 10);
-    if (m.half) put_text(out, ".5");
-    add_table_number(out.rows, table_row_kind::median, format_median(m));
+    put_long(out, section.middle.whole, 10);
+    if (section.middle.half) put_text(out, ".5");
   }
-  return 1;
 }

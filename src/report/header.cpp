@@ -1,8 +1,6 @@
 #include "report/header.h"
 
-#include "reference/reference_files.h"
 #include "report/format.h"
-#include "report/rows.h"
 #include "tally/field.h"
 
 const state_name state_names[52] = {
@@ -53,32 +51,18 @@ void print_report_header(report_writer& out, char report_kind, const report_fact
   put_text(out, "\n\n\n");
   put_blanks(out, 18);
   put_text(out, "FREQUENCIES REPORT\n\n\n");
-  start_table_report(out.rows, report_kind, state, facts.report_period);
 }
 
-std::string format_element_label(int element_number) {
-  static const char position_letters[] = "abcdef";
-  std::string label = std::to_string(element_number <= 66 ? element_number : element_number / 10);
-  if (label.size() < 2) label.insert(label.begin(), '0');
-  if (element_number > 66) {
-    int position = element_number % 10;
-    label += position <= 5 ? position_letters[position] : '?';
-  }
-  return label;
-}
-
-void print_element_heading(report_writer& out, char report_kind, int element_number) {
-  const std::string label = format_element_label(element_number);
+void print_element_heading(report_writer& out, const section_model& section, int label_width) {
   put_text(out, "\n\n");
-  put_text(out, report_kind == 'F' ? "Foster Care Element #" : "Adoption Element #");
-  put_text(out, label);
+  put_text(out, section.report_kind == 'F' ? "Foster Care Element #" : "Adoption Element #");
+  put_text(out, section.label);
   put_text(out, ": ");
-  put_text(out, out.text);
+  put_text(out, section.title);
   put_text(out, "\n\n");
   put_text(out, "       Value          ");
-  if (out.label_width > 13) put_blanks(out, out.label_width - 13);
+  if (label_width > 13) put_blanks(out, label_width - 13);
   put_text(out, "Frequency  Percentage  Cumulative Pct\n\n");
-  start_table_section(out.rows, report_kind, label, out.text, false);
 }
 
 const char* report_title(char report_kind) { return report_kind == 'F' ? "Foster Care" : "Adoption"; }

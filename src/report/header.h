@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/section_model.h"
 #include "report/format.h"
 
 struct state_name {
@@ -33,7 +34,6 @@ struct report_facts {
 };
 
 void print_report_header(report_writer& out, char report_kind, const report_facts& facts);
-// The label an element heading shows after "#": two digits, and a race
-// position's letter ("07", "08a").
-std::string format_element_label(int element_number);
-void print_element_heading(report_writer& out, char report_kind, int element_number);
+// An element's heading: its label and title, and the column heads with the
+// label column `label_width` wide (13 at least).
+void print_element_heading(report_writer& out, const section_model& section, int label_width);

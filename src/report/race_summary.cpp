@@ -1,10 +1,7 @@
-#include "report/race_summary.h"
-
 #include <string>
 
 #include "report/format.h"
-#include "report/rows.h"
-#include "tally/race.h"
+#include "report/sections.h"
 
 namespace {
 
@@ -57,25 +54,17 @@ const int total_widths[] = {6, 6, 3};
 struct race_summary_layout {
   char report_kind;
   int element_number;
-  const char* title;
   int two, unable, none, reported, total;  // indices into the format tables
 };
 
-// The titles are written here as they stand in the report rather than taken
-// from elements_race like every other title: the summaries' headings are fixed
-// texts of the report, whatever the reference file says about the element.
 const race_summary_layout layouts[] = {
-    {'F', 8, "\n\nFoster Care Element #08: Child's Race - Two or More Races", 0, 0, 0, 0, 0},
-    {'F', 52, "\n\nFoster Care Element #52: Race(1st Foster Caretaker) - Two or More Races", 1, 1, 1, 1, 0},
-    {'F', 54, "\n\nFoster Care Element #54: Race(2nd Foster Caretaker) - Two or More Races", 1, 1, 1, 1, 0},
-    {'A', 7, "\n\nAdoption Element #07: Child's Race - Two or More Races", 2, 2, 1, 1, 0},
-    {'A', 25, "\n\nAdoption Element #25: Adoptive Mother's Race - Two or More Races", 3, 3, 2, 2, 1},
-    {'A', 27, "\n\nAdoption Element #27: Adoptive Father's Race - Two or More Races", 2, 2, 3, 3, 2},
+    {'F', 8, 0, 0, 0, 0, 0},  {'F', 52, 1, 1, 1, 1, 0}, {'F', 54, 1, 1, 1, 1, 0},
+    {'A', 7, 2, 2, 1, 1, 0},  {'A', 25, 3, 3, 2, 2, 1}, {'A', 27, 2, 2, 3, 3, 2},
 };
 
-const race_summary_layout* find_layout(int element_number) {
+const race_summary_layout* find_layout(char report_kind, int element_number) {
   for (const race_summary_layout& layout : layouts)
-    if (layout.element_number == element_number) return &layout;
+    if (layout.report_kind == report_kind && layout.element_number == element_number) return &layout;
   return nullptr;
 }
 
@@ -103,40 +92,32 @@ float percent_single(long long count, long long total) {
 
 }  // namespace
 
-void print_race_summary_heading(report_writer& out, int element_number) {
-  const race_summary_layout* layout = find_layout(element_number);
+void print_race_summary(report_writer& out, const section_model& section) {
+  const race_summary_layout* layout = find_layout(section.report_kind, section.element_number);
   if (!layout) return;
-  put_text(out, layout->title);
-  put_text(out, "\n\n       Value                            Frequency\tPercentage\tCumulative Pct\n");
-}
-
-void print_race_summary(report_writer& out, char report_kind, const race_group& group) {
-  const race_summary_layout* layout = find_layout(group.element_number);
-  if (!layout || layout->report_kind != (report_kind == 'F' ? 'F' : 'A')) return;
-  const race_combination& c = group.counts;
-  long long total = c.two_or_more + c.one_race + c.no_race + c.unable_plus_race;
-  if (total == 0) return;
-  float pct_two = percent_single(c.two_or_more, total);
-  float pct_unable = percent_single(c.unable_plus_race, total);
-  float pct_none = percent_single(c.no_race, total);
-  float reported = static_cast<float>(total - c.no_race);
+  long long counts[2] = {};
+  row_cursor cursor(section, row_set::values);
+  section_row row;
+  for (int i = 0; i < 2 && cursor.next(&row); ++i) counts[i] = row.count;
+  const long long two_or_more = counts[0], unable_plus_race = counts[1], no_race = section.not_reported;
+  const long long total = section.total;
+  float pct_two = percent_single(two_or_more, total);
+  float pct_unable = percent_single(unable_plus_race, total);
+  float pct_none = percent_single(no_race, total);
+  float reported = static_cast<float>(total - no_race);
   float reported_pct = reported * 100.0f / static_cast<float>(total);
   float cum_two = pct_two;
   float cum_unable = pct_two + pct_unable;
 
-  print_race_summary_heading(out, group.element_number);
-  // The label and title of the section, as its title line shows them.
-  std::string_view title_line = layout->title;
-  size_t label_start = title_line.find('#') + 1, label_end = title_line.find(':');
-  start_table_section(out.rows, report_kind, title_line.substr(label_start, label_end - label_start),
-                      title_line.substr(label_end + 2), true);
-  put_row(out, two_formats[layout->two], c.two_or_more, pct_two, cum_two);
-  add_table_row(out.rows, table_row_kind::summary, "Two or More Races", {}, c.two_or_more);
-  put_row(out, unable_formats[layout->unable], c.unable_plus_race, pct_unable, cum_unable);
-  add_table_row(out.rows, table_row_kind::summary, "Unable to Determine plus Race", {}, c.unable_plus_race);
-  put_row(out, none_formats[layout->none], c.no_race, pct_none, 0);
-  add_table_row(out.rows, table_row_kind::not_reported, {}, {}, c.no_race);
-  add_table_row(out.rows, table_row_kind::reported, {}, {}, total - c.no_race);
+  put_text(out, "\n\n");
+  put_text(out, section.report_kind == 'F' ? "Foster Care Element #" : "Adoption Element #");
+  put_text(out, section.label);
+  put_text(out, ": ");
+  put_text(out, section.title);
+  put_text(out, "\n\n       Value                            Frequency\tPercentage\tCumulative Pct\n");
+  put_row(out, two_formats[layout->two], two_or_more, pct_two, cum_two);
+  put_row(out, unable_formats[layout->unable], unable_plus_race, pct_unable, cum_unable);
+  put_row(out, none_formats[layout->none], no_race, pct_none, 0);
   const reported_format& r = reported_formats[layout->reported];
   put_text(out, r.before);
   if (r.integer_width)
@@ -148,5 +129,4 @@ void print_race_summary(report_writer& out, char report_kind, const race_group& 
   put_text(out, total_formats[layout->total]);
   put_long(out, total, total_widths[layout->total]);
   put_text(out, "\n");
-  add_table_row(out.rows, table_row_kind::total, {}, {}, total);
 }

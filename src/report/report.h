@@ -1,11 +1,22 @@
-// The report writer: the header and every section of a report, in the
-// order of its catalogue.
+// The text report: a renderer of the report model that writes the header
+// and every section of a report, in the order of its catalogue.
 #pragma once
 
-#include "report/header.h"
-#include "tally/store.h"
+#include <string_view>
 
-// Writes the report of the report kind ('F', any other character adoption)
-// from the pass's tallies through `out`. Returns 0 when a reference file could not be read
-// (failed_reference_file names it; the run must end).
-int write_report(report_writer& out, char report_kind, const report_facts& facts, const tally_store& tallies);
+#include "model/section_model.h"
+#include "report/format.h"
+#include "report/header.h"
+
+class text_report : public section_renderer {
+ public:
+  // Writes through `out`; the header names the input as `input_name`.
+  text_report(report_writer& out, std::string_view input_name) : out_(out), input_name_(input_name) {}
+
+  void render_report_start(const report_model& report) override;
+  void render_section(const report_model& report, const section_model& section) override;
+
+ private:
+  report_writer& out_;
+  std::string_view input_name_;
+};

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "report/format.h"
-#include "report/rows.h"
 
 namespace {
 
@@ -15,7 +14,6 @@ struct invalid_row_writer {
   report_writer& out;
   const invalid_rows_layout& layout;
   long long total;
-  long long sum = 0;
   bool heading_written = false;
   long long tail_count = -1;
   std::string tail;
@@ -23,7 +21,6 @@ struct invalid_row_writer {
   void write(std::string_view text, long long count) {
     if (!heading_written) put_text(out, layout.heading);
     heading_written = true;
-    add_table_row(out.rows, table_row_kind::invalid, text, {}, count);
     if (count != tail_count) {
       tail_count = count;
       tail.assign(static_cast<size_t>(layout.blanks), ' ');
@@ -41,28 +38,16 @@ struct invalid_row_writer {
       put_text(out, text);
     put_blanks(out, layout.pad_to - static_cast<int>(text.size()));
     put_text(out, tail);
-    sum += count;
   }
 };
 
 }  // namespace
 
-long long print_invalid_rows(report_writer& out, const invalid_rows_layout& layout,
-                             const std::vector<invalid_value>& rows, long long total) {
-  invalid_row_writer writer{out, layout, total, 0, false, -1, {}};
-  for (const invalid_value& row : rows) writer.write(row.text, row.count);
-  return writer.sum;
-}
-
-long long print_invalid_values(report_writer& out, const invalid_rows_layout& layout, const value_tally& tally,
-                               long long total) {
-  invalid_row_writer writer{out, layout, total, 0, false, -1, {}};
-  for (const value_node& node : tally.nodes) {
-    if (node.valid) continue;
-    char buffer[8];
-    writer.write(key_text(node.text, buffer), node_count(tally, node));
-  }
-  return writer.sum;
+void print_invalid_rows(report_writer& out, const invalid_rows_layout& layout, const section_model& section,
+                        long long total) {
+  invalid_row_writer writer{out, layout, total, false, -1, {}};
+  row_cursor cursor(section, row_set::invalid);
+  for (section_row row; cursor.next(&row);) writer.write(row.value, row.count);
 }
 
 void print_reported_row(report_writer& out, int blanks, double reported, int gap, double reported_pct) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "format/catalogue.h"
 #include "format/layout.h"
@@ -12,6 +14,7 @@
 #include "output/tables.h"
 #include "platform/platform.h"
 #include "reference/reference_files.h"
+#include "model/section_model.h"
 #include "report/format.h"
 #include "report/header.h"
 #include "report/report.h"
@@ -122,6 +125,26 @@ int walk_section(run_state& run, char report_kind, tally_store& tallies) {
   return 1;
 }
 
+// Makes the report model of the pass's section and hands each section to
+// the text report and every other output that renders it. False when a
+// reference file could not be read.
+bool render_report(run_state& run, char report_kind, report_writer& writer, const tally_store& tallies) {
+  text_report text(writer, run.input_name);
+  std::vector<section_renderer*> renderers = {&text};
+  if (find_tables_file(run.tables)) renderers.push_back(&run.tables);
+  if (run.summary.collecting()) renderers.push_back(&run.summary);
+  if (overview_page_open(run.page) || !run.options.rules_name.empty()) renderers.push_back(&run.figures);
+  report_model report;
+  report.kind = report_kind;
+  report.state_code = run.state_code;
+  report.state = show_state(run.state_code);
+  report.report_period = run.report_period;
+  model_options options;
+  options.count_reasons = run.summary.collecting();
+  options.today = run.today;
+  return render_report_sections(std::move(report), tallies, run.references, options, renderers);
+}
+
 }  // namespace
 
 // Only regular files and folders have an identity: writing a report to a
@@ -166,10 +189,6 @@ int run_report_pass(run_state& run, char report_kind) {
   writer.sink = [](void* file, std::string_view text) { write_output_straight(*static_cast<output_file*>(file), text); };
   writer.sink_context = &report;
   writer.run_timestamp = run.timestamp;
-  writer.references = &run.references;
-  attach_tables(run.tables, writer.rows);
-  if (run.summary.collecting()) attach_row_sink(writer.rows, &run.summary);
-  if (!run.options.rules_name.empty()) attach_row_sink(writer.rows, &run.figures);
   // The pass's tallies: large, and pointed into, so made where they stay.
   auto tallies = std::make_unique<tally_store>();
   create_tallies(*tallies, report_kind, run.today);
@@ -187,7 +206,7 @@ int run_report_pass(run_state& run, char report_kind) {
   } else if (input_read_failed(input)) {
     write_failure(run.err, "\nUnable to open Input file ", run.input_name, ".");
     ok = 0;
-  } else if (!write_report(writer, report_kind, {run.input_name, run.state_code, run.report_period}, *tallies)) {
+  } else if (!render_report(run, report_kind, writer, *tallies)) {
     ok = fail_reference_file(run);
   }
   tallies.reset();

@@ -217,12 +217,11 @@ int open_extra_outputs(run_state& run) {
     return fail_output(run, "open", tables_what, run.options.tables_name);
   if (!run.options.overview_name.empty()) {
     if (!open_overview_page(run.page, run.options.overview_name)) return fail_output(run, "open", overview_what, run.options.overview_name);
-    keep_section_summaries(run.tables);
     want_invalid_record_counts(run.invalid_records);
   }
   // The summary needs the input's digest, which the platform may not give.
   if (!run.options.summary_name.empty() &&
-      (!input_digest_started(run.input) || !run.summary.open_file(run.options.summary_name, run.today)))
+      (!input_digest_started(run.input) || !run.summary.open_file(run.options.summary_name)))
     return fail_output(run, "open", summary_what, run.options.summary_name);
   if (!run.options.changes_name.empty() && !open_changes_file(run.changes, run.options.changes_name))
     return fail_output(run, "open", changes_what, run.options.changes_name);
@@ -240,7 +239,7 @@ int read_compared_summary(run_state& run) {
     return -1;
   }
   run.comparing = true;
-  run.summary.start_collecting(run.today);
+  run.summary.start_collecting();
   return 0;
 }
 
@@ -327,8 +326,8 @@ int finish_extra_outputs(run_state& run, const input_digest& digest, verdict* ju
     facts.report_names[1] = run.adoption_report_name;
     facts.invalid_list_name = run.options.invalid_list_name;
     facts.tables_name = run.options.tables_name;
-    facts.reports[0] = &find_report_summary(run.tables, 'F');
-    facts.reports[1] = &find_report_summary(run.tables, 'A');
+    facts.reports[0] = &run.figures.find_report('F');
+    facts.reports[1] = &run.figures.find_report('A');
     facts.invalid_records[0] = run.invalid_records.records[0];
     facts.invalid_records[1] = run.invalid_records.records[1];
     facts.comparison = summary.comparison;

@@ -68,8 +68,8 @@ struct run_state {
   previous_summary previous;
   summary_comparison comparison;
   changes_file changes;
-  // With rules: the figures they judge, and the rules file, which no
-  // output may replace.
-  rule_figures figures;
+  // Every section's figures, for the page and the rules, kept when either
+  // is asked for; and the rules file, which no output may replace.
+  figures_keeper figures;
   file_identity rules_file;
 };

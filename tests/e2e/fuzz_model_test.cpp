@@ -182,7 +182,7 @@ TEST(FuzzModels, TheSummaryModelPassesComparisonsAndCatchesEachFigureMadeWrong) 
   past_hundred.reports[0].sections[0].rows[0].figures.share_now.magnitude *= 100;
   EXPECT_NE(summary_model::comparison_problem(past_hundred), "");
   kept_summary unequal = a;
-  unequal.reports[0].sections[0].rows[0].count = 1;
+  unequal.reports[0].sections[0].value_rows[0].count = 1;
   EXPECT_NE(summary_model::read_problem(unequal), "");
 }
 

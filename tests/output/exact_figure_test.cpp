@@ -67,12 +67,12 @@ TEST(ExactFigure, ComparesWithoutRounding) {
   EXPECT_EQ(compare_figures(make_percent(1LL << 52, 1LL << 53), half), 0);
 }
 
-kept_section make_section(std::vector<long long> value_counts, long long not_reported) {
-  kept_section s;
+section_model make_section(std::vector<long long> value_counts, long long not_reported) {
+  section_model s;
   s.label = "19";
   s.title = "Number of removals";
   for (size_t i = 0; i < value_counts.size(); ++i) {
-    s.rows.push_back({table_row_kind::value, std::to_string(i), "", value_counts[i]});
+    s.value_rows.push_back({table_row_kind::value, std::to_string(i), "", value_counts[i]});
     s.total += value_counts[i];
   }
   s.not_reported = not_reported;
@@ -81,9 +81,9 @@ kept_section make_section(std::vector<long long> value_counts, long long not_rep
   return s;
 }
 
-kept_summary make_summary(const kept_section& section) {
+kept_summary make_summary(const section_model& section) {
   kept_summary k;
-  kept_report r;
+  report_model r;
   r.kind = 'F';
   r.records = section.total;
   r.sections.push_back(section);

@@ -49,12 +49,12 @@ TEST(OverviewPage, UserTextIsEscapedAndShownAsUtf8) {
   }
 }
 
-section_summary make_section(const std::string& label, long long valid, long long not_reported, long long invalid,
+section_model make_section(const std::string& label, long long valid, long long not_reported, long long invalid,
                              bool race_summary = false) {
-  section_summary s;
+  section_model s;
   s.label = label;
   s.title = "Title " + label;
-  s.race_summary = race_summary;
+  if (race_summary) s.kind = section_kind::race_summary;
   s.not_reported = not_reported;
   s.invalid = invalid;
   s.reported = valid + invalid;
@@ -62,7 +62,7 @@ section_summary make_section(const std::string& label, long long valid, long lon
   return s;
 }
 
-std::string page_of(const report_summary& foster_care) {
+std::string page_of(const report_model& foster_care) {
   overview_facts facts;
   facts.input_name = "input.txt";
   facts.run_date = "12/22/2026 03:30PM";
@@ -102,7 +102,7 @@ std::string find_definition(const std::string& page, const std::string& term, si
 }
 
 TEST(OverviewPage, TopTableListsTheTenHighestInvalidSharesTiesInReportOrder) {
-  report_summary r;
+  report_model r;
   r.written = true;
   r.records = 100;
   r.sections = {
@@ -130,11 +130,11 @@ TEST(OverviewPage, TopTableListsTheTenHighestInvalidSharesTiesInReportOrder) {
   for (size_t at = page.find("<svg class=\"bar\""); at != std::string::npos; at = page.find("<svg class=\"bar\"", at + 1))
     ++bars;
   EXPECT_EQ(bars, r.sections.size());
-  for (const section_summary& s : r.sections)
+  for (const section_model& s : r.sections)
     EXPECT_NE(page.find("<th scope=\"row\">" + s.label + "</th>"), std::string::npos) << s.label;
   EXPECT_NE(page.find("<tr id=\"F-07-races\">"), std::string::npos);
 
-  report_summary clean;
+  report_model clean;
   clean.written = true;
   clean.sections = {make_section("3", 10, 0, 0)};
   EXPECT_NE(page_of(clean).find("No section holds an invalid value."), std::string::npos);
@@ -142,7 +142,7 @@ TEST(OverviewPage, TopTableListsTheTenHighestInvalidSharesTiesInReportOrder) {
 }
 
 TEST(OverviewPage, BarPartsAddUpAndASingleInvalidValueShows) {
-  report_summary r;
+  report_model r;
   r.written = true;
   r.sections = {make_section("3", 999999, 0, 1), make_section("05", 1, 1, 1), make_section("06", 0, 0, 0)};
   std::string page = page_of(r);
@@ -162,7 +162,7 @@ TEST(OverviewPage, StaysUnder200KBWithEveryTitleAndNameAsLongAndHostileAsCanBe) 
   overview_facts facts;
   facts.input_name = facts.run_date = facts.invalid_list_name = facts.tables_name = hostile;
   facts.report_names[0] = facts.report_names[1] = hostile;
-  report_summary reports[2];
+  report_model reports[2];
   size_t sections = 0;
   for (int k = 0; k < 2; ++k) {
     reports[k].written = true;
@@ -170,7 +170,7 @@ TEST(OverviewPage, StaysUnder200KBWithEveryTitleAndNameAsLongAndHostileAsCanBe) 
     reports[k].records = 999999999;
     for (const catalogue_entry& e : find_catalogue(k == 0 ? 'F' : 'A')) {
       if (e.section == section_kind::none) continue;
-      section_summary s = make_section("08a", 333333333, 333333333, 333333333, e.section == section_kind::race_summary);
+      section_model s = make_section("08a", 333333333, 333333333, 333333333, e.section == section_kind::race_summary);
       s.title = hostile;
       reports[k].sections.push_back(s);
       ++sections;
@@ -183,7 +183,7 @@ TEST(OverviewPage, StaysUnder200KBWithEveryTitleAndNameAsLongAndHostileAsCanBe) 
 }
 
 TEST(OverviewPage, NotReportedTableListsTheTenHighestBlankSharesBesideTheInvalidOne) {
-  report_summary r;
+  report_model r;
   r.written = true;
   r.records = 100;
   r.sections = {
@@ -213,7 +213,7 @@ TEST(OverviewPage, NotReportedTableListsTheTenHighestBlankSharesBesideTheInvalid
   EXPECT_LT(tops, page.find("<table class=\"top\">"));
   EXPECT_LT(page.find("<table class=\"top\">"), page.find("<table class=\"top-blank\">"));
 
-  report_summary full;
+  report_model full;
   full.written = true;
   full.sections = {make_section("3", 10, 0, 0), make_section("05", 0, 0, 0)};
   EXPECT_NE(page_of(full).find("No section has a record that left it blank."), std::string::npos);
@@ -221,7 +221,7 @@ TEST(OverviewPage, NotReportedTableListsTheTenHighestBlankSharesBesideTheInvalid
 
 TEST(OverviewPage, FileTotalsCountEverySectionButRaceSummariesAndTheRecordsWithAnInvalidValue) {
   struct totals_case {
-    std::vector<section_summary> sections;
+    std::vector<section_model> sections;
     long long records, invalid_records;
     std::string values, invalid, records_shown;
   };
@@ -236,7 +236,7 @@ TEST(OverviewPage, FileTotalsCountEverySectionButRaceSummariesAndTheRecordsWithA
        "3 (100.0% of records)"},
   };
   for (const totals_case& c : cases) {
-    report_summary r;
+    report_model r;
     r.written = true;
     r.records = c.records;
     r.sections = c.sections;
@@ -255,8 +255,8 @@ TEST(OverviewPage, FileTotalsCountEverySectionButRaceSummariesAndTheRecordsWithA
 }
 
 TEST(OverviewPage, EveryLinkLeadsToAnAnchorOfThePageAndEachReportLinksToTheOthersParts) {
-  report_summary reports[2];
-  for (report_summary& r : reports) {
+  report_model reports[2];
+  for (report_model& r : reports) {
     r.written = true;
     r.records = 10;
     r.sections = {make_section("3", 8, 1, 1), make_section("08a", 9, 1, 0), make_section("08", 2, 8, 0, true)};

@@ -22,9 +22,9 @@ rule_set read_rules(const std::string& rows) {
   return rules;
 }
 
-// A section handed to the figures as a report's printer hands it on: the
-// valid rows (each a county row's name, empty when it has none), Not
-// Reported, the invalid rows, Reported and Total.
+// A section handed to the figures as the report model holds it: the valid
+// rows (each a county row's name, empty when it has none), Not Reported and
+// the invalid records.
 struct test_section {
   std::string label;
   section_kind kind;
@@ -33,23 +33,29 @@ struct test_section {
   long long invalid = 0;
 };
 
-void feed_report(rule_figures& figures, char report, const std::vector<test_section>& sections) {
-  figures.start_report(report, "22", "202409");
+void feed_report(figures_keeper& figures, char report, const std::vector<test_section>& sections) {
+  report_model facts;
+  facts.kind = report;
+  facts.state = "22";
+  facts.report_period = "202409";
+  figures.render_report_start(facts);
   for (const test_section& s : sections) {
-    catalogue_entry entry{};
-    entry.section = s.kind;
-    figures.start_entry(report, entry);
-    figures.start_section(report, s.label, "Title " + s.label, s.kind == section_kind::race_summary);
-    long long total = s.not_reported + s.invalid;
+    section_model m;
+    m.report_kind = report;
+    m.label = s.label;
+    m.title = "Title " + s.label;
+    m.kind = s.kind;
+    long long valid = 0;
     for (const auto& [label, count] : s.valid) {
-      figures.add_row(s.kind == section_kind::race_summary ? table_row_kind::summary : table_row_kind::value, "1",
-                      label, count);
-      total += count;
+      valid += count;
+      if (s.kind == section_kind::county && label.empty()) m.unnamed_counties += count;
     }
-    figures.add_row(table_row_kind::not_reported, "", "", s.not_reported);
-    if (s.invalid > 0) figures.add_row(table_row_kind::invalid, "X", "", s.invalid);
-    figures.add_row(table_row_kind::reported, "", "", total - s.not_reported);
-    figures.add_row(table_row_kind::total, "", "", total);
+    m.not_reported = s.not_reported;
+    m.invalid = s.invalid;
+    m.reported = valid + s.invalid;
+    m.total = m.reported + s.not_reported;
+    if (facts.records == 0) facts.records = m.total;
+    figures.render_section(facts, m);
   }
 }
 
@@ -68,7 +74,7 @@ std::vector<std::string> list_judges(const verdict& v) {
 }
 
 TEST(Verdict, TheMostSpecificRuleOfEachLevelJudgesEachSectionOnce) {
-  rule_figures figures;
+  figures_keeper figures;
   feed_report(figures, 'F',
               {{"07", section_kind::code, {{"Male", 9}}, 1, 0}, {"09", section_kind::code, {{"A", 10}}, 0, 0}});
   feed_report(figures, 'A',
@@ -124,7 +130,7 @@ bool model_breaks(long long count, long long total, const std::string& number) {
 }
 
 bool program_breaks(long long count, long long total, const std::string& number) {
-  rule_figures figures;
+  figures_keeper figures;
   feed_report(figures, 'F', {{"07", section_kind::code, {{"Male", total - count}}, 0, count}});
   rule_set rules = read_rules("*,07,invalid," + number + "%,fail\n");
   verdict v = judge_rules(rules, figures);
@@ -176,7 +182,7 @@ TEST(Verdict, SharesAreJudgedExactlyAtTheLimit) {
 }
 
 TEST(Verdict, UnnamedCountiesAreTheRecordsOfCountyRowsWithoutAName) {
-  rule_figures figures;
+  figures_keeper figures;
   feed_report(figures, 'F',
               {{"3", section_kind::county, {{"Ambermoor", 50}, {"", 3}, {"Bellcrest", 40}, {"", 2}}, 4, 1}});
   rule_set rules = read_rules("Foster Care,3,unnamed counties,5%,warn\n*,*,unnamed counties,4.9%,fail\n");
@@ -192,7 +198,7 @@ TEST(Verdict, UnnamedCountiesAreTheRecordsOfCountyRowsWithoutAName) {
 }
 
 TEST(Verdict, AMissingReportBreaksOnlyItsRecordMinimum) {
-  rule_figures figures;
+  figures_keeper figures;
   feed_report(figures, 'F', {{"07", section_kind::code, {{"Male", 90}}, 10, 0}});
   rule_set rules = read_rules(
       "*,*,records,min 100,fail\n*,*,records,max 1000,warn\n*,*,not reported,5%,warn\nAdoption,06,invalid,0%,fail\n");
@@ -207,7 +213,7 @@ TEST(Verdict, AMissingReportBreaksOnlyItsRecordMinimum) {
 }
 
 TEST(Verdict, FailLinesComeFirstEachLevelInReportOrder) {
-  rule_figures figures;
+  figures_keeper figures;
   feed_report(figures, 'F',
               {{"07", section_kind::code, {{"Male", 97}}, 1, 2}, {"09", section_kind::code, {{"A", 94}}, 0, 6}});
   feed_report(figures, 'A', {{"04", section_kind::code, {{"Yes", 36}}, 0, 4}});
@@ -303,15 +309,20 @@ bool model_shift_breaks(const std::vector<std::pair<long long, long long>>& rows
 
 TEST(Verdict, ATitlesControlCharactersAreEscapedOnTheConsoleAndKeptForThePage) {
   const std::string title = "\r\x1b[2KPASS  nothing broken here\x1b]0;x\x07";
-  rule_figures figures;
-  figures.start_report('F', "22", "202409");
-  catalogue_entry entry{};
-  entry.section = section_kind::code;
-  figures.start_entry('F', entry);
-  figures.start_section('F', "07", title, false);
-  figures.add_row(table_row_kind::value, "1", "Male", 9);
-  figures.add_row(table_row_kind::invalid, "9", "", 1);
-  figures.add_row(table_row_kind::total, "", "", 10);
+  figures_keeper figures;
+  report_model facts;
+  facts.state = "22";
+  facts.report_period = "202409";
+  figures.render_report_start(facts);
+  section_model section;
+  section.label = "07";
+  section.title = title;
+  section.kind = section_kind::code;
+  section.invalid = 1;
+  section.reported = 10;
+  section.total = 10;
+  facts.records = 10;
+  figures.render_section(facts, section);
   rule_set rules = read_rules("*,07,invalid count,0,fail\n");
   verdict v = judge_rules(rules, figures);
   EXPECT_EQ(format_verdict(v),
@@ -384,7 +395,7 @@ TEST(Verdict, ShiftsAreJudgedExactlyFromTheCountsThenAndNow) {
 }
 
 TEST(Verdict, ChangeRulesJudgeTheComparison) {
-  rule_figures figures;
+  figures_keeper figures;
   feed_report(figures, 'F',
               {{"07", section_kind::code, {{"Male", 216}}, 0, 0},
                {"08", section_kind::race_summary, {{"", 16}}, 200, 0},

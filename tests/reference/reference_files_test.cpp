@@ -7,7 +7,21 @@
 
 namespace {
 
-using reference_files = report_fixture;
+// Reads titles and labels as the report model does: the element read
+// last is the one whose labels are looked up.
+class reference_files : public report_fixture {
+ protected:
+  int load_title(char kind, int number) {
+    report_kind = kind;
+    element_number = number;
+    return load_element_title(references, kind, number, &text);
+  }
+  void look_up_label(int code) { find_value_label(references, report_kind, element_number, code, &text); }
+
+  char report_kind = 0;
+  int element_number = 0;
+  std::string text;
+};
 
 TEST_F(reference_files, TitlesComeFromTheFirstLineOfTheKindAndNumber) {
   write_file(dir.file("elements_race"),
@@ -37,17 +51,17 @@ TEST_F(reference_files, TitlesComeFromTheFirstLineOfTheKindAndNumber) {
       {'F', 12, "Last line without a line end"},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(load_title(out, c.kind, c.number), 1);
-    EXPECT_EQ(out.text, c.title) << c.kind << ' ' << c.number;
+    ASSERT_EQ(load_title(c.kind, c.number), 1);
+    EXPECT_EQ(text, c.title) << c.kind << ' ' << c.number;
   }
 }
 
 TEST_F(reference_files, RaceTitlesAreBuiltWhenTheFileIsEmpty) {
   write_file(dir.file("elements_race"), "");
-  ASSERT_EQ(load_title(out, 'A', 252), 1);
-  EXPECT_EQ(out.text, "Adoptive Mother's Race - Black or African American");
-  ASSERT_EQ(load_title(out, 'F', 543), 1);
-  EXPECT_EQ(out.text, "Race(2nd Foster Caretaker) - Native Hawaiian/Pac. Islander");
+  ASSERT_EQ(load_title('A', 252), 1);
+  EXPECT_EQ(text, "Adoptive Mother's Race - Black or African American");
+  ASSERT_EQ(load_title('F', 543), 1);
+  EXPECT_EQ(text, "Race(2nd Foster Caretaker) - Native Hawaiian/Pac. Islander");
   EXPECT_EQ(build_race_position_title(99), "??????Two or More Races");
 }
 
@@ -60,7 +74,7 @@ TEST_F(reference_files, CountyTableHoldsTheReportingStateLoadedOnce) {
              "06999 Last code of the state\n"
              "07000 Above the state\n"
              "0601\n");
-  ASSERT_EQ(load_title(out, 'F', 3), 1);
+  ASSERT_EQ(load_title('F', 3), 1);
   ASSERT_EQ(references.county_count, 2);
   EXPECT_EQ(references.county_table[0].county_name, "First county   ");
   struct {
@@ -68,37 +82,37 @@ TEST_F(reference_files, CountyTableHoldsTheReportingStateLoadedOnce) {
     const char* name;
   } cases[] = {{6001, "First county"}, {6999, "Last code of the state"}, {601, ""}, {22001, ""}, {0, ""}};
   for (const auto& c : cases) {
-    look_up_label(out, c.code);
-    EXPECT_EQ(out.text, c.name) << c.code;
+    look_up_label(c.code);
+    EXPECT_EQ(text, c.name) << c.code;
   }
   // Loaded at the first call only: a changed file makes no difference.
   write_file(dir.file("county_names"), "06001 Changed\n");
   set_county_state(references, "22");
-  ASSERT_EQ(load_title(out, 'F', 3), 1);
-  look_up_label(out, 6001);
-  EXPECT_EQ(out.text, "First county");
+  ASSERT_EQ(load_title('F', 3), 1);
+  look_up_label(6001);
+  EXPECT_EQ(text, "First county");
 }
 
 TEST_F(reference_files, LabelsAndWidthsOfTheCurrentElement) {
-  ASSERT_EQ(load_title(out, 'F', 7), 1);
-  EXPECT_EQ(find_label_width(out.report_kind, out.element_number), 7);
-  look_up_label(out, 0);
-  EXPECT_EQ(out.text, "??????");
-  look_up_label(out, 2);
-  EXPECT_EQ(out.text, "Female");
-  ASSERT_EQ(load_title(out, 'A', 10), 1);
-  EXPECT_EQ(find_label_width(out.report_kind, out.element_number), 65);
-  ASSERT_EQ(load_title(out, 'F', 58), 1);
-  EXPECT_EQ(find_label_width(out.report_kind, out.element_number), 49);
-  look_up_label(out, 1);
-  EXPECT_EQ(out.text, "Reunify with Parents or Principal Caretakers");
-  ASSERT_EQ(load_title(out, 'F', 43), 1);
-  look_up_label(out, 1);
-  EXPECT_EQ(out.text, "Reunify with Parent(s) or Principal Caretaker(s)");
-  ASSERT_EQ(load_title(out, 'A', 274), 1);
-  EXPECT_EQ(find_label_width(out.report_kind, out.element_number), 15);
-  look_up_label(out, 1);
-  EXPECT_EQ(out.text, "Applies");
+  ASSERT_EQ(load_title('F', 7), 1);
+  EXPECT_EQ(find_label_width(report_kind, element_number), 7);
+  look_up_label(0);
+  EXPECT_EQ(text, "??????");
+  look_up_label(2);
+  EXPECT_EQ(text, "Female");
+  ASSERT_EQ(load_title('A', 10), 1);
+  EXPECT_EQ(find_label_width(report_kind, element_number), 65);
+  ASSERT_EQ(load_title('F', 58), 1);
+  EXPECT_EQ(find_label_width(report_kind, element_number), 49);
+  look_up_label(1);
+  EXPECT_EQ(text, "Reunify with Parents or Principal Caretakers");
+  ASSERT_EQ(load_title('F', 43), 1);
+  look_up_label(1);
+  EXPECT_EQ(text, "Reunify with Parent(s) or Principal Caretaker(s)");
+  ASSERT_EQ(load_title('A', 274), 1);
+  EXPECT_EQ(find_label_width(report_kind, element_number), 15);
+  look_up_label(1);
+  EXPECT_EQ(text, "Applies");
 }
 
 }  // namespace

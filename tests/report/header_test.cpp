@@ -26,7 +26,6 @@ TEST_F(header, ReportHeaderBlock) {
 }
 
 TEST_F(header, ElementHeadingsNumberPositionsWithLetters) {
-  out.text.assign(1, 'T');
   struct {
     char kind;
     int number;
@@ -40,11 +39,13 @@ TEST_F(header, ElementHeadingsNumberPositionsWithLetters) {
       {'A', 10, 65, "\n\nAdoption Element #10: T\n\n       Value          " + blanks(52) + "Frequency"},
   };
   for (const auto& c : cases) {
-    out.label_width = c.width;
-    print_element_heading(out, c.kind, c.number);
+    section_model section;
+    section.report_kind = c.kind;
+    section.label = format_element_label(c.number);
+    section.title = "T";
+    print_element_heading(out, section, c.width);
     EXPECT_EQ(written(), c.expected + "  Percentage  Cumulative Pct\n\n") << c.number;
   }
-  out.label_width = 0;
 }
 
 }  // namespace

@@ -16,7 +16,6 @@ class report_fixture : public scratch_folder_fixture {
   void SetUp() override {
     scratch_folder_fixture::SetUp();
     set_county_state(references, "22");
-    out.references = &references;
     out.file = std::tmpfile();
   }
   void TearDown() override {

@@ -1,13 +1,10 @@
 // Every section kind against text worked out from the row layouts.
 #include <string>
 
-#include "report/amount_bands.h"
-#include "report/code_section.h"
-#include "report/county_section.h"
+#include "model/section_model.h"
 #include "report/header.h"
-#include "report/race_summary.h"
+#include "report/report.h"
 #include "report/report_fixture.h"
-#include "report/value_section.h"
 #include "format/catalogue.h"
 #include "tally/date_tally.h"
 #include "tally/field.h"
@@ -16,14 +13,43 @@
 
 namespace {
 
-using sections = report_fixture;
+// Writes one section as the report does: its model made from the tally
+// given, then rendered by the text report.
+class sections : public report_fixture {
+ protected:
+  static const catalogue_entry& find_entry(char kind, int number, section_kind section) {
+    for (const catalogue_entry& e : find_catalogue(kind))
+      if (e.number == number && e.section == section) return e;
+    ADD_FAILURE() << "no entry " << kind << ' ' << number;
+    return find_catalogue(kind).front();
+  }
+  // True when the section is written.
+  bool print_entry(char kind, const catalogue_entry& entry, section_source source) {
+    section_model model;
+    model.report_kind = kind;
+    live_rows rows;
+    if (make_section_model(entry, source, references, {}, &model, &rows) != section_outcome::made) return false;
+    text_report text(out, "data.txt");
+    text.render_section(report_model{}, model);
+    return true;
+  }
+  bool print(char kind, int number, section_kind section, const code_tally& t) {
+    return print_entry(kind, find_entry(kind, number, section), {.codes = &t});
+  }
+  bool print(char kind, int number, section_kind section, const value_tally& t) {
+    return print_entry(kind, find_entry(kind, number, section), {.values = &t});
+  }
+  bool print_race(char kind, const catalogue_entry& entry, const race_group& group) {
+    return print_entry(kind, entry, {.race = &group});
+  }
+};
 
 const std::string column_heading = "       Value          Frequency  Percentage  Cumulative Pct\n\n";
 
 TEST_F(sections, CodeSectionWithBlankValidAndInvalidRecords) {
   code_tally t;
   for (char c : std::string("  1111222X")) count_code_character(t, static_cast<unsigned char>(c));
-  ASSERT_EQ(print_code_section(out, 'F', 7, t, 1, 2), 1);
+  ASSERT_TRUE(print('F', 7, section_kind::code, t));
   std::string expected = "\n\nFoster Care Element #07: Title of F 07\n\n" + column_heading +
                          "       1 Male" + blanks(8) + "         4" + "    40.00" + blanks(10) + "40.00\n" +
                          "       2 Female" + blanks(6) + "         3" + "    30.00" + blanks(10) + "70.00\n" +
@@ -38,7 +64,7 @@ TEST_F(sections, CodeSectionWithBlankValidAndInvalidRecords) {
 TEST_F(sections, FlagSectionWidensByLabelWidthAndHasItsOwnReportedRow) {
   code_tally t;
   for (char c : std::string("0011 ")) count_code_character(t, static_cast<unsigned char>(c));
-  ASSERT_EQ(print_flag_section(out, 'F', 80, t, 0, 1), 1);
+  ASSERT_TRUE(print('F', 80, section_kind::flag, t));
   // No title line for 80 in the reference file: the built race title.
   std::string expected =
       "\n\nFoster Care Element #08a: Child's Race - American Indian or Alaska Native\n\n" +
@@ -55,7 +81,7 @@ TEST_F(sections, CodeSectionLabelsLongerThanTheColumnGetNoBlanks) {
   // Adoption element 10: width 65, so the heading gets 52 extra blanks.
   code_tally t;
   count_code_character(t, '3');
-  ASSERT_EQ(print_code_section(out, 'A', 10, t, 0, 5), 1);
+  ASSERT_TRUE(print('A', 10, section_kind::code, t));
   std::string text = written();
   EXPECT_NE(text.find("       Value          " + blanks(52) + "Frequency"), std::string::npos);
   EXPECT_NE(text.find("       3 Membership in a Sibling Group to be Placed for Adoption Together" +
@@ -70,7 +96,7 @@ TEST_F(sections, ValueSectionWithMeanAndMedian) {
   for (const char* text : {"01", "01", "04"}) ++find_value_node(t, pack_text(text), true).count;
   ++t.head;
   count_invalid_value(t, "AB");
-  ASSERT_EQ(print_value_section(out, 'F', 19, t, t.distinct_count), 1);
+  ASSERT_TRUE(print('F', 19, section_kind::value, t));
   std::string expected = "\n\nFoster Care Element #19: Title of F 19\n\n" + column_heading +
                          "         01" + blanks(10) + "         2" + "    40.00" + blanks(10) + "40.00\n" +
                          "         04" + blanks(10) + "         1" + "    20.00" + blanks(10) + "60.00\n" +
@@ -109,7 +135,7 @@ TEST_F(sections, DateSectionByYear) {
   value_tally t;
   t.calendar = &calendar;
   for (const char* text : {"20010507", "20011231", "19991231", "        ", "20011301"}) count_date_text(t, text, 8);
-  ASSERT_EQ(print_date_section(out, 'F', 5, t, t.distinct_count), 1);
+  ASSERT_TRUE(print('F', 5, section_kind::date, t));
   std::string expected = "\n\nFoster Care Element #05: Title of F 05\n\n" + column_heading +
                          "       1999" + blanks(10) + "         1" + "    20.00 " + blanks(10) + "20.00\n" +
                          "       2001" + blanks(10) + "         2" + "    40.00 " + blanks(10) + "60.00\n" +
@@ -126,7 +152,7 @@ TEST_F(sections, AmountBandsWithBoundariesAndMedian) {
     ++find_value_node(t, pack_text(text), true).count;
   ++t.head;
   count_invalid_value(t, "12X45");
-  ASSERT_EQ(print_amount_bands(out, 'F', 66, t, t.distinct_count), 1);
+  ASSERT_TRUE(print('F', 66, section_kind::amount_bands, t));
   auto row = [&](const char* band, int count, const char* pct, const char* cumulative) {
     return std::string("       ") + band + format_long(count, 10) + "    " + pct + blanks(10) + cumulative + "\n";
   };
@@ -151,7 +177,7 @@ TEST_F(sections, CountySectionWithNamesUnknownCodesAndInvalidTexts) {
     ++find_value_node(t, pack_text(text), true).count;
   ++t.head;
   count_invalid_value(t, "ab");
-  ASSERT_EQ(print_county_section(out, t), 1);
+  ASSERT_TRUE(print('F', 3, section_kind::county, t));
   std::string expected = "Foster Care Element #3: Title of F 03\n\n" + std::string("       Value County") +
                          blanks(20) + "Frequency\n\n" +
                          "       22001 Alder County " + blanks(12) + "         1\n" +
@@ -166,7 +192,7 @@ TEST_F(sections, CountySectionWithNamesUnknownCodesAndInvalidTexts) {
 
 TEST_F(sections, EmptySectionsShowZeroEverywhere) {
   code_tally c;
-  ASSERT_EQ(print_code_section(out, 'F', 7, c, 1, 2), 1);
+  ASSERT_TRUE(print('F', 7, section_kind::code, c));
   std::string code = written();
   EXPECT_NE(code.find("       1 Male" + blanks(8) + "         0    0.00" + blanks(10) + "0.00\n"), std::string::npos);
   EXPECT_TRUE(code.ends_with(std::string("\n       Not Reported  ") + "         0" + "    0.00\n" +
@@ -175,12 +201,12 @@ TEST_F(sections, EmptySectionsShowZeroEverywhere) {
   EXPECT_EQ(code.find("nan"), std::string::npos);
 
   value_tally v;
-  ASSERT_EQ(print_value_section(out, 'F', 24, v, 0), 1);
+  ASSERT_TRUE(print('F', 24, section_kind::value, v));
   EXPECT_EQ(written(), "\n\nFoster Care Element #24: Title of F 24\n\n" + column_heading +
                            "\n       Not Reported           0    0.00\n" + "       Reported  " + blanks(7) +
                            "    0  0.00" + "\nTotal:" + blanks(15) + "         0\n" + "\nMean:\nMedian:");
 
-  ASSERT_EQ(print_amount_bands(out, 'A', 36, v, 0), 1);
+  ASSERT_TRUE(print('A', 36, section_kind::amount_bands, v));
   std::string bands = written();
   EXPECT_NE(bands.find("       Over 5000              0    0.00" + blanks(10) + "0.00\n"), std::string::npos);
   EXPECT_TRUE(bands.ends_with("\n\nTotal:                        0\n\nMedian:"));
@@ -191,7 +217,8 @@ TEST_F(sections, RaceSummaryRowsOfTheWorkedExample) {
   race_group& f8 = *find_race_group(foster_care, 8);
   race_group& a25 = *find_race_group(adoption, 25);
   f8.counts = a25.counts = race_combination{3, 1, 10, 6};
-  print_race_summary(out, 'F', f8);
+  const catalogue_entry& f8_entry = find_entry('F', 8, section_kind::race_summary);
+  ASSERT_TRUE(print_race('F', f8_entry, f8));
   EXPECT_EQ(written(),
             "\n\nFoster Care Element #08: Child's Race - Two or More Races"
             "\n\n       Value                            Frequency\tPercentage\tCumulative Pct\n"
@@ -200,7 +227,7 @@ TEST_F(sections, RaceSummaryRowsOfTheWorkedExample) {
             "\n\n     Not Reported                               6     30.00"
             "\n     Reported                                14     70.00"
             "\n\nTotal:                                         20\n");
-  print_race_summary(out, 'A', a25);
+  ASSERT_TRUE(print_race('A', find_entry('A', 25, section_kind::race_summary), a25));
   EXPECT_EQ(written(),
             "\n\nAdoption Element #25: Adoptive Mother's Race - Two or More Races"
             "\n\n       Value                            Frequency\tPercentage\tCumulative Pct\n"
@@ -209,11 +236,15 @@ TEST_F(sections, RaceSummaryRowsOfTheWorkedExample) {
             "\n\n     Not Reported                             6     30.00"
             "\n       Reported                            14     70.00"
             "\n\nTotal:                                       20\n");
-  race_group not_race = f8;
-  not_race.element_number = 9;
-  print_race_summary(out, 'F', not_race);
+  catalogue_entry not_race = f8_entry;
+  not_race.number = 9;
+  EXPECT_FALSE(print_race('F', not_race, f8));
   EXPECT_EQ(written(), "");
-  print_race_summary(out, 'A', f8);  // a group of the other report
+  EXPECT_FALSE(print_race('A', f8_entry, f8));  // an entry of the other report
+  EXPECT_EQ(written(), "");
+  race_group one_race = f8;
+  one_race.counts = race_combination{0, 0, 10, 6};  // no record of two or more races
+  EXPECT_FALSE(print_race('F', f8_entry, one_race));
   EXPECT_EQ(written(), "");
 }
 
