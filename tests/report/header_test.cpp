@@ -42,7 +42,7 @@ TEST_F(header, ElementHeadingsNumberPositionsWithLetters) {
     section_model section;
     section.report_kind = c.kind;
     section.label = format_element_label(c.number);
-    section.title = "T";
+    section.title.assign(1, 'T');
     print_element_heading(out, section, c.width);
     EXPECT_EQ(written(), c.expected + "  Percentage  Cumulative Pct\n\n") << c.number;
   }
