@@ -44,12 +44,19 @@ void count_invalid_text(section_model& m, std::string_view text, long long count
     m.by_reason[static_cast<int>(find_invalid_reason(*m.entry, text, options.today))] += count;
 }
 
-void count_invalid_nodes(section_model& m, const value_tally& tally, const model_options& options) {
+// Counts the invalid texts of a value tally into the model; returns the
+// records of its valid nodes. One pass over the nodes.
+long long count_value_nodes(section_model& m, const value_tally& tally, const model_options& options) {
+  long long valid = 0;
   for (const value_node& node : tally.nodes) {
-    if (node.valid) continue;
+    if (node.valid) {
+      valid += node_count(tally, node);
+      continue;
+    }
     char buffer[8];
     count_invalid_text(m, key_text(node.text, buffer), node_count(tally, node), options);
   }
+  return valid;
 }
 
 void make_code_figures(section_model& m, const code_tally& tally, const model_options& options) {
@@ -62,20 +69,13 @@ void make_code_figures(section_model& m, const code_tally& tally, const model_op
   m.reported = m.total - m.not_reported;
 }
 
-long long sum_valid_counts(const value_tally& tally, const std::vector<std::uint32_t>& order) {
-  long long sum = 0;
-  for (std::uint32_t index : order) sum += node_count(tally, tally.nodes[index]);
-  return sum;
-}
-
 void make_value_figures(section_model& m, live_rows& rows, const model_options& options) {
   const value_tally& tally = *rows.values;
   rows.valid_order = order_valid_nodes(tally);
-  m.total = count_value_records(tally);
+  const long long valid = count_value_nodes(m, tally, options);
   m.not_reported = tally.head;
-  count_invalid_nodes(m, tally, options);
-  const long long valid = sum_valid_counts(tally, rows.valid_order);
   m.reported = valid + m.invalid;
+  m.total = m.not_reported + m.reported;
   if (m.kind != section_kind::value || valid == 0) return;
   // The mean is summed in single precision, as the report has always done.
   float weighted_sum = 0;
@@ -100,7 +100,7 @@ void make_amount_figures(section_model& m, live_rows& rows, const model_options&
     band_sum += count;
   }
   m.not_reported = tally.head;
-  count_invalid_nodes(m, tally, options);
+  count_value_nodes(m, tally, options);
   m.total = band_sum + m.not_reported + m.invalid;
   m.reported = m.total - m.not_reported;
   if (band_sum == 0) return;
@@ -112,16 +112,14 @@ void make_county_figures(section_model& m, live_rows& rows, const model_options&
   const value_tally& tally = *rows.values;
   rows.valid_order = order_valid_nodes(tally);
   std::string name;
-  long long valid = 0;
   for (std::uint32_t index : rows.valid_order) {
     const value_node& node = tally.nodes[index];
     char buffer[8];
     find_value_label(*rows.references, 'F', 3, static_cast<int>(text_value(key_text(node.text, buffer))), &name);
     if (name.empty()) m.unnamed_counties += node_count(tally, node);
-    valid += node_count(tally, node);
   }
+  const long long valid = count_value_nodes(m, tally, options);
   m.not_reported = tally.head;
-  count_invalid_nodes(m, tally, options);
   m.reported = valid + m.invalid;
   m.total = m.reported + m.not_reported;
 }

@@ -24,10 +24,11 @@ json text_or_null(std::string_view text) { return text.empty() ? json(nullptr) :
 // A mean as every output but the report shows it, as a JSON number; null
 // when the report prints none.
 json mean_number(const section_model& s) {
-  if (!s.has_mean) return nullptr;
-  // strtod, not from_chars: not every C++ library has the floating-point
-  // one. The program keeps the "C" locale, whose decimal point is '.'.
-  return std::strtod(format_mean(s.mean).c_str(), nullptr);
+  long long hundredths = 0;
+  if (!s.has_mean || !round_fixed_units(s.mean, 2, &hundredths)) return nullptr;
+  // The quotient of two exact numbers, correctly rounded: the double
+  // nearest the two-decimal figure.
+  return static_cast<double>(hundredths) / 100.0;
 }
 
 // A median: a whole number, or a half above one.
