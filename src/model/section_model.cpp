@@ -179,17 +179,6 @@ section_source find_section_source(const catalogue_entry& e, const tally_store& 
   return source;
 }
 
-void copy_identity(section_model& copy, const section_model& section) {
-  copy.report_kind = section.report_kind;
-  copy.element_number = section.element_number;
-  copy.label = section.label;
-  copy.title = section.title;
-  copy.kind = section.kind;
-  copy.entry = section.entry;
-  copy.first_code = section.first_code;
-  copy.last_code = section.last_code;
-}
-
 }  // namespace
 
 const amount_band amount_bands[amount_band_count] = {
@@ -236,17 +225,9 @@ std::string format_median(const median& m) { return std::to_string(m.whole) + (m
 bool is_race_summary(const section_model& section) { return section.kind == section_kind::race_summary; }
 
 section_model keep_figures(const section_model& section) {
-  section_model copy;
-  copy_identity(copy, section);
-  static_cast<section_counts&>(copy) = section;
-  copy.has_mean = section.has_mean;
-  copy.mean = section.mean;
-  copy.has_median = section.has_median;
-  copy.middle = section.middle;
-  copy.distinct_invalid = section.distinct_invalid;
-  copy.reasons_counted = section.reasons_counted;
-  for (int k = 0; k < invalid_reason_count; ++k) copy.by_reason[k] = section.by_reason[k];
-  copy.unnamed_counties = section.unnamed_counties;
+  section_model copy = section;
+  copy.live = nullptr;
+  std::vector<kept_row>().swap(copy.value_rows);
   return copy;
 }
 
@@ -277,6 +258,12 @@ void row_cursor::advance_stage() {
   stage_ = static_cast<stage>(static_cast<int>(stage_) + 1);
 }
 
+bool row_cursor::take_count_row(table_row_kind kind, long long count, section_row* row) {
+  advance_stage();
+  *row = {kind, {}, {}, count};
+  return true;
+}
+
 bool row_cursor::next(section_row* row) {
   for (;;) {
     switch (stage_) {
@@ -284,20 +271,14 @@ bool row_cursor::next(section_row* row) {
         if (next_value(row)) return true;
         break;
       case stage::not_reported:
-        advance_stage();
-        *row = {table_row_kind::not_reported, {}, {}, section_.not_reported};
-        return true;
+        return take_count_row(table_row_kind::not_reported, section_.not_reported, row);
       case stage::invalid:
         if (next_invalid(row)) return true;
         break;
       case stage::reported:
-        advance_stage();
-        *row = {table_row_kind::reported, {}, {}, section_.reported};
-        return true;
+        return take_count_row(table_row_kind::reported, section_.reported, row);
       case stage::total:
-        advance_stage();
-        *row = {table_row_kind::total, {}, {}, section_.total};
-        return true;
+        return take_count_row(table_row_kind::total, section_.total, row);
       case stage::mean:
         advance_stage();
         if (!section_.has_mean) break;

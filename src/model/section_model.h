@@ -144,6 +144,8 @@ class row_cursor {
   enum class stage { values, not_reported, invalid, reported, total, mean, median, done };
   bool next_value(section_row* row);
   bool next_invalid(section_row* row);
+  // A row of one of the section's counts, the stage after it next.
+  bool take_count_row(table_row_kind kind, long long count, section_row* row);
   void advance_stage();
 
   const section_model& section_;

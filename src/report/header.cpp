@@ -53,12 +53,16 @@ void print_report_header(report_writer& out, char report_kind, const report_fact
   put_text(out, "FREQUENCIES REPORT\n\n\n");
 }
 
-void print_element_heading(report_writer& out, const section_model& section, int label_width) {
+void print_element_title(report_writer& out, const section_model& section) {
   put_text(out, "\n\n");
   put_text(out, section.report_kind == 'F' ? "Foster Care Element #" : "Adoption Element #");
   put_text(out, section.label);
   put_text(out, ": ");
   put_text(out, section.title);
+}
+
+void print_element_heading(report_writer& out, const section_model& section, int label_width) {
+  print_element_title(out, section);
   put_text(out, "\n\n");
   put_text(out, "       Value          ");
   if (label_width > 13) put_blanks(out, label_width - 13);

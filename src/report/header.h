@@ -34,6 +34,9 @@ struct report_facts {
 };
 
 void print_report_header(report_writer& out, char report_kind, const report_facts& facts);
-// An element's heading: its label and title, and the column heads with the
+// An element's title line, after two line ends: "Foster Care Element #07: "
+// and its title.
+void print_element_title(report_writer& out, const section_model& section);
+// An element's heading: its title line, and the column heads with the
 // label column `label_width` wide (13 at least).
 void print_element_heading(report_writer& out, const section_model& section, int label_width);

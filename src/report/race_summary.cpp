@@ -1,6 +1,7 @@
 #include <string>
 
 #include "report/format.h"
+#include "report/header.h"
 #include "report/sections.h"
 
 namespace {
@@ -109,11 +110,7 @@ void print_race_summary(report_writer& out, const section_model& section) {
   float cum_two = pct_two;
   float cum_unable = pct_two + pct_unable;
 
-  put_text(out, "\n\n");
-  put_text(out, section.report_kind == 'F' ? "Foster Care Element #" : "Adoption Element #");
-  put_text(out, section.label);
-  put_text(out, ": ");
-  put_text(out, section.title);
+  print_element_title(out, section);
   put_text(out, "\n\n       Value                            Frequency\tPercentage\tCumulative Pct\n");
   put_row(out, two_formats[layout->two], two_or_more, pct_two, cum_two);
   put_row(out, unable_formats[layout->unable], unable_plus_race, pct_unable, cum_unable);
