@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "format/catalogue.h"
-#include "output/compare.h"
-#include "output/exact_figure.h"
-#include "output/rules.h"
-#include "output/verdict.h"
+#include "judge/compare.h"
+#include "judge/exact_figure.h"
+#include "judge/rules.h"
+#include "judge/verdict.h"
 #include "report/header.h"
 
 namespace rules_model {

@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "output/changes.h"
-#include "output/compare.h"
-#include "output/rules.h"
+#include "judge/compare.h"
+#include "judge/rules.h"
 #include "report/header.h"
 #include "model/section_model.h"
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "output/changes.h"
-#include "output/compare.h"
-#include "output/exact_figure.h"
-#include "output/rules.h"
-#include "output/verdict.h"
+#include "judge/compare.h"
+#include "judge/exact_figure.h"
+#include "judge/rules.h"
+#include "judge/verdict.h"
 #include "rules_model.h"
 #include "run_model.h"
 

@@ -1,7 +1,7 @@
 # Checks that no source file includes one from a higher floor of src/:
-# format, then tally, reference, model, report, output and run; the platform layer
-# beside them includes none of them. Run as cmake -DSOURCE_DIR=... -P.
-set(floors format tally reference model report output run)
+# format, then text, tally, reference, model, judge, report, output and run;
+# the platform layer beside them includes none of them. Run as cmake -DSOURCE_DIR=... -P.
+set(floors format text tally reference model judge report output run)
 set(failures "")
 file(GLOB folders RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*)
 foreach(folder IN LISTS folders)

@@ -130,7 +130,7 @@ bool make_entry_section(section_model& m, live_rows& rows, const section_source&
   const catalogue_entry& e = *m.entry;
   m.first_code = e.first_code;
   m.last_code = e.last_code;
-  m.label = e.section == section_kind::county ? "3" : format_element_label(e.number);
+  m.label = section_label(e);
   if (!load_element_title(references, m.report_kind, e.number, &m.title)) return false;
   rows.codes = source.codes;
   rows.values = source.values;
@@ -202,6 +202,11 @@ std::string format_element_label(int element_number) {
     label += position <= 5 ? position_letters[position] : '?';
   }
   return label;
+}
+
+std::string section_label(const catalogue_entry& entry) {
+  if (entry.section == section_kind::county) return std::to_string(entry.number);
+  return format_element_label(entry.number);
 }
 
 median tally_median(const value_tally& tally, const std::vector<std::uint32_t>& valid_order) {

@@ -30,6 +30,9 @@ std::string_view table_row_name(table_row_kind kind);
 // The label an element heading shows after "#": two digits, and a race
 // position's letter ("07", "08a").
 std::string format_element_label(int element_number);
+// The label of an entry's section: its heading's, the county section's
+// number as it is ("3").
+std::string section_label(const catalogue_entry& entry);
 
 // Whether a row of this kind is one of the section's own values: a value,
 // band or summary row.

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "output/csv.h"
-#include "report/header.h"
+#include "text/csv.h"
+#include "format/report_kind.h"
 
 namespace {
 

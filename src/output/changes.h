@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "output/compare.h"
+#include "judge/compare.h"
 #include "output/output_file.h"
 
 // The whole table as CSV text (RFC 4180, one line feed per row).

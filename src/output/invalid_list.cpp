@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "format/catalogue.h"
-#include "output/csv.h"
+#include "text/csv.h"
 #include "output/output_file.h"
 #include "reference/reference_files.h"
-#include "report/header.h"
+#include "format/report_kind.h"
+#include "model/section_model.h"
 #include "tally/code_tally.h"
 #include "tally/date_tally.h"
 #include "tally/field.h"
@@ -54,11 +55,6 @@ bool has_invalid_values(const catalogue_entry& e) {
 }
 
 bool is_code_entry(const catalogue_entry& e) { return e.kind == tally_kind::code || e.kind == tally_kind::position; }
-
-// The county section's heading shows its number as it is ("3").
-std::string heading_label(const catalogue_entry& e) {
-  return e.section == section_kind::county ? std::to_string(e.number) : format_element_label(e.number);
-}
 
 // The rows go straight to the file, a large piece at a time.
 void write_straight(invalid_listing& listing, std::string_view text) {
@@ -303,7 +299,7 @@ int start_invalid_list_pass(invalid_listing& listing, char report_kind, tally_st
   if (!read_element_titles(references, report_kind, numbers, &titles)) return 0;
   for (size_t i = 0; i < titles.size(); ++i) {
     std::string middle(1, ',');
-    middle.append(heading_label(*listing.entries[i].entry)).push_back(',');
+    middle.append(section_label(*listing.entries[i].entry)).push_back(',');
     append_csv_field(&middle, titles[i]);
     middle.push_back(',');
     listing.entries[i].middle.assign(std::move(middle));

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "output/exact_figure.h"
+#include "judge/exact_figure.h"
 #include "output/output_file.h"
-#include "output/utf8.h"
-#include "report/header.h"
+#include "text/utf8.h"
+#include "format/report_kind.h"
 
 namespace {
 

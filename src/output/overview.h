@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "output/compare.h"
+#include "judge/compare.h"
 #include "output/output_file.h"
 #include "model/section_model.h"
-#include "output/verdict.h"
+#include "judge/verdict.h"
 
 // What the page shows besides the section summaries.
 struct overview_facts {

@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "output/utf8.h"
+#include "text/utf8.h"
 #include "platform/platform.h"
-#include "output/summary_schema.h"
-#include "report/header.h"
+#include "judge/summary_schema.h"
+#include "format/report_kind.h"
 
 namespace {
 

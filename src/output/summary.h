@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "format/catalogue.h"
-#include "output/compare.h"
+#include "judge/compare.h"
 #include "output/output_file.h"
-#include "output/verdict.h"
+#include "judge/verdict.h"
 #include "model/section_model.h"
 
 // What the summary tells besides the reports' rows.

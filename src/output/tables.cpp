@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "output/csv.h"
+#include "text/csv.h"
 #include "output/output_file.h"
 
 namespace {

@@ -55,7 +55,8 @@ void print_report_header(report_writer& out, char report_kind, const report_fact
 
 void print_element_title(report_writer& out, const section_model& section) {
   put_text(out, "\n\n");
-  put_text(out, section.report_kind == 'F' ? "Foster Care Element #" : "Adoption Element #");
+  put_text(out, report_title(section.report_kind));
+  put_text(out, " Element #");
   put_text(out, section.label);
   put_text(out, ": ");
   put_text(out, section.title);
@@ -69,4 +70,3 @@ void print_element_heading(report_writer& out, const section_model& section, int
   put_text(out, "Frequency  Percentage  Cumulative Pct\n\n");
 }
 
-const char* report_title(char report_kind) { return report_kind == 'F' ? "Foster Care" : "Adoption"; }

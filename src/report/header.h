@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/report_kind.h"
 #include "model/section_model.h"
 #include "report/format.h"
 
@@ -12,11 +13,6 @@ struct state_name {
   const char* name;
 };
 extern const state_name state_names[52];
-
-// The reports, in the order a run writes them, by their kind letter.
-constexpr char report_kinds[2] = {'F', 'A'};
-// A report's name as its header shows it: "Foster Care" or "Adoption".
-const char* report_title(char report_kind);
 
 // The name of a state code, or null when the table has none.
 const char* find_state_name(int code);

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/console_text.h"
+#include "text/console_text.h"
 #include "platform/platform.h"
 #include "run/console.h"
 #include "run/run.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "output/rules.h"
+#include "judge/rules.h"
 
 // What the arguments ask for.
 struct run_options {

@@ -8,7 +8,7 @@
 
 #include "format/catalogue.h"
 #include "format/layout.h"
-#include "output/console_text.h"
+#include "text/console_text.h"
 #include "output/invalid_list.h"
 #include "output/output_file.h"
 #include "output/tables.h"

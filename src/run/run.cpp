@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "output/changes.h"
-#include "output/compare.h"
-#include "output/console_text.h"
+#include "judge/compare.h"
+#include "text/console_text.h"
 #include "output/invalid_list.h"
 #include "output/output_file.h"
 #include "output/overview.h"
 #include "output/summary.h"
 #include "output/tables.h"
-#include "output/verdict.h"
+#include "judge/verdict.h"
 #include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "run/command_line.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "format/catalogue.h"
-#include "output/compare.h"
+#include "judge/compare.h"
 
 namespace {
 

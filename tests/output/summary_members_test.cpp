@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "output/summary_schema.h"
+#include "judge/summary_schema.h"
 #include "report/report_fixture.h"
 #include "support/section_support.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "format/catalogue.h"
-#include "output/compare.h"
-#include "output/rules.h"
+#include "judge/compare.h"
+#include "judge/rules.h"
 #include "model/section_model.h"
 
 // One rule judged on one section (or on a report, for its own measures).

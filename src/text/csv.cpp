@@ -1,4 +1,4 @@
-#include "output/csv.h"
+#include "text/csv.h"
 
 void append_csv_field(std::string* out, std::string_view field) {
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) {

@@ -1,11 +1,11 @@
-#include "output/compare.h"
+#include "judge/compare.h"
 
 #include <map>
 #include <tuple>
 
-#include "output/console_text.h"
-#include "output/utf8.h"
-#include "report/header.h"
+#include "text/console_text.h"
+#include "text/utf8.h"
+#include "format/report_kind.h"
 
 namespace {
 

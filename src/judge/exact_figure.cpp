@@ -1,4 +1,4 @@
-#include "output/exact_figure.h"
+#include "judge/exact_figure.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,11 +1,13 @@
-#include "output/rules.h"
+#include "judge/rules.h"
 
 #include <array>
 #include <cctype>
 
-#include "output/console_text.h"
+#include "text/console_text.h"
 #include "platform/platform.h"
-#include "report/header.h"
+#include "format/report_kind.h"
+#include "model/section_model.h"
+#include "tally/field.h"
 
 namespace {
 
@@ -431,11 +433,6 @@ std::string match_label(std::string_view label) {
   std::string matched;
   for (char c : label.substr(zeros)) matched += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return matched;
-}
-
-std::string section_label(const catalogue_entry& entry) {
-  if (entry.section == section_kind::county) return std::to_string(entry.number);
-  return format_element_label(entry.number);
 }
 
 int parse_rules_text(std::string_view text, const std::string& file_name, bool comparing, rule_set* rules,

@@ -1,6 +1,6 @@
 // Texts from files as the console shows them: control characters as \xHH,
 // every other byte as it is.
-#include "output/console_text.h"
+#include "text/console_text.h"
 
 #include <gtest/gtest.h>
 

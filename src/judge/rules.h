@@ -56,10 +56,6 @@ struct rule_set {
 // leading zeros, letters in lower case ("07" and "7" give "7", "08A" "8a").
 std::string match_label(std::string_view label);
 
-// The label a report's section heading shows for a catalogue entry: "3",
-// "05", "08a", a race summary its race field's "08".
-std::string section_label(const catalogue_entry& entry);
-
 // Reads the rules from the text of a rules file named `file_name`. A rule
 // that needs the comparison is refused unless `comparing`. Returns 1 with
 // the rules in *rules; 0 with the first problem in *problem, as

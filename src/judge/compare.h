@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/exact_figure.h"
+#include "judge/exact_figure.h"
 #include "platform/platform.h"
 #include "model/section_model.h"
 

@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "output/compare.h"
-#include "output/summary_schema.h"
-#include "report/header.h"
+#include "judge/compare.h"
+#include "judge/summary_schema.h"
+#include "format/report_kind.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "output/summary_schema.h"
+#include "judge/summary_schema.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "output/console_text.h"
+#include "text/console_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "output/csv.h"
+#include "text/csv.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Exact figures: shares, changes and shifts kept as fractions of counts,
 // rounded half away from zero only when shown, and compared without
 // rounding.
-#include "output/exact_figure.h"
+#include "judge/exact_figure.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "output/compare.h"
+#include "judge/compare.h"
 
 namespace {
 

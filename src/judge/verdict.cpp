@@ -1,9 +1,9 @@
-#include "output/verdict.h"
+#include "judge/verdict.h"
 
 #include <utility>
 
-#include "output/console_text.h"
-#include "report/header.h"
+#include "text/console_text.h"
+#include "format/report_kind.h"
 
 namespace {
 

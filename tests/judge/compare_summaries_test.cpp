@@ -1,7 +1,7 @@
 // The comparison of two summaries on small hand-made report models: rows
 // matched by kind and value (never label), rows new and gone, sections and
 // reports in one run only, the shift, and a race summary's missing shift.
-#include "output/compare.h"
+#include "judge/compare.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The rules file: what a person may write in a spreadsheet or Notepad and
 // how it is read, and every malformed file's message.
-#include "output/rules.h"
+#include "judge/rules.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include "model/section_model.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The verdict: which rule judges which section, shares judged exactly in
 // integers (against a model in 128-bit integers), the report's record
 // count, unnamed counties, missing sections, and the console's lines.
-#include "output/verdict.h"
+#include "judge/verdict.h"
 
 #include <gtest/gtest.h>
 
