@@ -46,14 +46,14 @@ std::string build_changes_text(const summary_comparison& comparison) {
   return out;
 }
 
-int open_changes_file(changes_file& changes, const std::string& name) {
-  if (!open_output_file(changes.file, name, in_place_emptied::at_first_write)) return 0;
+bool open_changes_file(changes_file& changes, const std::string& name) {
+  if (!open_output_file(changes.file, name, in_place_emptied::at_first_write)) return false;
   changes.open = true;
-  return 1;
+  return true;
 }
 
-int write_changes_file(changes_file& changes, const summary_comparison& comparison) {
-  if (!changes.open) return 1;
+bool write_changes_file(changes_file& changes, const summary_comparison& comparison) {
+  if (!changes.open) return true;
   write_output_text(changes.file, build_changes_text(comparison));
   return std::fflush(changes.file.stream) == 0 && !std::ferror(changes.file.stream);
 }

@@ -18,11 +18,11 @@ struct changes_file {
 };
 
 // Opens the file under `name` (the caller checks the name); a file written
-// in place keeps what it held until the table is written. 0 when it cannot
+// in place keeps what it held until the table is written. False when it cannot
 // be opened.
-int open_changes_file(changes_file& changes, const std::string& name);
-// Writes the table to the file: 0 when the write fails; 1 when none is open.
-int write_changes_file(changes_file& changes, const summary_comparison& comparison);
+bool open_changes_file(changes_file& changes, const std::string& name);
+// Writes the table to the file: false when the write fails; true when none is open.
+bool write_changes_file(changes_file& changes, const summary_comparison& comparison);
 // The file, the table written, for the run to put in place with its other
 // outputs; null when none is open.
 output_file* find_changes_file(changes_file& changes);

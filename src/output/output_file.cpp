@@ -2,17 +2,17 @@
 
 #include "platform/platform.h"
 
-int open_output_file(output_file& file, const std::string& name, in_place_emptied when) {
+bool open_output_file(output_file& file, const std::string& name, in_place_emptied when) {
   file.name = name;
   file.stream = nullptr;
   file.started = false;
   file.target = open_output_target(name.c_str(), &file.stream);
-  if (!file.target) return 0;
+  if (!file.target) return false;
   if (when == in_place_emptied::at_open) {
     start_output_target(file.target);
     file.started = true;
   }
-  return 1;
+  return true;
 }
 
 void write_output_text(output_file& file, std::string_view text) {
@@ -24,8 +24,8 @@ void write_output_text(output_file& file, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), file.stream);
 }
 
-int write_output_straight(output_file& file, std::string_view text) {
-  if (!file.target) return 0;
+bool write_output_straight(output_file& file, std::string_view text) {
+  if (!file.target) return false;
   if (!file.started) {
     start_output_target(file.target);
     file.started = true;
@@ -42,8 +42,8 @@ void forget_target(output_file& file) {
 
 }  // namespace
 
-int commit_output_file(output_file& file) {
-  if (!file.target) return 0;
+bool commit_output_file(output_file& file) {
+  if (!file.target) return false;
   bool ok = commit_output_target(file.target);
   forget_target(file);
   return ok ? 1 : 0;

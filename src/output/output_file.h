@@ -29,18 +29,18 @@ struct output_file {
   bool started = false;  // a file written in place has been emptied
 };
 
-// Opens `name` for writing: 1, or 0 for every name a direct open for
+// Opens `name` for writing: true, or false for every name a direct open for
 // writing would fail on. An existing file is not touched, but for a file
 // written in place emptied at_open.
-int open_output_file(output_file& file, const std::string& name, in_place_emptied when);
+bool open_output_file(output_file& file, const std::string& name, in_place_emptied when);
 // Writes text to the file (emptying a file written in place first).
 void write_output_text(output_file& file, std::string_view text);
 // Writes text straight to the file, past its stream's buffer, for a file
-// written in large pieces (see write_output_bytes); 0 when a write failed.
-int write_output_straight(output_file& file, std::string_view text);
-// Puts the complete file under its name: 1, or 0 when a write, the sync or
+// written in large pieces (see write_output_bytes); false when a write failed.
+bool write_output_straight(output_file& file, std::string_view text);
+// Puts the complete file under its name: true, or false when a write, the sync or
 // the rename fails (then nothing is put in place). The file is closed.
-int commit_output_file(output_file& file);
+bool commit_output_file(output_file& file);
 // Puts several open files in place together: every one is flushed, synced
 // and closed before the first is renamed over its name, and the renames are
 // made with stop requests held. Returns the index of the file that failed,

@@ -574,16 +574,16 @@ std::string build_overview_page(const overview_facts& facts) {
   return out;
 }
 
-int open_overview_page(overview_page& page, const std::string& name) {
-  if (!open_output_file(page.file, name, in_place_emptied::at_first_write)) return 0;
+bool open_overview_page(overview_page& page, const std::string& name) {
+  if (!open_output_file(page.file, name, in_place_emptied::at_first_write)) return false;
   page.open = true;
-  return 1;
+  return true;
 }
 
 bool overview_page_open(const overview_page& page) { return page.open; }
 
-int write_overview_page(overview_page& page, const overview_facts& facts) {
-  if (!page.open) return 1;
+bool write_overview_page(overview_page& page, const overview_facts& facts) {
+  if (!page.open) return true;
   write_output_text(page.file, build_overview_page(facts));
   return std::fflush(page.file.stream) == 0 && !std::ferror(page.file.stream);
 }

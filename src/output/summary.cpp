@@ -106,11 +106,11 @@ std::string format_run_date(std::string_view t) {
 
 run_summary::~run_summary() { discard_output_file(file_); }
 
-int run_summary::open_file(const std::string& name) {
-  if (!open_output_file(file_, name, in_place_emptied::at_first_write)) return 0;
+bool run_summary::open_file(const std::string& name) {
+  if (!open_output_file(file_, name, in_place_emptied::at_first_write)) return false;
   open_ = true;
   start_collecting();
-  return 1;
+  return true;
 }
 
 kept_summary run_summary::make_kept_summary(const summary_facts& facts) const {
@@ -218,8 +218,8 @@ std::string run_summary::build_text(const summary_facts& facts) const {
   return summary.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-int run_summary::write_file(const summary_facts& facts) {
-  if (!open_) return 1;
+bool run_summary::write_file(const summary_facts& facts) {
+  if (!open_) return true;
   std::string text = build_text(facts);
   write_output_text(file_, text);
   return std::fflush(file_.stream) == 0 && !std::ferror(file_.stream);

@@ -45,9 +45,9 @@ class run_summary : public section_renderer {
   run_summary& operator=(const run_summary&) = delete;
   ~run_summary() override;
 
-  // Opens the file under `name` (the caller checks the name). Returns 0
+  // Opens the file under `name` (the caller checks the name). False
   // when it cannot be opened.
-  int open_file(const std::string& name);
+  bool open_file(const std::string& name);
   // Keeps the model without a file (for a comparison); open_file does so too.
   void start_collecting() { collecting_ = true; }
   bool collecting() const { return collecting_; }
@@ -56,8 +56,8 @@ class run_summary : public section_renderer {
   kept_summary make_kept_summary(const summary_facts& facts) const;
   // The whole summary as JSON text (UTF-8, one line end at the end).
   std::string build_text(const summary_facts& facts) const;
-  // Writes the summary to its file: 0 when the write fails.
-  int write_file(const summary_facts& facts);
+  // Writes the summary to its file: false when the write fails.
+  bool write_file(const summary_facts& facts);
   // The file, the summary written, for the run to put in place with its
   // other outputs; null when no summary is open.
   output_file* find_file() { return open_ ? &file_ : nullptr; }

@@ -49,15 +49,15 @@ void frequency_tables::render_section(const report_model& report, const section_
   for (section_row row; cursor.next(&row);) write_row(*this, row_start, row);
 }
 
-int open_tables_file(frequency_tables& tables, const std::string& name) {
-  if (!open_output_file(tables.file, name, in_place_emptied::at_first_write)) return 0;
+bool open_tables_file(frequency_tables& tables, const std::string& name) {
+  if (!open_output_file(tables.file, name, in_place_emptied::at_first_write)) return false;
   tables.file_open = true;
   append_csv_row(&tables.pending, {"report", "element", "title", "row", "value", "label", "frequency"});
-  return 1;
+  return true;
 }
 
-int ready_tables_file(frequency_tables& tables) {
-  if (!tables.file_open) return 1;
+bool ready_tables_file(frequency_tables& tables) {
+  if (!tables.file_open) return true;
   write_pending(tables);
   return std::fflush(tables.file.stream) == 0 && !std::ferror(tables.file.stream);
 }

@@ -19,12 +19,12 @@ class frequency_tables : public section_renderer {
 
 // Opens the tables file under `name`, with its header row to come; from
 // then on rows go to it. A file written in place keeps what it held until
-// the first rows are written. The caller checks the name. Returns 0 when
+// the first rows are written. The caller checks the name. False when
 // the file cannot be opened.
-int open_tables_file(frequency_tables& tables, const std::string& name);
-// Hands every row written so far to the file: 0 when that fails (a full
-// disk). 1 when no tables file is open.
-int ready_tables_file(frequency_tables& tables);
+bool open_tables_file(frequency_tables& tables, const std::string& name);
+// Hands every row written so far to the file: false when that fails (a full
+// disk). True when no tables file is open.
+bool ready_tables_file(frequency_tables& tables);
 // The tables file, every row handed to it, for the run to put in place
 // with its other outputs; null when no tables file is open.
 output_file* find_tables_file(frequency_tables& tables);

@@ -19,6 +19,7 @@
 #include "report/header.h"
 #include "report/report.h"
 #include "run/console.h"
+#include "run/extra_outputs.h"
 #include "run/input.h"
 #include "run/run_state.h"
 #include "tally/field.h"
@@ -131,9 +132,7 @@ int walk_section(run_state& run, char report_kind, tally_store& tallies) {
 bool render_report(run_state& run, char report_kind, report_writer& writer, const tally_store& tallies) {
   text_report text(writer, run.input_name);
   std::vector<section_renderer*> renderers = {&text};
-  if (find_tables_file(run.tables)) renderers.push_back(&run.tables);
-  if (run.summary.collecting()) renderers.push_back(&run.summary);
-  if (overview_page_open(run.page) || !run.options.rules_name.empty()) renderers.push_back(&run.figures);
+  for (section_renderer* r : find_output_renderers(run)) renderers.push_back(r);
   report_model report;
   report.kind = report_kind;
   report.state_code = run.state_code;

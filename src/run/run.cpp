@@ -1,24 +1,19 @@
 #include "run/run.h"
 
-#include <array>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "output/changes.h"
 #include "judge/compare.h"
 #include "text/console_text.h"
-#include "output/invalid_list.h"
-#include "output/output_file.h"
-#include "output/overview.h"
 #include "output/summary.h"
-#include "output/tables.h"
 #include "judge/verdict.h"
 #include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "run/command_line.h"
 #include "run/console.h"
+#include "run/extra_outputs.h"
 #include "run/input.h"
 #include "run/pass.h"
 #include "run/run_state.h"
@@ -64,37 +59,6 @@ std::string ask(run_state& run, const char* prompt) {
   return read_console_word(run.in);
 }
 
-// Whether the command line asked for any output beside the reports.
-// The extra outputs the command line may ask for, as their messages name
-// them: "Unable to open overview page FILE."
-const char invalid_list_what[] = "invalid-value list";
-const char tables_what[] = "frequency tables";
-const char overview_what[] = "overview page";
-const char summary_what[] = "summary";
-const char changes_what[] = "comparison";
-
-// An extra output: its name (empty when not asked for) and what it is.
-struct extra_output {
-  const std::string& name;
-  const char* what;
-};
-
-// Every extra output, in the order they are opened, written and put in
-// place.
-std::array<extra_output, 5> list_extra_outputs(const run_options& o) {
-  return {{{o.invalid_list_name, invalid_list_what},
-           {o.tables_name, tables_what},
-           {o.overview_name, overview_what},
-           {o.summary_name, summary_what},
-           {o.changes_name, changes_what}}};
-}
-
-bool extra_outputs_asked(const run_state& run) {
-  for (const extra_output& output : list_extra_outputs(run.options))
-    if (!output.name.empty()) return true;
-  return false;
-}
-
 // Puts a report in place; `last` when no output is to come after it, so
 // that a stop request that comes from its renames on lets the run end as it
 // would have.
@@ -124,7 +88,7 @@ int run_sections(run_state& run, std::vector<std::string>* written) {
   // kind already reported.
   int next = find_next_section(run);
   const char second = kind == 1 && next == 2 ? 'A' : kind == 2 && next == 1 ? 'F' : 0;
-  const bool extras = extra_outputs_asked(run);
+  const bool extras = extra_outputs_asked(run.options);
   if (!put_report_in_place(run, first, !second && !extras)) return -1;
   written->push_back(first == 'F' ? run.foster_care_report_name : run.adoption_report_name);
   if (next == 0 && input_read_failed(run.input)) {
@@ -193,41 +157,6 @@ void tell_written(run_state& run, const std::vector<std::string>& written) {
 }
 
 
-int fail_output(run_state& run, const char* action, const char* what, const std::string& name) {
-  write_failure(run.err, std::string("\nUnable to ") + action + " " + what + " ", escape_control_characters(name),
-                ".");
-  return -1;
-}
-
-// Checks every extra output's name against the protected files, the
-// reports and each other, then opens them (after the input file, so that
-// its identity is known). Returns the run's status so far.
-int open_extra_outputs(run_state& run) {
-  const std::array<extra_output, 5> outputs = list_extra_outputs(run.options);
-  for (const extra_output& output : outputs) {
-    if (output.name.empty()) continue;
-    std::vector<std::string> others = {run.foster_care_report_name, run.adoption_report_name};
-    for (const extra_output& other : outputs)
-      if (&other != &output) others.push_back(other.name);
-    if (is_protected_output_name(run, output.name, others)) return fail_output(run, "open", output.what, output.name);
-  }
-  if (!run.options.invalid_list_name.empty() && !open_invalid_list(run.listing, run.options.invalid_list_name))
-    return fail_output(run, "open", invalid_list_what, run.options.invalid_list_name);
-  if (!run.options.tables_name.empty() && !open_tables_file(run.tables, run.options.tables_name))
-    return fail_output(run, "open", tables_what, run.options.tables_name);
-  if (!run.options.overview_name.empty()) {
-    if (!open_overview_page(run.page, run.options.overview_name)) return fail_output(run, "open", overview_what, run.options.overview_name);
-    want_invalid_record_counts(run.invalid_records);
-  }
-  // The summary needs the input's digest, which the platform may not give.
-  if (!run.options.summary_name.empty() &&
-      (!input_digest_started(run.input) || !run.summary.open_file(run.options.summary_name)))
-    return fail_output(run, "open", summary_what, run.options.summary_name);
-  if (!run.options.changes_name.empty() && !open_changes_file(run.changes, run.options.changes_name))
-    return fail_output(run, "open", changes_what, run.options.changes_name);
-  return 0;
-}
-
 // Reads the earlier run's summary that --compare names, before the input
 // is opened: 0, or -1 after its message.
 int read_compared_summary(run_state& run) {
@@ -251,101 +180,21 @@ int read_input_digest(run_state& run, input_digest* digest) {
     write_failure(run.err, "\nUnable to open Input file ", run.input_name, ".");
     return -1;
   }
-  return fail_output(run, "write", summary_what, run.options.summary_name);
+  return fail_output(run, "write", "summary", run.options.summary_name);
 }
 
-// Puts the open extra outputs in place all together (see
-// commit_output_files). A failure is told with its output's message; when
-// some were renamed into place before it, the message names them. Returns
-// the run's final status.
-int commit_extra_outputs(run_state& run) {
-  struct open_output {
-    output_file* file;
-    const char* what;
-    const std::string& name;
-  };
-  const open_output outputs[] = {
-      {find_invalid_list_file(run.listing), invalid_list_what, run.options.invalid_list_name},
-      {find_tables_file(run.tables), tables_what, run.options.tables_name},
-      {find_overview_file(run.page), overview_what, run.options.overview_name},
-      {run.summary.find_file(), summary_what, run.options.summary_name},
-      {find_changes_file(run.changes), changes_what, run.options.changes_name},
-  };
-  std::vector<output_file*> files;
-  std::vector<const open_output*> opened;
-  for (const open_output& output : outputs) {
-    if (!output.file) continue;
-    files.push_back(output.file);
-    opened.push_back(&output);
-  }
-  if (files.empty()) return 0;
-  // The run's last commit: every output is in place once these are.
-  defer_stop_requests();
-  std::vector<std::string> replaced;
-  size_t failed = commit_output_files(files.data(), files.size(), &replaced);
-  if (failed == files.size()) return 0;
-  std::string after = ".";
-  for (size_t i = 0; i < replaced.size(); ++i)
-    after += (i == 0 ? "\nAlready replaced: " : ", ") + escape_control_characters(replaced[i]) +
-             (i + 1 == replaced.size() ? "." : "");
-  write_failure(run.err, std::string("\nUnable to write ") + opened[failed]->what + " ",
-                escape_control_characters(opened[failed]->name), after);
-  return -1;
-}
-
-// Judges the rules into *judged when it is given (after the comparison,
-// which change rules judge), writes out what the extra outputs still hold
-// and, only when everything was written, puts them in place together; after
-// a failure each is dropped and a file of its name is left as it was.
-// Returns the run's final status.
-int finish_extra_outputs(run_state& run, const input_digest& digest, verdict* judged, int status) {
-  summary_facts summary;
-  summary.program_version = version_number();
-  summary.input_name = run.input_name;
-  summary.input_size = digest.size;
-  summary.input_sha256 = digest.sha256;
-  summary.run_timestamp = run.timestamp;
-  summary.report_names[0] = run.foster_care_report_name;
-  summary.report_names[1] = run.adoption_report_name;
-  summary.rules_name = run.options.rules_name;
-  if (status == 0 && run.comparing) {
-    run.comparison = compare_summaries(run.previous.contents, run.summary.make_kept_summary(summary));
-    summary.comparison = &run.comparison;
-  }
-  if (status == 0 && judged) {
-    *judged = judge_rules(run.options.rules, run.figures, summary.comparison);
-    summary.judged = judged;
-  }
-  if (status == 0 && !ready_invalid_list(run.listing)) status = fail_output(run, "write", invalid_list_what, run.options.invalid_list_name);
-  if (status == 0 && !ready_tables_file(run.tables)) status = fail_output(run, "write", tables_what, run.options.tables_name);
-  if (status == 0 && overview_page_open(run.page)) {
-    overview_facts facts;
-    facts.input_name = run.input_name;
-    facts.run_date = run.timestamp;
-    facts.report_names[0] = run.foster_care_report_name;
-    facts.report_names[1] = run.adoption_report_name;
-    facts.invalid_list_name = run.options.invalid_list_name;
-    facts.tables_name = run.options.tables_name;
-    facts.reports[0] = &run.figures.find_report('F');
-    facts.reports[1] = &run.figures.find_report('A');
-    facts.invalid_records[0] = run.invalid_records.records[0];
-    facts.invalid_records[1] = run.invalid_records.records[1];
-    facts.comparison = summary.comparison;
-    facts.judged = summary.judged;
-    facts.rules_name = run.options.rules_name;
-    if (!write_overview_page(run.page, facts)) status = fail_output(run, "write", overview_what, run.options.overview_name);
-  }
-  if (status == 0 && run.summary.find_file() && !run.summary.write_file(summary))
-    status = fail_output(run, "write", summary_what, run.options.summary_name);
-  if (status == 0 && !write_changes_file(run.changes, run.comparison))
-    status = fail_output(run, "write", changes_what, run.options.changes_name);
-  if (status == 0) status = commit_extra_outputs(run);
-  close_invalid_list(run.listing);
-  close_tables_file(run.tables);
-  close_overview_page(run.page);
-  run.summary.close_file();
-  close_changes_file(run.changes);
-  return status;
+// What the summary tells besides the reports' figures.
+summary_facts make_summary_facts(const run_state& run, const input_digest& digest) {
+  summary_facts facts;
+  facts.program_version = version_number();
+  facts.input_name = run.input_name;
+  facts.input_size = digest.size;
+  facts.input_sha256 = digest.sha256;
+  facts.run_timestamp = run.timestamp;
+  facts.report_names[0] = run.foster_care_report_name;
+  facts.report_names[1] = run.adoption_report_name;
+  facts.rules_name = run.options.rules_name;
+  return facts;
 }
 
 // The run once its names are known: reads the input, writes and puts in
@@ -371,11 +220,11 @@ int process_input(run_state& run) {
   // and the page can show the verdict.
   const bool judging = status == 0 && !run.options.rules_name.empty();
   verdict judged;
-  status = finish_extra_outputs(run, digest, judging ? &judged : nullptr, status);
+  summary_facts facts = make_summary_facts(run, digest);
+  if (status == 0) judge_run(run, judging ? &judged : nullptr, &facts);
+  status = finish_extra_outputs(run, facts, status);
   if (run.options.names_made || run.options.verbose) {
-    if (status == 0)
-      for (const extra_output& output : list_extra_outputs(run.options))
-        if (!output.name.empty()) written.push_back(output.name);
+    if (status == 0) list_written_outputs(run.options, &written);
     tell_written(run, written);
   }
   // A file that breaks a fail rule is a result, not a failure of the run:
