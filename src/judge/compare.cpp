@@ -110,17 +110,17 @@ report_change compare_reports(const report_model* then, const report_model* now)
 
 }  // namespace
 
-int check_previous_state(const kept_summary& then, std::string_view state, std::string* why) {
-  if (state.empty()) return 1;
+bool check_previous_state(const kept_summary& then, std::string_view state, std::string* why) {
+  if (state.empty()) return true;
   std::string now = make_utf8(state);
   for (const report_model& r : then.reports) {
     if (r.state.empty()) continue;
-    if (r.state == now) return 1;
+    if (r.state == now) return true;
     *why = "state " + escape_control_characters(r.state) + ", not " + escape_control_characters(now) +
            " as this input's";
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
 summary_comparison compare_summaries(const kept_summary& then, const kept_summary& now) {

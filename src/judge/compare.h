@@ -22,9 +22,9 @@ struct kept_summary {
   std::vector<report_model> reports;  // in the order written
 };
 
-// Reads a summary's JSON text: 1, or 0 with what is wrong in *why ("not
+// Reads a summary's JSON text: true, or false with what is wrong in *why ("not
 // JSON", "not a morvel-freq summary", ...).
-int read_summary_text(std::string_view text, kept_summary* summary, std::string* why);
+bool read_summary_text(std::string_view text, kept_summary* summary, std::string* why);
 
 // A summary given to compare with: its name as given, what it holds and
 // the file's identity, which no output may take.
@@ -34,14 +34,14 @@ struct previous_summary {
   file_identity identity;
 };
 
-// Reads the summary file `name`: 1, or 0 with what is wrong in *why.
-int read_previous_summary(const std::string& name, previous_summary* previous, std::string* why);
+// Reads the summary file `name`: true, or false with what is wrong in *why.
+bool read_previous_summary(const std::string& name, previous_summary* previous, std::string* why);
 
 // Whether a run whose first section's header shows `state` may be compared
-// with the summary: 1, or 0 with why in *why (the states' control
+// with the summary: true, or false with why in *why (the states' control
 // characters shown as \xHH). A summary or a run without a state (a section
 // without records) compares with any.
-int check_previous_state(const kept_summary& then, std::string_view state, std::string* why);
+bool check_previous_state(const kept_summary& then, std::string_view state, std::string* why);
 
 // In one of the two runs only, or in both.
 enum class presence { both, now_only, then_only };

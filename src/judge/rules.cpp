@@ -435,8 +435,8 @@ std::string match_label(std::string_view label) {
   return matched;
 }
 
-int parse_rules_text(std::string_view text, const std::string& file_name, bool comparing, rule_set* rules,
-                     std::string* problem) {
+bool parse_rules_text(std::string_view text, const std::string& file_name, bool comparing, rule_set* rules,
+                      std::string* problem) {
   // Spreadsheets begin a UTF-8 file with a byte order mark.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   rules->file_name = file_name;
@@ -449,7 +449,7 @@ int parse_rules_text(std::string_view text, const std::string& file_name, bool c
   bool header_read = false;
   for (;;) {
     int got = reader.read_record(&record, problem);
-    if (got < 0) return 0;
+    if (got < 0) return false;
     if (got == 0) break;
     bool all_empty = true;
     for (const std::string& field : record.fields) all_empty = all_empty && field.empty();
@@ -458,7 +458,7 @@ int parse_rules_text(std::string_view text, const std::string& file_name, bool c
     if (!header_read) {
       if (!is_header(record)) {
         *problem = place + "report: the first row must be the header report,element,measure,limit,level";
-        return 0;
+        return false;
       }
       header_read = true;
       continue;
@@ -476,27 +476,27 @@ int parse_rules_text(std::string_view text, const std::string& file_name, bool c
     }
     if (!why.empty()) {
       *problem = place + name_field(field) + ": " + why;
-      return 0;
+      return false;
     }
     rules->rules.push_back(std::move(r));
   }
   if (!header_read) {
     *problem = shown_name + ":1:report: no header row report,element,measure,limit,level";
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
-int read_rules_file(const std::string& name, bool comparing, rule_set* rules, std::string* problem) {
+bool read_rules_file(const std::string& name, bool comparing, rule_set* rules, std::string* problem) {
   std::string text;
   switch (read_small_file(name.c_str(), largest_rules_file, &text, nullptr)) {
     case small_file_read::cannot_open:
     case small_file_read::cannot_read:
       *problem = escape_control_characters(name) + ": cannot be read";
-      return 0;
+      return false;
     case small_file_read::too_large:
       *problem = escape_control_characters(name) + ": more than 1 MiB, too large for a rules file";
-      return 0;
+      return false;
     case small_file_read::done:
       break;
   }

@@ -57,13 +57,13 @@ struct rule_set {
 std::string match_label(std::string_view label);
 
 // Reads the rules from the text of a rules file named `file_name`. A rule
-// that needs the comparison is refused unless `comparing`. Returns 1 with
-// the rules in *rules; 0 with the first problem in *problem, as
+// that needs the comparison is refused unless `comparing`. True with
+// the rules in *rules; false with the first problem in *problem, as
 // "FILE:LINE:FIELD: PROBLEM", the name's and the fields' control
 // characters shown as \xHH.
-int parse_rules_text(std::string_view text, const std::string& file_name, bool comparing, rule_set* rules,
-                     std::string* problem);
+bool parse_rules_text(std::string_view text, const std::string& file_name, bool comparing, rule_set* rules,
+                      std::string* problem);
 
 // Reads and checks the rules file `name`: parse_rules_text on its whole
-// text, or 0 with "NAME: cannot be read" when it cannot be read.
-int read_rules_file(const std::string& name, bool comparing, rule_set* rules, std::string* problem);
+// text, or false with "NAME: cannot be read" when it cannot be read.
+bool read_rules_file(const std::string& name, bool comparing, rule_set* rules, std::string* problem);

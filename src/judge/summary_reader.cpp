@@ -340,51 +340,51 @@ std::string find_summary_problem(const kept_summary& summary) {
 
 }  // namespace
 
-int read_summary_text(std::string_view text, kept_summary* summary, std::string* why) {
+bool read_summary_text(std::string_view text, kept_summary* summary, std::string* why) {
   summary_sax sax;
   const bool parsed = json::sax_parse(text.begin(), text.end(), &sax);
   if (sax.not_summary) {
     *why = not_a_summary;
-    return 0;
+    return false;
   }
   if (!parsed) {
     *why = "not JSON";
-    return 0;
+    return false;
   }
   if (!sax.has_format || sax.format != summary_format_name || !sax.has_version || sax.version < 1) {
     *why = not_a_summary;
-    return 0;
+    return false;
   }
   if (sax.version > summary_version) {
     *why = "version " + std::to_string(sax.version) + ", newer than this program reads";
-    return 0;
+    return false;
   }
   if (!sax.why.empty()) {
     *why = sax.why;
-    return 0;
+    return false;
   }
   std::string problem = find_summary_problem(sax.summary);
   if (!problem.empty()) {
     *why = problem;
-    return 0;
+    return false;
   }
   *summary = std::move(sax.summary);
-  return 1;
+  return true;
 }
 
-int read_previous_summary(const std::string& name, previous_summary* previous, std::string* why) {
+bool read_previous_summary(const std::string& name, previous_summary* previous, std::string* why) {
   previous->name = name;
   std::string text;
   switch (read_small_file(name.c_str(), largest_summary, &text, &previous->identity)) {
     case small_file_read::cannot_open:
       *why = "cannot be opened";
-      return 0;
+      return false;
     case small_file_read::cannot_read:
       *why = "cannot be read";
-      return 0;
+      return false;
     case small_file_read::too_large:
       *why = "larger than any summary";
-      return 0;
+      return false;
     case small_file_read::done:
       break;
   }

@@ -127,7 +127,7 @@ std::string default_title(int element_number) {
 
 }  // namespace
 
-int load_element_title(reference_data& references, char report_kind, int element_number, std::string* title) {
+bool load_element_title(reference_data& references, char report_kind, int element_number, std::string* title) {
   reference_reader r;
   if (!open_reference(references, r, elements_file_name)) return fail_reference(references, r, elements_file_name);
   *title = default_title(element_number);
@@ -144,11 +144,11 @@ int load_element_title(reference_data& references, char report_kind, int element
     references.county_table_loaded = true;
   }
   close_reference(r);
-  return 1;
+  return true;
 }
 
-int read_element_titles(reference_data& references, char report_kind, const std::vector<int>& numbers,
-                        std::vector<std::string>* titles) {
+bool read_element_titles(reference_data& references, char report_kind, const std::vector<int>& numbers,
+                         std::vector<std::string>* titles) {
   titles->assign(numbers.size(), std::string());
   std::vector<bool> found(numbers.size(), false);
   reference_reader r;
@@ -161,7 +161,7 @@ int read_element_titles(reference_data& references, char report_kind, const std:
   close_reference(r);
   for (size_t i = 0; i < numbers.size(); ++i)
     if (!found[i]) (*titles)[i] = default_title(numbers[i]);
-  return 1;
+  return true;
 }
 
 void set_county_state(reference_data& references, std::string_view state_code) {

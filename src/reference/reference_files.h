@@ -42,17 +42,17 @@ std::string reference_file_path(const reference_data& references, const char* fi
 std::string missing_reference_hint(const reference_data& references, const char* file_name);
 
 // Reads the title of an element into *title; loads the county table on the
-// first call of the run. Returns 0 when a reference file cannot be opened or
+// first call of the run. False when a reference file cannot be opened or
 // read (failed_reference_file names it); the run must then end with status
 // -1.
-int load_element_title(reference_data& references, char report_kind, int element_number, std::string* title);
+bool load_element_title(reference_data& references, char report_kind, int element_number, std::string* title);
 
 // Reads the titles of the given element (or position) numbers of a report
 // kind from elements_race in one reading, each as load_element_title would
-// read it. Returns 0 as load_element_title does when the file cannot be
+// read it. False as load_element_title does when the file cannot be
 // opened or read. Does not touch the county table.
-int read_element_titles(reference_data& references, char report_kind, const std::vector<int>& numbers,
-                        std::vector<std::string>* titles);
+bool read_element_titles(reference_data& references, char report_kind, const std::vector<int>& numbers,
+                         std::vector<std::string>* titles);
 
 // The name of the reference file that a load or read above could not open
 // or read, after it returned 0.

@@ -134,7 +134,7 @@ void wait_for_enter(std::FILE* in, std::FILE* out, bool answers_asked) {
 const char* version_text() { return "morvel-freq " MORVEL_VERSION; }
 const char* version_number() { return MORVEL_VERSION; }
 
-int parse_command_line(int argc, const char* const* argv, run_options* options, std::string* problem) {
+bool parse_command_line(int argc, const char* const* argv, run_options* options, std::string* problem) {
   std::vector<std::string> names;
   std::vector<const value_option*> seen;
   bool options_ended = false;
@@ -158,7 +158,7 @@ int parse_command_line(int argc, const char* const* argv, run_options* options, 
     const value_option* option = arg.rfind("--", 0) == 0 ? find_value_option(name) : nullptr;
     if (!option) {
       *problem = "unknown option '" + escape_control_characters(name) + "'";
-      return 0;
+      return false;
     }
     std::string value;
     if (equals != std::string_view::npos) {
@@ -167,27 +167,27 @@ int parse_command_line(int argc, const char* const* argv, run_options* options, 
       value = argv[++i];
     } else {
       *problem = "option '" + std::string(name) + "' needs a value";
-      return 0;
+      return false;
     }
     for (const value_option* s : seen)
       if (s == option) {
         *problem = "option '" + std::string(name) + "' given twice";
-        return 0;
+        return false;
       }
     seen.push_back(option);
     if (value.empty()) {
       *problem = "option '" + std::string(name) + "' needs a file name";
-      return 0;
+      return false;
     }
     options->*(option->value) = value;
   }
   *problem = find_comparison_problem(*options);
-  if (!problem->empty()) return 0;
+  if (!problem->empty()) return false;
   if (names.size() == 2 || names.size() > 3) {
     *problem =
         "expected no file names, one (input) or three (input, foster care report, adoption report), got " +
         std::to_string(names.size());
-    return 0;
+    return false;
   }
   if (names.size() == 1) {
     options->names_given = true;
@@ -201,7 +201,7 @@ int parse_command_line(int argc, const char* const* argv, run_options* options, 
     options->foster_care_name = names[1];
     options->adoption_name = names[2];
   }
-  return 1;
+  return true;
 }
 
 void make_report_names(const std::string& input_name, std::string* foster_care_name, std::string* adoption_name) {

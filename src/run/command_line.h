@@ -34,9 +34,9 @@ struct run_options {
 // "-adoption.txt" ("data/state2024.txt" gives "data/state2024-foster-care.txt").
 void make_report_names(const std::string& input_name, std::string* foster_care_name, std::string* adoption_name);
 
-// Reads the arguments (argv[1] .. argv[argc - 1]). Returns 1 on success;
-// 0 with the problem in *problem ("unknown option '--x'", ...) otherwise.
-int parse_command_line(int argc, const char* const* argv, run_options* options, std::string* problem);
+// Reads the arguments (argv[1] .. argv[argc - 1]). True on success;
+// false with the problem in *problem ("unknown option '--x'", ...) otherwise.
+bool parse_command_line(int argc, const char* const* argv, run_options* options, std::string* problem);
 
 // The whole program behind main: parses the arguments, prints the usage
 // text, the version or a usage error (status 2), or makes the run. A run

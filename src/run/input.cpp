@@ -95,19 +95,19 @@ void set_record_line(input_file& reader, const char* data, size_t length, size_t
 
 input_file::~input_file() { close_input_file(*this); }
 
-int open_input_file(input_file& reader, const char* name, bool digest) {
+bool open_input_file(input_file& reader, const char* name, bool digest) {
   // Binary: a Ctrl-Z byte is data on every platform.
   reader.fd = open_binary_file(name);
-  if (reader.fd < 0) return 0;
+  if (reader.fd < 0) return false;
   reader.mapping = start_mapped_reading(reader.fd);
   reader.simd = choose_simd_level(read_environment_text("MORVEL_SIMD_LEVEL"), find_widest_simd_level());
   if (digest) reader.digest = start_sha256_worker();
   // A file that opens but cannot be read counts as one that cannot be opened.
   if (!fill_block(reader) && reader.failed) {
     close_input_file(reader);
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
 namespace {
@@ -245,8 +245,8 @@ file_identity input_file_identity(const input_file& reader) { return identity_of
 
 bool input_digest_started(const input_file& reader) { return reader.digest != nullptr; }
 
-int finish_input_digest(input_file& reader, input_digest* result) {
-  if (!reader.digest) return 0;
+bool finish_input_digest(input_file& reader, input_digest* result) {
+  if (!reader.digest) return false;
   // Every block read goes into the digest.
   while (fill_block(reader)) {
   }
@@ -254,13 +254,13 @@ int finish_input_digest(input_file& reader, input_digest* result) {
   reader.digest = nullptr;
   if (input_read_failed(reader)) {
     drop_sha256_worker(digest);
-    return 0;
+    return false;
   }
   result->size = reader.bytes_read;
   return finish_sha256_worker(digest, result->sha256) ? 1 : 0;
 }
 
-int close_input_file(input_file& reader) {
+bool close_input_file(input_file& reader) {
   // The digest's thread ends before the window it may be reading goes.
   drop_sha256_worker(reader.digest);
   reader.digest = nullptr;
@@ -268,8 +268,8 @@ int close_input_file(input_file& reader) {
   reader.mapping = nullptr;
   reader.block = nullptr;
   std::vector<char>().swap(reader.buffer);
-  if (reader.fd < 0) return 1;
+  if (reader.fd < 0) return true;
   bool closed = close_binary_file(reader.fd);
   reader.fd = -1;
-  return closed ? 1 : 0;
+  return closed;
 }

@@ -57,10 +57,10 @@ struct input_file {
   long long bytes_read = 0;
 };
 
-// Opens the input file. Returns 0 when it cannot be opened or read. With
+// Opens the input file. False when it cannot be opened or read. With
 // `digest`, every byte read from the file, from the first, goes into a
 // SHA-256 digest of it.
-int open_input_file(input_file& in, const char* name, bool digest = false);
+bool open_input_file(input_file& in, const char* name, bool digest = false);
 // Reads the next line into in.line; false at the end of the file or on a
 // read error (input_read_failed then tells which).
 bool read_next_line(input_file& in);
@@ -78,8 +78,8 @@ struct input_digest {
 };
 // Reads what the run left of the input file (a run may end at a marker
 // before the end of the file) into the digest asked for at the open, and
-// ends it. Returns 0 on a read error (input_read_failed then tells) or when
+// ends it. False on a read error (input_read_failed then tells) or when
 // the digest failed.
-int finish_input_digest(input_file& in, input_digest* result);
-// Closes the input file; 0 when the close failed.
-int close_input_file(input_file& in);
+bool finish_input_digest(input_file& in, input_digest* result);
+// Closes the input file; false when the close failed.
+bool close_input_file(input_file& in);
