@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <optional>
 
 #include "text/console_text.h"
 #include "platform/platform.h"
@@ -19,26 +20,49 @@ constexpr int most_whole_digits = 12;
 const char* const field_names[] = {"report", "element", "measure", "limit", "level"};
 constexpr size_t rule_fields = 5;
 
-const char* const measure_names[rule_measure_count] = {"records",          "invalid", "not reported", "invalid count",
-                                                       "unnamed counties", "shift",   "records change"};
+// Where a measure applies: to every section, to every section but a race
+// summary (which has no invalid values and no shift), to the county section
+// only, or to the report itself.
+enum class measure_scope { every_section, not_race_summary, county_section, report };
 
-// What each measure's limit looks like, for the message of a limit that
-// does not fit.
-const char* const limit_forms[rule_measure_count] = {
-    "a count such as 5000, min 1000 or max 5000",
-    "a share such as 2%",
-    "a share such as 2%",
-    "a count such as 5",
-    "a share such as 2%",
-    "percentage points such as 3pp",
-    "a share such as 10%, min 5% or max 10%",
+// Everything about one measure, a row each, in the order of rule_measure.
+struct measure_facts {
+  rule_measure measure;
+  const char* name;        // as a rules file and the verdict write it
+  const char* unit;        // of its limit: "", "%" or "pp"
+  bool share;              // a share of the section's records
+  bool needs_comparison;   // judged on the comparison with an earlier run
+  bool bounds_allowed;     // its limit may say min or max
+  bool at_most_hundred;    // its limit may not pass 100
+  measure_scope scope;
+  const char* limit_form;  // for the message of a limit that does not fit
+  const char* not_applying;  // why it does not apply to a section outside its scope
 };
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+const measure_facts measure_table[rule_measure_count] = {
+    {rule_measure::records, "records", "", false, false, true, false, measure_scope::report,
+     "a count such as 5000, min 1000 or max 5000", ""},
+    {rule_measure::invalid, "invalid", "%", true, false, false, true, measure_scope::not_race_summary,
+     "a share such as 2%", "a race summary has no invalid values"},
+    {rule_measure::not_reported, "not reported", "%", true, false, false, true, measure_scope::every_section,
+     "a share such as 2%", ""},
+    {rule_measure::invalid_count, "invalid count", "", false, false, false, false, measure_scope::not_race_summary,
+     "a count such as 5", "a race summary has no invalid values"},
+    {rule_measure::unnamed_counties, "unnamed counties", "%", true, false, false, true, measure_scope::county_section,
+     "a share such as 2%", "only Foster Care element 3 holds county codes"},
+    {rule_measure::shift, "shift", "pp", false, true, false, true, measure_scope::not_race_summary,
+     "percentage points such as 3pp", "a race summary has no shift"},
+    {rule_measure::records_change, "records change", "%", false, true, true, false, measure_scope::report,
+     "a share such as 10%, min 5% or max 10%", ""},
+};
+
+const measure_facts& find_measure_facts(rule_measure measure) { return measure_table[static_cast<int>(measure)]; }
+
+bool is_space_or_tab(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  while (!text.empty() && is_space_or_tab(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space_or_tab(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -47,7 +71,7 @@ std::string_view trim(std::string_view text) {
 std::string fold_words(std::string_view text) {
   std::string folded;
   for (char c : trim(text)) {
-    if (is_blank(c)) {
+    if (is_space_or_tab(c)) {
       if (folded.back() != ' ') folded += ' ';
     } else {
       folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -81,23 +105,25 @@ class csv_reader {
  public:
   csv_reader(std::string_view text, const std::string& file_name) : text_(text), file_name_(file_name) {}
 
-  // The next record into *record: 1; 0 at the end of the text; -1 with the
-  // problem in *problem.
-  int read_record(csv_record* record, std::string* problem) {
+  enum class outcome { record, end, problem };
+
+  // The next record into *record; the end of the text; or a problem, in
+  // *problem.
+  outcome read_record(csv_record* record, std::string* problem) {
     skip_passed_over_lines();
-    if (at_ >= text_.size()) return 0;
+    if (at_ >= text_.size()) return outcome::end;
     record->line = line_;
     record->fields.clear();
     for (;;) {
       std::string field;
-      if (!read_field(&field, *record, problem)) return -1;
+      if (!read_field(&field, *record, problem)) return outcome::problem;
       record->fields.push_back(std::move(field));
       if (at_ < text_.size() && text_[at_] == ',') {
         ++at_;
         continue;
       }
       end_line();
-      return 1;
+      return outcome::record;
     }
   }
 
@@ -116,7 +142,7 @@ class csv_reader {
   }
 
   void skip_blanks() {
-    while (at_ < text_.size() && is_blank(text_[at_])) ++at_;
+    while (at_ < text_.size() && is_space_or_tab(text_[at_])) ++at_;
   }
 
   void skip_passed_over_lines() {
@@ -209,72 +235,74 @@ bool is_label_text(std::string_view text) {
   return digits + 1 == text.size() && letter >= 'a' && letter <= 'f';
 }
 
-// Reads a limit into *limit: [min|max] NUMBER [UNIT]; the number has at
-// most four decimals. Returns the unit ("", "%" or "pp"), or "?" when the
-// text is not of that form.
-std::string read_limit(std::string_view text, rule_limit* limit, bool* bound_given, bool* too_precise,
-                       bool* too_large) {
-  std::string folded = fold_words(text);
-  std::string_view rest = folded;
-  *bound_given = false;
-  for (const char* word : {"min", "max"}) {
-    std::string_view w = word;
-    if (rest.substr(0, 3) == w && rest.size() > 3 && (rest[3] == ' ' || is_digit(rest[3]) || rest[3] == '.')) {
-      *bound_given = true;
-      limit->at_least = w == "min";
-      rest = trim(rest.substr(3));
-      break;
+// A limit as a rules file writes it, before it is checked against its
+// measure.
+struct written_limit {
+  rule_limit limit;
+  std::string unit;          // "", "%" or "pp"
+  bool bound_given = false;  // it said min or max
+  bool too_precise = false;  // more than four decimals
+  bool too_large = false;    // more than twelve whole digits
+};
+
+// Takes "min" or "max" from the start of a folded limit.
+std::string_view take_bound(std::string_view rest, written_limit* w) {
+  for (std::string_view word : {"min", "max"}) {
+    if (rest.substr(0, 3) == word && rest.size() > 3 && (rest[3] == ' ' || is_digit(rest[3]) || rest[3] == '.')) {
+      w->bound_given = true;
+      w->limit.at_least = word == "min";
+      return trim(rest.substr(3));
     }
   }
+  return rest;
+}
+
+// Reads a limit: [min|max] NUMBER [UNIT], the number with at most four
+// decimals kept; nothing when the text is not of that form.
+std::optional<written_limit> read_limit(std::string_view text) {
+  const std::string folded = fold_words(text);
+  written_limit w;
+  const std::string_view rest = take_bound(folded, &w);
   size_t i = 0;
   int whole = 0, decimals = 0;
   long long digits = 0;
-  while (i < rest.size() && is_digit(rest[i])) {
+  for (; i < rest.size() && is_digit(rest[i]); ++i) {
     if (whole > 0 || rest[i] != '0') ++whole;
     if (whole <= most_whole_digits) digits = digits * 10 + (rest[i] - '0');
-    ++i;
   }
-  size_t whole_end = i;
+  const size_t whole_end = i;
   if (i < rest.size() && rest[i] == '.') {
-    ++i;
-    while (i < rest.size() && is_digit(rest[i])) {
+    for (++i; i < rest.size() && is_digit(rest[i]); ++i)
       if (++decimals <= most_decimals) digits = digits * 10 + (rest[i] - '0');
-      ++i;
-    }
-    if (decimals == 0 && whole_end == 0) return "?";
+    if (decimals == 0 && whole_end == 0) return std::nullopt;
   } else if (whole_end == 0) {
-    return "?";
+    return std::nullopt;
   }
-  std::string_view number = rest.substr(0, i);
-  std::string unit(trim(rest.substr(i)));
-  if (unit != "" && unit != "%" && unit != "pp") return "?";
-  *too_precise = decimals > most_decimals;
-  *too_large = whole > most_whole_digits;
-  limit->digits = digits;
-  limit->decimals = decimals;
-  limit->text = std::string(number) + unit;
-  return unit;
+  w.unit = trim(rest.substr(i));
+  if (w.unit != "" && w.unit != "%" && w.unit != "pp") return std::nullopt;
+  w.too_precise = decimals > most_decimals;
+  w.too_large = whole > most_whole_digits;
+  w.limit.digits = digits;
+  w.limit.decimals = decimals;
+  w.limit.text = std::string(rest.substr(0, i)) + w.unit;
+  return w;
 }
 
 // Checks a rule's limit against its measure. Returns "" or the problem.
 std::string check_limit(std::string_view text, rule_measure measure, rule_limit* limit) {
-  bool bound_given = false, too_precise = false, too_large = false;
-  std::string unit = read_limit(text, limit, &bound_given, &too_precise, &too_large);
+  const measure_facts& facts = find_measure_facts(measure);
   const std::string quoted = quote_field(text);
-  const int m = static_cast<int>(measure);
-  std::string wanted = is_share_measure(measure) || measure == rule_measure::records_change ? "%"
-                       : measure == rule_measure::shift                                     ? "pp"
-                                                                                            : "";
-  bool counted = wanted.empty();
-  bool bounds_allowed = measure == rule_measure::records || measure == rule_measure::records_change;
-  if (unit != wanted || (bound_given && !bounds_allowed) || (counted && limit->decimals > 0))
-    return quoted + " is not a limit for " + measure_names[m] + ": write " + limit_forms[m];
-  if (too_precise) return quoted + " has more than four decimals";
-  if (too_large) return quoted + " is too large";
+  const std::optional<written_limit> w = read_limit(text);
+  const bool counted = *facts.unit == '\0';
+  if (!w || w->unit != facts.unit || (w->bound_given && !facts.bounds_allowed) ||
+      (counted && w->limit.decimals > 0))
+    return quoted + " is not a limit for " + facts.name + ": write " + facts.limit_form;
+  if (w->too_precise) return quoted + " has more than four decimals";
+  if (w->too_large) return quoted + " is too large";
+  *limit = w->limit;
   long long hundred = 100;
   for (int d = 0; d < limit->decimals; ++d) hundred *= 10;
-  if ((is_share_measure(measure) || measure == rule_measure::shift) && limit->digits > hundred)
-    return quoted + " is more than 100" + (unit == "pp" ? "pp" : "%");
+  if (facts.at_most_hundred && limit->digits > hundred) return quoted + " is more than 100" + facts.unit;
   return "";
 }
 
@@ -287,102 +315,101 @@ char read_report(std::string_view text) {
   return 0;
 }
 
-int read_measure(std::string_view text) {
-  std::string folded = fold_words(text);
-  for (int m = 0; m < rule_measure_count; ++m)
-    if (folded == measure_names[m]) return m;
-  return -1;
+// The measure a rule's third field names, or nothing.
+std::optional<rule_measure> read_measure(std::string_view text) {
+  const std::string folded = fold_words(text);
+  for (const measure_facts& facts : measure_table)
+    if (folded == facts.name) return facts.measure;
+  return std::nullopt;
 }
 
+// What is wrong with a rule, and the field it is in.
+struct rule_problem {
+  std::string text;
+  size_t field = 0;
+};
 
-// Why a measure does not apply to a section that exists.
-const char* explain_measure(rule_measure measure) {
-  switch (measure) {
-    case rule_measure::unnamed_counties:
-      return "only Foster Care element 3 holds county codes";
-    case rule_measure::shift:
-      return "a race summary has no shift";
-    default:
-      return "a race summary has no invalid values";
-  }
-}
-
-// Reads the rule of one record, checked against the reports' sections.
-// Returns "" or the problem, with the field it is in in *field.
-std::string read_rule(const csv_record& record, bool comparing, const std::vector<known_section> (&known)[2],
-                      rule* out, size_t* field) {
-  const std::vector<std::string>& f = record.fields;
+// A record of other than five fields, or with an empty one.
+std::optional<rule_problem> check_fields(const std::vector<std::string>& f) {
   for (size_t i = rule_fields; i < f.size(); ++i)
-    if (!f[i].empty()) {
-      *field = i;
-      return "more than five fields: a rule is report,element,measure,limit,level";
-    }
+    if (!f[i].empty()) return rule_problem{"more than five fields: a rule is report,element,measure,limit,level", i};
   for (size_t i = 0; i < rule_fields; ++i)
-    if (i >= f.size() || f[i].empty()) {
-      *field = i;
-      return i >= f.size() ? "missing: a rule is report,element,measure,limit,level" : "empty";
-    }
-  out->line = record.line;
-  *field = 0;
-  out->report = read_report(f[0]);
-  if (!out->report) return quote_field(f[0]) + " is not a report: Foster Care, Adoption or *";
+    if (i >= f.size() || f[i].empty())
+      return rule_problem{i >= f.size() ? "missing: a rule is report,element,measure,limit,level" : "empty", i};
+  return std::nullopt;
+}
 
-  *field = 1;
+// The report, element and measure fields into *out.
+std::optional<rule_problem> read_place_and_measure(const std::vector<std::string>& f, bool comparing, rule* out) {
+  out->report = read_report(f[0]);
+  if (!out->report) return rule_problem{quote_field(f[0]) + " is not a report: Foster Care, Adoption or *", 0};
   out->element_text = f[1];
   if (f[1] != "*") {
-    if (!is_label_text(f[1])) return quote_field(f[1]) + " is not an element label such as 07, 08a or 3, nor *";
+    if (!is_label_text(f[1]))
+      return rule_problem{quote_field(f[1]) + " is not an element label such as 07, 08a or 3, nor *", 1};
     out->element = match_label(f[1]);
   }
+  const std::optional<rule_measure> measure = read_measure(f[2]);
+  if (!measure)
+    return rule_problem{quote_field(f[2]) +
+                            " is not a measure: invalid, not reported, invalid count, records, unnamed counties, "
+                            "shift or records change",
+                        2};
+  out->measure = *measure;
+  const std::string name(rule_measure_name(*measure));
+  if (needs_comparison(*measure) && !comparing) return rule_problem{name + " needs --compare", 2};
+  if (is_report_measure(*measure) && !out->element.empty())
+    return rule_problem{name + " is the report's own figure: its element must be *", 1};
+  return std::nullopt;
+}
 
-  *field = 2;
-  int m = read_measure(f[2]);
-  if (m < 0)
-    return quote_field(f[2]) +
-           " is not a measure: invalid, not reported, invalid count, records, unnamed counties, shift or "
-           "records change";
-  out->measure = static_cast<rule_measure>(m);
-  if (needs_comparison(out->measure) && !comparing) return std::string(measure_names[m]) + " needs --compare";
-  if (is_report_measure(out->measure) && !out->element.empty()) {
-    *field = 1;
-    return std::string(measure_names[m]) + " is the report's own figure: its element must be *";
-  }
-
-  // The sections the rule names, and whether the measure applies to any.
-  bool exists = out->element.empty(), applies = false;
-  for (int r = 0; r < 2; ++r) {
-    if (out->report != '*' && out->report != (r == 0 ? 'F' : 'A')) continue;
-    for (const known_section& s : known[r]) {
-      if (!out->element.empty() && s.label != out->element) continue;
+// Whether the sections the rule names exist in its report(s), and whether
+// its measure applies to any of them.
+std::optional<rule_problem> check_rule_sections(const rule& r, const std::string& element_text,
+                                                const std::vector<known_section> (&known)[2]) {
+  bool exists = r.element.empty(), applies = false;
+  for (char report : report_kinds) {
+    if (r.report != '*' && r.report != report) continue;
+    for (const known_section& s : known[report_index(report)]) {
+      if (!r.element.empty() && s.label != r.element) continue;
       exists = true;
-      if (is_report_measure(out->measure) || measure_applies_to(out->measure, s.kind)) applies = true;
+      if (is_report_measure(r.measure) || measure_applies_to(r.measure, s.kind)) applies = true;
     }
   }
   if (!exists) {
-    *field = 1;
-    if (out->report == '*') return "no report has element " + f[1];
-    return std::string("the ") + report_title(out->report) + " report has no element " + f[1];
+    if (r.report == '*') return rule_problem{"no report has element " + element_text, 1};
+    return rule_problem{std::string("the ") + report_title(r.report) + " report has no element " + element_text, 1};
   }
-  if (!applies) {
-    if (out->element.empty())
-      return std::string(measure_names[m]) + " applies to no section of the " + report_title(out->report) +
-             " report: " + explain_measure(out->measure);
-    return std::string(measure_names[m]) + " does not apply to element " + f[1] + ": " +
-           explain_measure(out->measure);
-  }
+  if (applies) return std::nullopt;
+  const measure_facts& facts = find_measure_facts(r.measure);
+  if (r.element.empty())
+    return rule_problem{std::string(facts.name) + " applies to no section of the " + report_title(r.report) +
+                            " report: " + facts.not_applying,
+                        2};
+  return rule_problem{std::string(facts.name) + " does not apply to element " + element_text + ": " +
+                          facts.not_applying,
+                      2};
+}
 
-  *field = 3;
+// Reads the rule of one record, checked against the reports' sections;
+// nothing when it is sound.
+std::optional<rule_problem> read_rule(const csv_record& record, bool comparing,
+                                      const std::vector<known_section> (&known)[2], rule* out) {
+  const std::vector<std::string>& f = record.fields;
+  if (std::optional<rule_problem> problem = check_fields(f)) return problem;
+  out->line = record.line;
+  if (std::optional<rule_problem> problem = read_place_and_measure(f, comparing, out)) return problem;
+  if (std::optional<rule_problem> problem = check_rule_sections(*out, f[1], known)) return problem;
   std::string limit_problem = check_limit(f[3], out->measure, &out->limit);
-  if (!limit_problem.empty()) return limit_problem;
-
-  *field = 4;
-  std::string level = fold_words(f[4]);
+  if (!limit_problem.empty()) return rule_problem{limit_problem, 3};
+  const std::string level = fold_words(f[4]);
   if (level == "fail")
     out->level = rule_level::fail;
   else if (level == "warn")
     out->level = rule_level::warn;
   else
-    return quote_field(f[4]) + " is not a level: warn or fail";
-  return "";
+    return rule_problem{quote_field(f[4]) + " is not a level: warn or fail", 4};
+  return std::nullopt;
 }
 
 bool is_header(const csv_record& record) {
@@ -395,33 +422,23 @@ bool is_header(const csv_record& record) {
 
 }  // namespace
 
-std::string_view rule_measure_name(rule_measure measure) { return measure_names[static_cast<int>(measure)]; }
+std::string_view rule_measure_name(rule_measure measure) { return find_measure_facts(measure).name; }
 
-bool is_share_measure(rule_measure measure) {
-  return measure == rule_measure::invalid || measure == rule_measure::not_reported ||
-         measure == rule_measure::unnamed_counties;
-}
+bool is_share_measure(rule_measure measure) { return find_measure_facts(measure).share; }
 
-bool is_report_measure(rule_measure measure) {
-  return measure == rule_measure::records || measure == rule_measure::records_change;
-}
+bool is_report_measure(rule_measure measure) { return find_measure_facts(measure).scope == measure_scope::report; }
 
-bool needs_comparison(rule_measure measure) {
-  return measure == rule_measure::shift || measure == rule_measure::records_change;
-}
+bool needs_comparison(rule_measure measure) { return find_measure_facts(measure).needs_comparison; }
 
 bool measure_applies_to(rule_measure measure, section_kind kind) {
-  switch (measure) {
-    case rule_measure::not_reported:
+  switch (find_measure_facts(measure).scope) {
+    case measure_scope::every_section:
       return true;
-    case rule_measure::unnamed_counties:
-      return kind == section_kind::county;
-    case rule_measure::invalid:
-    case rule_measure::invalid_count:
-    case rule_measure::shift:
+    case measure_scope::not_race_summary:
       return kind != section_kind::race_summary;
-    case rule_measure::records:
-    case rule_measure::records_change:
+    case measure_scope::county_section:
+      return kind == section_kind::county;
+    case measure_scope::report:
       break;
   }
   return false;
@@ -448,9 +465,9 @@ bool parse_rules_text(std::string_view text, const std::string& file_name, bool 
   csv_record record;
   bool header_read = false;
   for (;;) {
-    int got = reader.read_record(&record, problem);
-    if (got < 0) return false;
-    if (got == 0) break;
+    const csv_reader::outcome got = reader.read_record(&record, problem);
+    if (got == csv_reader::outcome::problem) return false;
+    if (got == csv_reader::outcome::end) break;
     bool all_empty = true;
     for (const std::string& field : record.fields) all_empty = all_empty && field.empty();
     if (all_empty) continue;  // a spreadsheet's row of empty cells
@@ -464,18 +481,16 @@ bool parse_rules_text(std::string_view text, const std::string& file_name, bool 
       continue;
     }
     rule r;
-    size_t field = 0;
-    std::string why = read_rule(record, comparing, known, &r, &field);
-    if (why.empty()) {
+    std::optional<rule_problem> why = read_rule(record, comparing, known, &r);
+    if (!why) {
       for (const rule& other : rules->rules)
         if (other.report == r.report && other.element == r.element && other.measure == r.measure &&
-            other.level == r.level) {
-          why = "the same report, element, measure and level as the rule on line " + std::to_string(other.line);
-          field = 0;
-        }
+            other.level == r.level)
+          why = rule_problem{
+              "the same report, element, measure and level as the rule on line " + std::to_string(other.line), 0};
     }
-    if (!why.empty()) {
-      *problem = place + name_field(field) + ": " + why;
+    if (why) {
+      *problem = place + name_field(why->field) + ": " + why->text;
       return false;
     }
     rules->rules.push_back(std::move(r));

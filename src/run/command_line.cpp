@@ -3,10 +3,11 @@
 #include <string_view>
 #include <vector>
 
-#include "text/console_text.h"
+#include "format/report_kind.h"
 #include "platform/platform.h"
 #include "run/console.h"
 #include "run/run.h"
+#include "text/console_text.h"
 
 #ifndef MORVEL_VERSION
 #define MORVEL_VERSION "unknown"
@@ -134,55 +135,46 @@ void wait_for_enter(std::FILE* in, std::FILE* out, bool answers_asked) {
 const char* version_text() { return "morvel-freq " MORVEL_VERSION; }
 const char* version_number() { return MORVEL_VERSION; }
 
-bool parse_command_line(int argc, const char* const* argv, run_options* options, std::string* problem) {
-  std::vector<std::string> names;
-  std::vector<const value_option*> seen;
-  bool options_ended = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (options_ended || arg.size() < 2 || arg[0] != '-') {
-      names.emplace_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_ended = true;
-      continue;
-    }
-    options->any_option = true;
-    if (const flag_option* flag = find_flag_option(arg)) {
-      options->*(flag->flag) = true;
-      continue;
-    }
-    size_t equals = arg.find('=');
-    std::string_view name = arg.substr(0, equals);
-    const value_option* option = arg.rfind("--", 0) == 0 ? find_value_option(name) : nullptr;
-    if (!option) {
-      *problem = "unknown option '" + escape_control_characters(name) + "'";
-      return false;
-    }
-    std::string value;
-    if (equals != std::string_view::npos) {
-      value = std::string(arg.substr(equals + 1));
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
-      *problem = "option '" + std::string(name) + "' needs a value";
-      return false;
-    }
-    for (const value_option* s : seen)
-      if (s == option) {
-        *problem = "option '" + std::string(name) + "' given twice";
-        return false;
-      }
-    seen.push_back(option);
-    if (value.empty()) {
-      *problem = "option '" + std::string(name) + "' needs a file name";
-      return false;
-    }
-    options->*(option->value) = value;
+namespace {
+
+// An option that takes a value (--name=VALUE or --name VALUE) at argv[*i]:
+// its value into *options, *i past it. False with the problem.
+bool read_value_option(int argc, const char* const* argv, int* i, std::vector<const value_option*>* seen,
+                       run_options* options, std::string* problem) {
+  const std::string_view arg = argv[*i];
+  const size_t equals = arg.find('=');
+  const std::string_view name = arg.substr(0, equals);
+  const value_option* option = arg.rfind("--", 0) == 0 ? find_value_option(name) : nullptr;
+  if (!option) {
+    *problem = "unknown option '" + escape_control_characters(name) + "'";
+    return false;
   }
-  *problem = find_comparison_problem(*options);
-  if (!problem->empty()) return false;
+  std::string value;
+  if (equals != std::string_view::npos) {
+    value = std::string(arg.substr(equals + 1));
+  } else if (*i + 1 < argc) {
+    value = argv[++*i];
+  } else {
+    *problem = "option '" + std::string(name) + "' needs a value";
+    return false;
+  }
+  for (const value_option* s : *seen)
+    if (s == option) {
+      *problem = "option '" + std::string(name) + "' given twice";
+      return false;
+    }
+  seen->push_back(option);
+  if (value.empty()) {
+    *problem = "option '" + std::string(name) + "' needs a file name";
+    return false;
+  }
+  options->*(option->value) = value;
+  return true;
+}
+
+// The file names given: none, the input's (the reports' made from it), or
+// all three. False with the problem for any other number.
+bool take_file_names(const std::vector<std::string>& names, run_options* options, std::string* problem) {
   if (names.size() == 2 || names.size() > 3) {
     *problem =
         "expected no file names, one (input) or three (input, foster care report, adoption report), got " +
@@ -204,6 +196,34 @@ bool parse_command_line(int argc, const char* const* argv, run_options* options,
   return true;
 }
 
+}  // namespace
+
+bool parse_command_line(int argc, const char* const* argv, run_options* options, std::string* problem) {
+  std::vector<std::string> names;
+  std::vector<const value_option*> seen;
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+      names.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_ended = true;
+      continue;
+    }
+    options->any_option = true;
+    if (const flag_option* flag = find_flag_option(arg)) {
+      options->*(flag->flag) = true;
+      continue;
+    }
+    if (!read_value_option(argc, argv, &i, &seen, options, problem)) return false;
+  }
+  *problem = find_comparison_problem(*options);
+  if (!problem->empty()) return false;
+  return take_file_names(names, options, problem);
+}
+
 void make_report_names(const std::string& input_name, std::string* foster_care_name, std::string* adoption_name) {
   std::string folder, last;
   split_file_name(input_name, &folder, &last);
@@ -212,8 +232,8 @@ void make_report_names(const std::string& input_name, std::string* foster_care_n
   size_t dot = last.rfind('.');
   size_t stem_end = input_name.size() - last.size() + (dot == std::string::npos || dot == 0 ? last.size() : dot);
   std::string stem = input_name.substr(0, stem_end);
-  *foster_care_name = stem + "-foster-care.txt";
-  *adoption_name = stem + "-adoption.txt";
+  *foster_care_name = stem + find_report_kind('F').name_end;
+  *adoption_name = stem + find_report_kind('A').name_end;
 }
 
 int run_command_line(int argc, const char* const* argv, std::FILE* in, std::FILE* out, std::FILE* err) {
