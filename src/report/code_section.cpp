@@ -1,7 +1,7 @@
 #include <string>
 
 #include "reference/labels.h"
-#include "report/format.h"
+#include "report/report_writer.h"
 #include "report/header.h"
 #include "report/section_rows.h"
 #include "report/sections.h"

@@ -1,4 +1,4 @@
-#include "report/format.h"
+#include "report/report_writer.h"
 #include "report/section_rows.h"
 #include "report/sections.h"
 

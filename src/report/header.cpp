@@ -1,6 +1,6 @@
 #include "report/header.h"
 
-#include "report/format.h"
+#include "report/report_writer.h"
 #include "tally/field.h"
 
 const state_name state_names[52] = {

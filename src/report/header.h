@@ -6,7 +6,7 @@
 
 #include "format/report_kind.h"
 #include "model/section_model.h"
-#include "report/format.h"
+#include "report/report_writer.h"
 
 struct state_name {
   int code;

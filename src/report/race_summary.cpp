@@ -1,6 +1,6 @@
 #include <string>
 
-#include "report/format.h"
+#include "report/report_writer.h"
 #include "report/header.h"
 #include "report/sections.h"
 

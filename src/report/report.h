@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "model/section_model.h"
-#include "report/format.h"
+#include "report/report_writer.h"
 #include "report/header.h"
 
 class text_report : public section_renderer {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/format.h"
+#include "report/report_writer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "model/section_model.h"
-#include "report/format.h"
+#include "report/report_writer.h"
 
 struct invalid_rows_layout {
   const char* heading;  // written once, before the first row

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "model/section_model.h"
-#include "report/format.h"
+#include "report/report_writer.h"
 
 // A coded element, or one race flag position.
 void print_code_section(report_writer& out, const section_model& section);

@@ -15,7 +15,7 @@
 #include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "model/section_model.h"
-#include "report/format.h"
+#include "report/report_writer.h"
 #include "report/header.h"
 #include "report/report.h"
 #include "run/console.h"

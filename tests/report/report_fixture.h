@@ -8,7 +8,7 @@
 #include <string>
 
 #include "reference/reference_files.h"
-#include "report/format.h"
+#include "report/report_writer.h"
 #include "support/run_support.h"
 
 class report_fixture : public scratch_folder_fixture {

@@ -1,4 +1,4 @@
-#include "report/format.h"
+#include "report/report_writer.h"
 
 #include <cmath>
 #include <cstdint>

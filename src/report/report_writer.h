@@ -1,4 +1,5 @@
-// Formatted output to the report of the pass under way.
+// The report under way: its text buffer, the routines every printer writes
+// through, and the numbers they format.
 //
 // Every printer writes through these routines, so that numbers follow one
 // rounding rule everywhere and write errors are noticed in one place.
