@@ -69,6 +69,24 @@ section_change compare_sections(const section_model* then, const section_model* 
   return c;
 }
 
+// Pairs the items of two runs' lists that `same` matches: each of this
+// run's in its order with its match then (or none), then each of then's
+// that has no match now (with none). `take` gets each pair.
+template <class Item, class Same, class Take>
+void pair_items(const std::vector<Item>& then, const std::vector<Item>& now, Same same, Take take) {
+  for (const Item& n : now) {
+    const Item* match = nullptr;
+    for (const Item& t : then)
+      if (!match && same(t, n)) match = &t;
+    take(match, &n);
+  }
+  for (const Item& t : then) {
+    bool found = false;
+    for (const Item& n : now) found = found || same(t, n);
+    if (!found) take(&t, nullptr);
+  }
+}
+
 bool same_section(const section_model& a, const section_model& b) {
   return a.label == b.label && is_race_summary(a) == is_race_summary(b);
 }
@@ -93,18 +111,9 @@ report_change compare_reports(const report_model* then, const report_model* now)
   const std::vector<section_model> none;
   const std::vector<section_model>& sections_then = then ? then->sections : none;
   const std::vector<section_model>& sections_now = now ? now->sections : none;
-  for (const section_model& s : sections_now) {
-    const section_model* match = nullptr;
-    for (const section_model& o : sections_then)
-      if (!match && same_section(o, s)) match = &o;
-    c.sections.push_back(compare_sections(match, &s));
-  }
-  for (const section_model& o : sections_then) {
-    bool found = false;
-    for (const section_model& s : sections_now)
-      if (same_section(o, s)) found = true;
-    if (!found) c.sections.push_back(compare_sections(&o, nullptr));
-  }
+  pair_items(sections_then, sections_now, same_section, [&c](const section_model* t, const section_model* n) {
+    c.sections.push_back(compare_sections(t, n));
+  });
   return c;
 }
 
@@ -128,18 +137,9 @@ summary_comparison compare_summaries(const kept_summary& then, const kept_summar
   c.previous_run_date = then.run_date;
   c.previous_input_name = then.input_name;
   c.previous_sha256 = then.input_sha256;
-  for (const report_model& r : now.reports) {
-    const report_model* match = nullptr;
-    for (const report_model& o : then.reports)
-      if (o.kind == r.kind && !match) match = &o;
-    c.reports.push_back(compare_reports(match, &r));
-  }
-  for (const report_model& o : then.reports) {
-    bool found = false;
-    for (const report_model& r : now.reports)
-      if (r.kind == o.kind) found = true;
-    if (!found) c.reports.push_back(compare_reports(&o, nullptr));
-  }
+  pair_items(
+      then.reports, now.reports, [](const report_model& a, const report_model& b) { return a.kind == b.kind; },
+      [&c](const report_model* t, const report_model* n) { c.reports.push_back(compare_reports(t, n)); });
   return c;
 }
 

@@ -7,6 +7,7 @@
 #include "text/console_text.h"
 #include "platform/platform.h"
 #include "format/report_kind.h"
+#include "judge/judged_file.h"
 #include "model/section_model.h"
 #include "tally/field.h"
 
@@ -503,17 +504,12 @@ bool parse_rules_text(std::string_view text, const std::string& file_name, bool 
 }
 
 bool read_rules_file(const std::string& name, bool comparing, rule_set* rules, std::string* problem) {
-  std::string text;
-  switch (read_small_file(name.c_str(), largest_rules_file, &text, nullptr)) {
-    case small_file_read::cannot_open:
-    case small_file_read::cannot_read:
-      *problem = escape_control_characters(name) + ": cannot be read";
-      return false;
-    case small_file_read::too_large:
-      *problem = escape_control_characters(name) + ": more than 1 MiB, too large for a rules file";
-      return false;
-    case small_file_read::done:
-      break;
+  static constexpr file_refusals refusals = {largest_rules_file, "cannot be read", "cannot be read",
+                                             "more than 1 MiB, too large for a rules file"};
+  std::string text, why;
+  if (!read_judged_file(name, refusals, &text, nullptr, &why)) {
+    *problem = escape_control_characters(name) + ": " + why;
+    return false;
   }
   return parse_rules_text(text, name, comparing, rules, problem);
 }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "judge/compare.h"
+#include "judge/judged_file.h"
 #include "judge/summary_schema.h"
 #include "format/report_kind.h"
 
@@ -374,19 +375,9 @@ bool read_summary_text(std::string_view text, kept_summary* summary, std::string
 
 bool read_previous_summary(const std::string& name, previous_summary* previous, std::string* why) {
   previous->name = name;
+  static constexpr file_refusals refusals = {largest_summary, "cannot be opened", "cannot be read",
+                                             "larger than any summary"};
   std::string text;
-  switch (read_small_file(name.c_str(), largest_summary, &text, &previous->identity)) {
-    case small_file_read::cannot_open:
-      *why = "cannot be opened";
-      return false;
-    case small_file_read::cannot_read:
-      *why = "cannot be read";
-      return false;
-    case small_file_read::too_large:
-      *why = "larger than any summary";
-      return false;
-    case small_file_read::done:
-      break;
-  }
+  if (!read_judged_file(name, refusals, &text, &previous->identity, why)) return false;
   return read_summary_text(text, &previous->contents, why);
 }
