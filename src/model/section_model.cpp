@@ -412,7 +412,7 @@ bool render_report_sections(report_model report, const tally_store& tallies, ref
 }
 
 void figures_keeper::render_report_start(const report_model& report) {
-  report_model& kept = reports_[report.kind == 'F' ? 0 : 1];
+  report_model& kept = reports_[report_index(report.kind)];
   kept = report_model{};
   kept.written = true;
   kept.kind = report.kind;
@@ -422,7 +422,7 @@ void figures_keeper::render_report_start(const report_model& report) {
 }
 
 void figures_keeper::render_section(const report_model& report, const section_model& section) {
-  report_model& kept = reports_[report.kind == 'F' ? 0 : 1];
+  report_model& kept = reports_[report_index(report.kind)];
   kept.records = report.records;
   kept.sections.push_back(keep_figures(section));
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "format/catalogue.h"
+#include "format/report_kind.h"
 #include "model/numbers.h"
 #include "reference/reference_files.h"
 #include "tally/code_tally.h"
@@ -222,7 +223,7 @@ class figures_keeper : public section_renderer {
   void render_report_start(const report_model& report) override;
   void render_section(const report_model& report, const section_model& section) override;
   // The report of a kind ('F', any other character adoption).
-  const report_model& find_report(char report_kind) const { return reports_[report_kind == 'F' ? 0 : 1]; }
+  const report_model& find_report(char report_kind) const { return reports_[report_index(report_kind)]; }
 
  private:
   report_model reports_[2];

@@ -177,7 +177,7 @@ json build_report(const report_model& r, const summary_facts& facts) {
   const summary_comparison* compared = facts.comparison;
   json out;
   out[summary_key::report] = report_title(r.kind);
-  out[summary_key::file] = text_of(facts.report_names[r.kind == 'F' ? 0 : 1]);
+  out[summary_key::file] = text_of(facts.report_names[report_index(r.kind)]);
   out[summary_key::state] = text_of(r.state);
   out[summary_key::report_period] = text_of(r.report_period);
   const report_change* report_compared = compared ? find_report_change(*compared, r.kind) : nullptr;

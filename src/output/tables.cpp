@@ -3,8 +3,9 @@
 #include <charconv>
 #include <cstdio>
 
-#include "text/csv.h"
+#include "format/report_kind.h"
 #include "output/output_file.h"
+#include "text/csv.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void write_row(frequency_tables& tables, const std::string& row_start, const sec
 void frequency_tables::render_section(const report_model& report, const section_model& section) {
   if (!file_open) return;
   // "report,element,title," of every row of the section.
-  std::string row_start = report.kind == 'F' ? "Foster Care," : "Adoption,";
+  std::string row_start = std::string(report_title(report.kind)) + ",";
   append_csv_field(&row_start, section.label);
   row_start += ',';
   append_csv_field(&row_start, section.title);

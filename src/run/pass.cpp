@@ -169,8 +169,7 @@ bool is_protected_output_name(const run_state& run, const std::string& name, con
 }
 
 int run_report_pass(run_state& run, char report_kind) {
-  const bool foster_care = report_kind == 'F';
-  const std::string& name = foster_care ? run.foster_care_report_name : run.adoption_report_name;
+  const std::string& name = find_report_name(run, report_kind);
   output_file& report = run.report;
   input_file& input = run.input;
   const char* title = report_title(report_kind);
@@ -220,7 +219,7 @@ int run_report_pass(run_state& run, char report_kind) {
 }
 
 int commit_report(run_state& run, char report_kind) {
-  const std::string& name = report_kind == 'F' ? run.foster_care_report_name : run.adoption_report_name;
+  const std::string& name = find_report_name(run, report_kind);
   if (!commit_output_file(run.report)) {
     write_failure(run.err, std::string("\nUnable to write ") + report_title(report_kind) + " report file ", name, ".");
     return 0;

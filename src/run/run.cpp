@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "run/command_line.h"
+#include "format/report_kind.h"
 #include "run/console.h"
 #include "run/extra_outputs.h"
 #include "run/input.h"
@@ -43,12 +44,11 @@ void read_run_clock(run_state& run) {
   run.today.day = static_cast<int>(text_value(t.substr(3, 2)));
 }
 
-// 1 at a foster care marker line, 2 at an adoption marker line, 0 at the
-// end of the file. Looks at the line last read first.
-int find_next_section(run_state& run) {
+// The report whose marker line comes next ('F' or 'A'), or 0 at the end
+// of the file. Looks at the line last read first.
+char find_next_section(run_state& run) {
   for (;;) {
-    if (run.input.first_char == '@') return 1;
-    if (run.input.first_char == '$') return 2;
+    if (char report = find_marked_report(run.input.first_char)) return report;
     if (!read_next_line(run.input)) return 0;
   }
 }
@@ -71,8 +71,8 @@ int put_report_in_place(run_state& run, char report_kind, bool last) {
 // given; returns the exit status. Each report put in place is added to
 // *written.
 int run_sections(run_state& run, std::vector<std::string>* written) {
-  int kind = find_next_section(run);
-  if (kind == 0) {
+  const char first = find_next_section(run);
+  if (first == 0) {
     if (input_read_failed(run.input)) {
       write_failure(run.err, "\nUnable to open Input file ", run.input_name, ".");
     } else {
@@ -80,24 +80,23 @@ int run_sections(run_state& run, std::vector<std::string>* written) {
     }
     return -1;
   }
-  const char first = kind == 1 ? 'F' : 'A';
   if (!run_report_pass(run, first)) return -1;
   // The next section is looked for before the first report is put in place,
   // so that the run knows whether that is its last commit. Only the section
   // of the other kind is looked for; the run ends at a second marker of the
   // kind already reported.
-  int next = find_next_section(run);
-  const char second = kind == 1 && next == 2 ? 'A' : kind == 2 && next == 1 ? 'F' : 0;
+  const char next = find_next_section(run);
+  const char second = next != first ? next : 0;
   const bool extras = extra_outputs_asked(run.options);
   if (!put_report_in_place(run, first, !second && !extras)) return -1;
-  written->push_back(first == 'F' ? run.foster_care_report_name : run.adoption_report_name);
+  written->push_back(find_report_name(run, first));
   if (next == 0 && input_read_failed(run.input)) {
     write_failure(run.err, "\nUnable to open Input file ", run.input_name, ".");
     return -1;
   }
   if (second) {
     if (!run_report_pass(run, second) || !put_report_in_place(run, second, !extras)) return -1;
-    written->push_back(second == 'F' ? run.foster_care_report_name : run.adoption_report_name);
+    written->push_back(find_report_name(run, second));
   }
   return 0;
 }

@@ -73,3 +73,8 @@ struct run_state {
   figures_keeper figures;
   file_identity rules_file;
 };
+
+// The name of a report's file ('F' foster care, any other letter adoption).
+inline const std::string& find_report_name(const run_state& run, char report_kind) {
+  return report_kind == 'F' ? run.foster_care_report_name : run.adoption_report_name;
+}
