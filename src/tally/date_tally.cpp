@@ -1,5 +1,7 @@
 #include "tally/date_tally.h"
 
+#include <optional>
+
 #include "tally/field.h"
 
 namespace {
@@ -12,46 +14,46 @@ std::string_view date_part(std::string_view text, size_t start, size_t width) {
   return text.substr(start, width);
 }
 
-// The value of a part of digits only (most are); -1 for any other part.
-long long read_digits(std::string_view part) {
-  if (part.empty()) return -1;
+// The value of a part of digits only (most are); nothing for any other part.
+std::optional<long long> read_digits(std::string_view part) {
+  if (part.empty()) return std::nullopt;
   long long value = 0;
   for (char c : part) {
-    if (!is_digit(c)) return -1;
+    if (!is_digit(c)) return std::nullopt;
     value = value * 10 + (c - '0');
   }
   return value;
 }
 
 // The value of a month or day part that holds a number: its digits, with
-// blanks before or after them. -1 for a blank part or one that holds no
-// number.
-long long read_number_part(std::string_view part) {
-  long long value = read_digits(part);
-  if (value >= 0) return value;
+// blanks before or after them. Nothing for a blank part or one that holds
+// no number.
+std::optional<long long> read_number_part(std::string_view part) {
+  if (std::optional<long long> value = read_digits(part)) return value;
   int part_class = classify_field(part);
-  if (part_class == field_blank || part_class == field_not_numeric) return -1;
+  if (part_class == field_blank || part_class == field_not_numeric) return std::nullopt;
   return text_value(part);
 }
 }  // namespace
 
-int is_leap_year(int year) {
-  return ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0) ? 1 : 0;
-}
+bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 date_fault find_date_fault(std::string_view text, int width, run_date today, int* year_out) {
-  long long year = read_digits(date_part(text, 0, 4));
-  if (year < 0) return date_fault::not_a_date;
+  const std::optional<long long> read_year = read_digits(date_part(text, 0, 4));
+  if (!read_year) return date_fault::not_a_date;
+  const long long year = *read_year;
   if (year < 1900) return date_fault::before_1900;
   if (year > today.year) return date_fault::after_run_date;
   if (width > 4) {
-    long long month = read_number_part(date_part(text, 4, 2));
-    if (month < 0) return date_fault::not_a_date;
+    const std::optional<long long> read_month = read_number_part(date_part(text, 4, 2));
+    if (!read_month) return date_fault::not_a_date;
+    const long long month = *read_month;
     if (month < 1 || month > 12) return date_fault::not_calendar;
     if (year == today.year && month > today.month) return date_fault::after_run_date;
     if (width > 6) {
-      long long day = read_number_part(date_part(text, 6, 2));
-      if (day < 0) return date_fault::not_a_date;
+      const std::optional<long long> read_day = read_number_part(date_part(text, 6, 2));
+      if (!read_day) return date_fault::not_a_date;
+      const long long day = *read_day;
       int last_day = days_in_month[month - 1] + (month == 2 && is_leap_year(static_cast<int>(year)));
       if (day < 1 || day > last_day) return date_fault::not_calendar;
       if (year == today.year && month == today.month && day > today.day) return date_fault::after_run_date;

@@ -17,7 +17,7 @@ struct run_date {
   int day = 0;
 };
 
-int is_leap_year(int year);
+bool is_leap_year(int year);
 
 // Why a date field text is not a valid date.
 enum class date_fault { none, not_a_date, before_1900, not_calendar, after_run_date };
