@@ -26,10 +26,10 @@ int classify_field(std::string_view text) {
   return digits == n ? field_all_digits : field_padded_digits;
 }
 
-int is_blank(std::string_view text) {
+bool is_blank(std::string_view text) {
   for (char c : text)
-    if (c != ' ') return 0;
-  return 1;
+    if (c != ' ') return false;
+  return true;
 }
 
 long long text_value(std::string_view text) {

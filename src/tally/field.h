@@ -29,7 +29,7 @@ inline std::string_view cut_span(line_text line, int start, int width) {
 }
 
 int classify_field(std::string_view text);
-int is_blank(std::string_view text);
+bool is_blank(std::string_view text);
 
 // Whether all eight bytes of x (a field's characters, first in the lowest
 // byte) are digits '0' to '9'.
