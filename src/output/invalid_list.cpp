@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstring>
 #include <cstdio>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,27 +16,12 @@
 #include "reference/reference_files.h"
 #include "format/report_kind.h"
 #include "model/section_model.h"
-#include "tally/code_tally.h"
-#include "tally/date_tally.h"
 #include "tally/field.h"
+#include "tally/invalid_fields.h"
 #include "tally/invalid_reason.h"
 #include "tally/store.h"
-#include "tally/value_tally.h"
 
 namespace {
-
-using code_check = invalid_listing::code_check;
-
-// An invalid field of the current record: its entry, text and reason.
-struct invalid_field {
-  int entry;
-  int start;  // the text is the record line's [start, start + length)
-  int length;
-  int reason;
-};
-
-constexpr int code_reason = static_cast<int>(invalid_reason::not_allowed_code);
-constexpr int invalid_field_limit = static_cast<int>(invalid_log_size) + code_tally_count;
 
 // The characters that make a text quoted in its CSV field, by byte value.
 constexpr std::array<bool, 256> quoted_characters = [] {
@@ -49,12 +36,7 @@ bool needs_quotes(std::string_view text) {
   return false;
 }
 
-bool has_invalid_values(const catalogue_entry& e) {
-  return e.kind == tally_kind::code || e.kind == tally_kind::position || e.kind == tally_kind::value ||
-         e.kind == tally_kind::date;
-}
-
-bool is_code_entry(const catalogue_entry& e) { return e.kind == tally_kind::code || e.kind == tally_kind::position; }
+bool has_invalid_values(const catalogue_entry& e) { return has_code_tally(e) || has_value_tally(e); }
 
 // The rows go straight to the file, a large piece at a time.
 void write_straight(invalid_listing& listing, std::string_view text) {
@@ -145,14 +127,14 @@ void add_rows(invalid_listing& listing, line_text line, invalid_field* fields, i
   static_assert(sizeof listing.row_start >= 64, "the row start is copied 32 bytes at a time");
   std::string quoted;
   for (int i = 0; i < count; ++i) {
-    const row_piece& middle = listing.entries[static_cast<size_t>(fields[i].entry)].middle;
+    const row_piece& middle = listing.middles[static_cast<size_t>(fields[i].entry)];
     std::string_view text(line.data + fields[i].start, static_cast<size_t>(fields[i].length));
     if (needs_quotes(text)) {
       quoted.clear();
       append_csv_field(&quoted, text);
       text = quoted;
     }
-    const row_piece& tail = listing.reason_tails[fields[i].reason];
+    const row_piece& tail = listing.reason_tails[static_cast<int>(fields[i].reason)];
     size_t row = start_length + middle.length + text.size() + tail.length;
     if (row > invalid_listing::pending_size - listing.pending_length) {
       put_text(listing, std::string_view(start, start_length));
@@ -170,177 +152,84 @@ void add_rows(invalid_listing& listing, line_text line, invalid_field* fields, i
   }
 }
 
-// Readies the listing's checks for a pass of the report kind whose tallies
-// are in `store`, which from now on logs the invalid codes it meets.
-// Returns the numbers of the elements that can hold invalid values.
-std::vector<int> set_up_invalid_checks(invalid_listing& listing, char report_kind, tally_store& store) {
-  listing.entries.clear();
-  listing.code_checks.clear();
-  listing.entry_of_slot.assign(value_tally_count, -1);
-  listing.record_end = 0;
-  for (int r = 0; r < invalid_reason_count; ++r) {
-    std::string tail(1, ',');
-    tail.append(invalid_reason_phrase(static_cast<invalid_reason>(r))).push_back('\n');
-    listing.reason_tails[r].assign(std::move(tail));
-  }
-  std::vector<int> numbers;
-  for (const catalogue_entry& e : find_catalogue(report_kind)) {
-    if (!has_invalid_values(e)) continue;
-    int index = static_cast<int>(listing.entries.size());
-    listing.entries.push_back({&e, row_piece{}});
-    numbers.push_back(e.number);
-    if (is_code_entry(e))
-      listing.code_checks.push_back({e.field_start, index});
-    else
-      listing.entry_of_slot[static_cast<size_t>(e.tally_slot)] = index;
-    listing.record_end = std::max(listing.record_end, e.field_start + e.field_width);
-  }
-  listing.entry_at.assign(static_cast<size_t>(listing.record_end), -1);
-  for (const code_check& c : listing.code_checks) listing.entry_at[static_cast<size_t>(c.offset)] = c.entry;
-
-  listing.invalid_texts_seen = store.invalid_texts.counted;
-  listing.unlisted_codes_seen = store.unlisted_codes.counted;
-  store.unlisted_codes.wanted = true;
-  return numbers;
-}
-
-// Finds the invalid fields of a record just walked into `store`, in the
-// order met; returns how many.
-int find_invalid_fields(invalid_listing& listing, const tally_store& store, line_text record, invalid_field* fields) {
-  int count = 0;
-  const unsigned char* line = reinterpret_cast<const unsigned char*>(record.data);
-  if (record.length >= listing.record_end) {
-    // The walk noted the offset of every invalid code it met.
-    for (; listing.unlisted_codes_seen < store.unlisted_codes.counted; ++listing.unlisted_codes_seen) {
-      int offset = store.unlisted_codes.offsets[listing.unlisted_codes_seen % unlisted_log_size];
-      int entry = listing.entry_at[static_cast<size_t>(offset)];
-      if (entry >= 0) fields[count++] = {entry, offset, 1, code_reason};
-    }
-  } else {
-    listing.unlisted_codes_seen = store.unlisted_codes.counted;
-    // A short line: a column past its end holds nothing.
-    for (const code_check& c : listing.code_checks) {
-      const catalogue_entry& e = *listing.entries[static_cast<size_t>(c.entry)].entry;
-      unsigned char ch = c.offset < record.length ? line[c.offset] : 0;
-      if (!is_listed_code(ch, e.first_code, e.last_code)) fields[count++] = {c.entry, c.offset, 1, code_reason};
-    }
-  }
-  // An invalid value or date shows in the tallies' own log.
-  for (; listing.invalid_texts_seen < store.invalid_texts.counted; ++listing.invalid_texts_seen) {
-    const value_tally* tally = store.invalid_texts.tallies[listing.invalid_texts_seen % invalid_log_size];
-    int entry = listing.entry_of_slot[static_cast<size_t>(tally - store.value_tallies)];
-    if (entry < 0) continue;  // not a tally of this report
-    const catalogue_entry& e = *listing.entries[static_cast<size_t>(entry)].entry;
-    std::string_view text = cut_span(record, e.field_start, e.field_width);
-    fields[count++] = {entry, e.field_start, static_cast<int>(text.size()),
-                        static_cast<int>(find_invalid_reason(e, text, store.calendar.today))};
-  }
-  return count;
-}
-
-// True when a record just walked into `store` holds an invalid value: the
-// checks of find_invalid_fields, ended at the first one found, with the
-// logs read to their end.
-bool holds_invalid_value(invalid_listing& listing, const tally_store& store, line_text record) {
-  bool found = false;
-  if (record.length >= listing.record_end) {
-    for (; !found && listing.unlisted_codes_seen < store.unlisted_codes.counted; ++listing.unlisted_codes_seen)
-      found = listing.entry_at[store.unlisted_codes.offsets[listing.unlisted_codes_seen % unlisted_log_size]] >= 0;
-  } else {
-    const unsigned char* line = reinterpret_cast<const unsigned char*>(record.data);
-    for (const code_check& c : listing.code_checks) {
-      const catalogue_entry& e = *listing.entries[static_cast<size_t>(c.entry)].entry;
-      unsigned char ch = c.offset < record.length ? line[c.offset] : 0;
-      if (!is_listed_code(ch, e.first_code, e.last_code)) {
-        found = true;
-        break;
-      }
-    }
-  }
-  listing.unlisted_codes_seen = store.unlisted_codes.counted;
-  for (; !found && listing.invalid_texts_seen < store.invalid_texts.counted; ++listing.invalid_texts_seen) {
-    const value_tally* tally = store.invalid_texts.tallies[listing.invalid_texts_seen % invalid_log_size];
-    found = listing.entry_of_slot[static_cast<size_t>(tally - store.value_tallies)] >= 0;
-  }
-  listing.invalid_texts_seen = store.invalid_texts.counted;
-  return found;
-}
-
 void drop_listing(invalid_listing& listing) {
   listing.pending_length = 0;
   discard_output_file(listing.file);
   listing.open = false;
 }
 
-int fail_listing(invalid_listing& listing) {
+bool fail_listing(invalid_listing& listing) {
   drop_listing(listing);
-  return 0;
+  return false;
+}
+
+// The reason tails of the rows, ",reason\n".
+void make_reason_tails(invalid_listing& listing) {
+  for (int r = 0; r < invalid_reason_count; ++r) {
+    std::string tail(1, ',');
+    tail.append(invalid_reason_phrase(static_cast<invalid_reason>(r))).push_back('\n');
+    listing.reason_tails[r].assign(std::move(tail));
+  }
 }
 
 }  // namespace
 
-int open_invalid_list(invalid_listing& listing, const std::string& name) {
+bool open_invalid_list(invalid_listing& listing, const std::string& name) {
   listing.name = name;
   listing.write_failed = false;
   if (!open_output_file(listing.file, name, in_place_emptied::at_open)) return fail_listing(listing);
   std::string header;
   append_csv_row(&header, {"report", "line", "element", "title", "text", "reason"});
   put_text(listing, header);
+  make_reason_tails(listing);
   listing.open = true;
-  return 1;
+  return true;
 }
 
-int start_invalid_list_pass(invalid_listing& listing, char report_kind, tally_store& store,
-                            reference_data& references) {
+bool start_invalid_list_pass(invalid_listing& listing, char report_kind, tally_store& store,
+                             reference_data& references) {
   listing.report_prefix = report_kind == 'F' ? "Foster Care," : "Adoption,";
   listing.row_start_line = -1;
-  std::vector<int> numbers = set_up_invalid_checks(listing, report_kind, store);
+  listing.logged = log_invalid_codes(store);
+  const std::span<const catalogue_entry> entries = find_catalogue(report_kind);
+  std::vector<size_t> listed;
+  std::vector<int> numbers;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (has_invalid_values(entries[i])) {
+      listed.push_back(i);
+      numbers.push_back(entries[i].number);
+    }
   std::vector<std::string> titles;
-  if (!read_element_titles(references, report_kind, numbers, &titles)) return 0;
-  for (size_t i = 0; i < titles.size(); ++i) {
+  if (!read_element_titles(references, report_kind, numbers, &titles)) return false;
+  listing.middles.assign(entries.size(), row_piece{});
+  for (size_t k = 0; k < listed.size() && k < titles.size(); ++k) {
     std::string middle(1, ',');
-    middle.append(section_label(*listing.entries[i].entry)).push_back(',');
-    append_csv_field(&middle, titles[i]);
+    middle.append(section_label(entries[listed[k]])).push_back(',');
+    append_csv_field(&middle, titles[k]);
     middle.push_back(',');
-    listing.entries[i].middle.assign(std::move(middle));
+    listing.middles[listed[k]].assign(std::move(middle));
   }
-  return 1;
+  return true;
 }
 
 bool list_logged_invalid_values(invalid_listing& listing, const tally_store& store, line_text record,
                                 long long line_number) {
   invalid_field fields[invalid_field_limit];
-  int count = find_invalid_fields(listing, store, record, fields);
+  int count = find_invalid_fields(store, record, listing.logged, fields);
   if (count) add_rows(listing, record, fields, count, line_number);
   return count != 0;
 }
 
-int ready_invalid_list(invalid_listing& listing) {
-  if (!listing.open) return 1;
+bool ready_invalid_list(invalid_listing& listing) {
+  if (!listing.open) return true;
   write_pending(listing);
   if (listing.write_failed || std::fflush(listing.file.stream) != 0 || std::ferror(listing.file.stream))
     return fail_listing(listing);
-  return 1;
+  return true;
 }
 
 output_file* find_invalid_list_file(invalid_listing& listing) { return listing.open ? &listing.file : nullptr; }
 
 void close_invalid_list(invalid_listing& listing) {
   if (listing.open) drop_listing(listing);
-}
-
-void want_invalid_record_counts(invalid_record_counter& counter) {
-  counter.wanted = true;
-  if (!counter.checks) counter.checks = std::make_unique<invalid_listing>();
-}
-
-void start_invalid_record_pass(invalid_record_counter& counter, char report_kind, tally_store& store) {
-  counter.report = report_kind == 'F' ? 0 : 1;
-  set_up_invalid_checks(*counter.checks, report_kind, store);
-}
-
-void count_listed_record(invalid_record_counter& counter) { ++counter.records[counter.report]; }
-
-void count_invalid_record(invalid_record_counter& counter, const tally_store& store, line_text record) {
-  if (holds_invalid_value(*counter.checks, store, record)) ++counter.records[counter.report];
 }

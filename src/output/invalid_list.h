@@ -12,6 +12,7 @@
 #include "output/output_file.h"
 #include "reference/reference_files.h"
 #include "tally/field.h"
+#include "tally/invalid_fields.h"
 #include "tally/invalid_reason.h"
 #include "tally/store.h"
 
@@ -31,29 +32,14 @@ struct row_piece {
 // The listing of a run. While `open`, the passes hand every record to
 // list_invalid_values.
 struct invalid_listing {
-  // A one-character code column: its offset and entry (index in
-  // `entries`), for the careful check of a short line.
-  struct code_check {
-    int offset;
-    int entry;
-  };
-  // One section of the report that can list invalid values.
-  struct listed_entry {
-    const catalogue_entry* entry;
-    row_piece middle;  // ",element,title," of its rows
-  };
-
   bool open = false;
   std::string name;
   output_file file;
   std::string_view report_prefix;  // "Foster Care," or "Adoption,"
-  std::vector<listed_entry> entries;
-  std::vector<code_check> code_checks;
-  std::vector<int> entry_of_slot;  // value tally slot -> entry, -1 none
-  std::vector<int> entry_at;       // offset -> entry of its code column, -1 none
-  int record_end = 0;              // a shorter line takes the careful check
-  std::uint64_t invalid_texts_seen = 0;
-  std::uint64_t unlisted_codes_seen = 0;
+  // ",element,title," of the rows of each entry of the pass's catalogue
+  // (empty for an entry that has no invalid values).
+  std::vector<row_piece> middles;
+  invalid_log_place logged;  // how far the store's logs have been listed
   row_piece reason_tails[invalid_reason_count];  // ",reason\n" of each reason
   // Rows are gathered here and handed to the file in large pieces: fewer
   // writes cost the system less. A row's pieces are copied 32 bytes at a
@@ -71,15 +57,15 @@ struct invalid_listing {
 
 // Opens the listing under `name` (after the input file is open; the caller
 // has checked that the name leads to no file the run reads or writes) and
-// writes its header row. Returns 0 when it cannot be opened.
-int open_invalid_list(invalid_listing& listing, const std::string& name);
+// writes its header row. False when it cannot be opened.
+bool open_invalid_list(invalid_listing& listing, const std::string& name);
 
 // Readies the listing for a pass of the report kind whose tallies are in
 // `store` (which then logs the invalid codes it meets): reads the titles of its
-// elements. Returns 0 when elements_race cannot be read (failed_reference_file
+// elements. False when elements_race cannot be read (failed_reference_file
 // names it).
-int start_invalid_list_pass(invalid_listing& listing, char report_kind, tally_store& store,
-                            reference_data& references);
+bool start_invalid_list_pass(invalid_listing& listing, char report_kind, tally_store& store,
+                             reference_data& references);
 
 // Lists the invalid values of a record just walked into `store` (line
 // `line_number` of the input file) of the pass under way. True when the
@@ -89,16 +75,14 @@ bool list_logged_invalid_values(invalid_listing& listing, const tally_store& sto
 inline bool list_invalid_values(invalid_listing& listing, const tally_store& store, line_text record,
                                 long long line_number) {
   // Most records add nothing to the walk's logs: nothing to look at.
-  if (record.length >= listing.record_end && listing.unlisted_codes_seen == store.unlisted_codes.counted &&
-      listing.invalid_texts_seen == store.invalid_texts.counted)
-    return false;
+  if (!logged_since(store, listing.logged)) return false;
   return list_logged_invalid_values(listing, store, record, line_number);
 }
 
 // Hands every row to the file before the run's outputs are put in place.
-// Returns 0 when that fails (the listing is then dropped); 1 when no listing
+// False when that fails (the listing is then dropped); true when no listing
 // is open.
-int ready_invalid_list(invalid_listing& listing);
+bool ready_invalid_list(invalid_listing& listing);
 
 // The listing's file, written to its end, for the run to put in place with
 // its other outputs; null when no listing is open.
@@ -107,26 +91,3 @@ output_file* find_invalid_list_file(invalid_listing& listing);
 // Ends the listing: a file that was not put in place is dropped, and a file
 // of its name is left as it was.
 void close_invalid_list(invalid_listing& listing);
-
-// The records of each report that hold at least one invalid value, found
-// by the listing's own checks, with no file: for the overview page. A run
-// that does not want them makes none of the checks.
-struct invalid_record_counter {
-  bool wanted = false;
-  std::unique_ptr<invalid_listing> checks;  // made when wanted, never opened
-  long long records[2] = {0, 0};            // foster care, adoption
-  int report = 0;                           // the pass under way
-};
-
-// From now on the passes count the records that hold an invalid value.
-void want_invalid_record_counts(invalid_record_counter& counter);
-
-// Readies the counter for a pass of the report kind whose tallies are in
-// `store` (which then logs the invalid codes it meets).
-void start_invalid_record_pass(invalid_record_counter& counter, char report_kind, tally_store& store);
-
-// Counts a record that the listing found to hold an invalid value.
-void count_listed_record(invalid_record_counter& counter);
-
-// Counts a record just walked into `store` when it holds an invalid value.
-void count_invalid_record(invalid_record_counter& counter, const tally_store& store, line_text record);

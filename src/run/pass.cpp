@@ -8,6 +8,7 @@
 
 #include "format/catalogue.h"
 #include "format/layout.h"
+#include "format/report_kind.h"
 #include "text/console_text.h"
 #include "output/invalid_list.h"
 #include "output/output_file.h"
@@ -23,6 +24,7 @@
 #include "run/input.h"
 #include "run/run_state.h"
 #include "tally/field.h"
+#include "tally/invalid_fields.h"
 #include "tally/store.h"
 #include "tally/walk.h"
 
@@ -87,20 +89,18 @@ int check_compared_state(run_state& run) {
   return 0;
 }
 
-// Walks the records of the section under way into its tallies, up to the
-// next marker or the end of the input, and hands each to the listing and
-// the page's count of records holding an invalid value when they are
-// wanted. 0 after the failure message of a first record of another state
-// than the earlier summary's.
-int walk_section(run_state& run, char report_kind, tally_store& tallies) {
+// Walks the records of the section under way into its tallies (which count
+// the records holding an invalid value when the page wants them), up to
+// the next marker or the end of the input, and hands each to the listing
+// when it is open. False after the failure message of a first record of
+// another state than the earlier summary's.
+bool walk_section(run_state& run, char report_kind, tally_store& tallies) {
   input_file& input = run.input;
-  const bool count_invalid_records = run.invalid_records.wanted;
-  // One test per record for both, so that a plain run pays for neither.
-  const bool look_at_invalid_values = run.listing.open || count_invalid_records;
+  const bool listing = run.listing.open;
   // The line after the marker is dropped unread; a file that ends there
   // leaves a section without records.
   bool first_record = true;
-  if (!read_next_line(input)) return 1;
+  if (!read_next_line(input)) return true;
   while (read_next_line(input)) {
     char c = input.first_char;
     if (c == '$' || c == '#' || c == '%') break;
@@ -111,19 +111,12 @@ int walk_section(run_state& run, char report_kind, tally_store& tallies) {
       run.report_period = std::string(cut_field(input.line, report_kind, report_period_element));
       set_county_state(run.references, run.state_code);
       first_record = false;
-      if (!check_compared_state(run)) return 0;
+      if (!check_compared_state(run)) return false;
     }
     walk_record(tallies, input.line);
-    if (look_at_invalid_values) {
-      // With a listing, its own search tells whether the record holds an
-      // invalid value; the counter searches only when there is none.
-      if (!run.listing.open)
-        count_invalid_record(run.invalid_records, tallies, input.line);
-      else if (list_invalid_values(run.listing, tallies, input.line, input.line_number) && count_invalid_records)
-        count_listed_record(run.invalid_records);
-    }
+    if (listing) list_invalid_values(run.listing, tallies, input.line, input.line_number);
   }
-  return 1;
+  return true;
 }
 
 // Makes the report model of the pass's section and hands each section to
@@ -193,9 +186,10 @@ int run_report_pass(run_state& run, char report_kind) {
   int ok = 1;
   if (run.listing.open && !start_invalid_list_pass(run.listing, report_kind, *tallies, run.references))
     ok = fail_reference_file(run);
-  if (run.invalid_records.wanted) start_invalid_record_pass(run.invalid_records, report_kind, *tallies);
+  if (run.invalid_records.wanted) count_invalid_records(*tallies);
   if (ok) ok = walk_section(run, report_kind, *tallies);
   finish_record_walk(*tallies);
+  run.invalid_records.records[report_index(report_kind)] += static_cast<long long>(tallies->invalid_records.counted);
 
   // The report is left open, whole, for commit_report to put under its
   // name; after any failure a file that had the name is left as it was.

@@ -20,6 +20,14 @@
 #include "run/input.h"
 #include "tally/date_tally.h"
 
+// The records of each report that hold at least one invalid value, for the
+// page: the walk counts them while `wanted`.
+struct invalid_record_counter {
+  bool wanted = false;
+  long long records[2] = {0, 0};  // foster care, adoption
+};
+inline void want_invalid_record_counts(invalid_record_counter& counter) { counter.wanted = true; }
+
 struct run_state {
   run_state() = default;
   run_state(const run_state&) = delete;

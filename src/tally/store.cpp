@@ -47,6 +47,7 @@ void create_tallies(tally_store& store, char report_kind, run_date today) {
   store.invalid_texts = invalid_text_log{};
   store.invalid_lookups.count = 0;
   store.unlisted_codes = unlisted_code_log{};
+  store.invalid_records = invalid_record_count{};
   reset_code_ranges(store);
   for (const catalogue_entry& entry : find_catalogue(report_kind)) {
     reset_entry_tally(store, entry);

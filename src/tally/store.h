@@ -2,6 +2,8 @@
 // catalogues marked as shared use one tally object.
 #pragma once
 
+#include <cstdint>
+
 #include "format/catalogue.h"
 #include "tally/code_tally.h"
 #include "tally/date_tally.h"
@@ -13,10 +15,17 @@
 constexpr int code_tally_count = code_tally_slots;
 constexpr int value_tally_count = value_tally_slots;  // value and date tallies
 
+// The records of a pass that hold at least one invalid value, counted by
+// the walk while `wanted`.
+struct invalid_record_count {
+  bool wanted = false;
+  std::uint64_t counted = 0;
+};
+
 // The tallies of one pass: every tally of its report, the race groups, the
-// logs of the invalid texts and codes met, and the calendar that dates are
-// checked against. The tallies point into the store: it stays where it is
-// made.
+// logs of the invalid texts and codes met, the count of the records that
+// held one, and the calendar that dates are checked against. The tallies
+// point into the store: it stays where it is made.
 struct tally_store {
   char report_kind = 0;
   code_tally code_tallies[code_tally_count];
@@ -25,6 +34,7 @@ struct tally_store {
   invalid_text_log invalid_texts;
   node_lookup_queue invalid_lookups;
   unlisted_code_log unlisted_codes;
+  invalid_record_count invalid_records;
   code_window_ranges code_ranges;
   date_calendar calendar;
   // The byte-parallel code the walk runs, chosen when the store is made.

@@ -213,6 +213,22 @@ template <char Kind>
 constexpr auto code_windows = make_code_windows<Kind>();
 static_assert(code_windows<'F'>.size() <= code_window_limit && code_windows<'A'>.size() <= code_window_limit,
               "the store holds the ranges of every code window");
+
+// What each code column accepts by its own range, laid out as the store's
+// ranges are: what they start as, and what a record is checked against for
+// an invalid code when the store's have been widened.
+template <char Kind>
+constexpr code_window_ranges make_code_ranges() {
+  code_window_ranges ranges{};
+  for (size_t w = 0; w < code_windows<Kind>.size(); ++w)
+    for (size_t i = 0; i < 16; ++i) {
+      ranges.low[w][i] = code_windows<Kind>[w].low[i];
+      ranges.span[w][i] = code_windows<Kind>[w].span[i];
+    }
+  return ranges;
+}
+template <char Kind>
+constexpr code_window_ranges code_ranges_of = make_code_ranges<Kind>();
 template <char Kind>
 constexpr auto race_fields = make_race_fields<Kind>();
 
@@ -292,38 +308,65 @@ inline void find_unlisted_code_pair(const code_window_ranges& ranges, const unsi
   }
 }
 
-template <char Kind, simd_level L, size_t... W>
-inline void note_code_columns(tally_store& store, const char* line, std::index_sequence<W...>) {
-  constexpr size_t count = sizeof...(W);
-  const unsigned char* text = reinterpret_cast<const unsigned char*>(line);
-  unsigned unlisted[count];
+// The characters of every code window that `ranges` do not take.
+template <char Kind, simd_level L>
+inline void find_unlisted_code_windows(const code_window_ranges& ranges, const unsigned char* text,
+                                       unsigned* unlisted) {
+  constexpr size_t count = code_windows<Kind>.size();
   [&]<size_t... P>(std::index_sequence<P...>) {
-    (find_unlisted_code_pair<Kind, L, P>(store.code_ranges, text, unlisted), ...);
+    (find_unlisted_code_pair<Kind, L, P>(ranges, text, unlisted), ...);
   }(std::make_index_sequence<count / 2>());
   if constexpr (count % 2 != 0)
-    unlisted[count - 1] = find_unlisted_codes<Kind, L == simd_level::avx2 ? simd_level::sse2 : L, count - 1>(
-        store.code_ranges, text);
+    unlisted[count - 1] =
+        find_unlisted_codes<Kind, L == simd_level::avx2 ? simd_level::sse2 : L, count - 1>(ranges, text);
+}
+
+// Notes the characters of the code columns that the store's ranges do not
+// take. When Count, true when a code column holds a character that its own
+// range does not take; the store's ranges, which take more once widened,
+// are looked at only then, as they take no character that it takes.
+template <char Kind, simd_level L, bool Count, size_t... W>
+inline bool note_code_columns(tally_store& store, const char* line, std::index_sequence<W...>) {
+  const unsigned char* text = reinterpret_cast<const unsigned char*>(line);
+  unsigned unlisted[sizeof...(W)];
+  if constexpr (Count) {
+    find_unlisted_code_windows<Kind, L>(code_ranges_of<Kind>, text, unlisted);
+    if (!(unlisted[W] | ...)) return false;
+  }
+  find_unlisted_code_windows<Kind, L>(store.code_ranges, text, unlisted);
   if ((unlisted[W] | ...)) (..., (unlisted[W] ? note_unlisted_codes<Kind>(store, line, W, unlisted[W]) : void()));
+  return Count;
 }
 
 // A race field that is not six flags of 0 or 1 nor six blanks: each position
-// and the combination counted on their own.
+// and the combination counted on their own. True when a flag is neither
+// blank nor a code.
 template <char Kind, size_t G>
-[[gnu::noinline]] void count_race_field_apart(tally_store& store, const char* line) {
+[[gnu::noinline]] bool count_race_field_apart(tally_store& store, const char* line) {
   constexpr race_field field = race_fields<Kind>[G];
+  bool invalid = false;
   for (int i = 0; i < 6; ++i) {
     unsigned char c = static_cast<unsigned char>(line[field.offset + i]);
     count_code_character(store.code_tallies[field.slots[i]], c);
-    if (!is_listed_code(c, 0, 1)) note_unlisted_code(store.unlisted_codes, field.offset + i);  // race flags are codes 0 and 1
+    if (!is_listed_code(c, 0, 1)) {  // race flags are codes 0 and 1
+      note_unlisted_code(store.unlisted_codes, field.offset + i);
+      invalid = true;
+    }
   }
   count_race_flags(store.races.groups[G].counts, line + field.offset);
+  return invalid;
 }
 
+// Counts the race fields; true when a flag is neither blank nor a code.
 template <char Kind, size_t... G>
-inline void count_race_fields(tally_store& store, const char* line, std::index_sequence<G...>) {
+inline bool count_race_fields(tally_store& store, const char* line, std::index_sequence<G...>) {
   const auto& fields = race_fields<Kind>;
   race_group* groups = store.races.groups;
-  (..., (count_race_pattern(groups[G], line + fields[G].offset) ? void() : count_race_field_apart<Kind, G>(store, line)));
+  bool invalid = false;
+  (..., (count_race_pattern(groups[G], line + fields[G].offset)
+             ? void()
+             : void(invalid |= count_race_field_apart<Kind, G>(store, line))));
+  return invalid;
 }
 
 // The dates of window W, read into `window`, counted.
@@ -404,77 +447,94 @@ inline void count_value_columns(tally_store& store, const char* line, std::index
    ...);
 }
 
-// A line too short to hold every field: each field is cut to what is there.
+// A line too short to hold every field: each field is cut to what is there,
+// and a column past its end holds nothing. True when a code column or race
+// flag holds a character that is neither blank nor a code.
 template <char Kind>
-[[gnu::noinline]] void walk_short_record(tally_store& store, line_text record) {
+[[gnu::noinline]] bool walk_short_record(tally_store& store, line_text record) {
   const char* line = record.data;
   const int length = record.length;
-  for (const column& col : make_columns<Kind, has_code_tally>())
-    count_code_character(store.code_tallies[col.slot],
-                         col.offset < length ? static_cast<unsigned char>(line[col.offset]) : 0);
+  bool invalid_code = false;
+  for (const column& col : make_columns<Kind, has_code_tally>()) {
+    unsigned char c = col.offset < length ? static_cast<unsigned char>(line[col.offset]) : 0;
+    count_code_character(store.code_tallies[col.slot], c);
+    if (!is_listed_code(c, col.first_code, col.last_code)) {
+      note_unlisted_code(store.unlisted_codes, col.offset);
+      invalid_code = true;
+    }
+  }
   for (const column& col : make_columns<Kind, is_date_entry>())
     count_date_text(store.value_tallies[col.slot], cut_span(record, col.offset, col.width), col.width);
   for (const column& col : make_columns<Kind, is_value_entry>())
     count_value_text(store.value_tallies[col.slot], cut_span(record, col.offset, col.width), col.width, col.county);
   count_race_combinations(store.races, record);
+  return invalid_code;
 }
 
-// Counts the current record into every tally of the report. The entries are
+// Counts the current record into every tally of the report, and when Count
+// the record itself when it holds an invalid value: an invalid code seen
+// here, or an invalid text, which every tally logs. The entries are
 // independent of each other, so counting them kind by kind counts the same
 // as counting them in catalogue order.
-template <char Kind, simd_level L>
+template <char Kind, simd_level L, bool Count>
 inline void walk_record_of(tally_store& store, line_text record) {
+  const std::uint64_t texts_before = store.invalid_texts.counted;
+  bool invalid_code;
   if (record.length >= record_end_of<Kind>()) {
     const char* line = record.data;
     record_dates<Kind> dates;
     read_date_columns<Kind, L>(store, line, dates, std::make_index_sequence<(count_date_windows<Kind>() + 1) / 2>());
     count_code_columns<Kind>(store, line, std::make_index_sequence<count_columns<Kind, is_code_entry>()>());
-    note_code_columns<Kind, L>(store, line, std::make_index_sequence<count_code_windows<Kind>()>());
-    count_race_fields<Kind>(store, line, std::make_index_sequence<count_columns<Kind, is_race_entry>()>());
+    invalid_code =
+        note_code_columns<Kind, L, Count>(store, line, std::make_index_sequence<count_code_windows<Kind>()>());
+    invalid_code |=
+        count_race_fields<Kind>(store, line, std::make_index_sequence<count_columns<Kind, is_race_entry>()>());
     count_date_columns<Kind>(store, line, dates, std::make_index_sequence<count_date_windows<Kind>()>());
     count_value_columns<Kind>(store, line, std::make_index_sequence<count_columns<Kind, is_value_entry>()>());
   } else {
-    walk_short_record<Kind>(store, record);
+    invalid_code = walk_short_record<Kind>(store, record);
   }
+  if constexpr (Count) store.invalid_records.counted += invalid_code || store.invalid_texts.counted != texts_before;
 }
 
 // The walk at each level; the AVX2 walk is compiled for AVX2 whole.
-template <char Kind>
+template <char Kind, bool Count>
 [[gnu::noinline, gnu::flatten]] void walk_record_scalar(tally_store& store, line_text record) {
-  walk_record_of<Kind, simd_level::scalar>(store, record);
+  walk_record_of<Kind, simd_level::scalar, Count>(store, record);
 }
-template <char Kind>
+template <char Kind, bool Count>
 [[gnu::noinline, gnu::flatten]] void walk_record_sse2(tally_store& store, line_text record) {
-  walk_record_of<Kind, simd_level::sse2>(store, record);
+  walk_record_of<Kind, simd_level::sse2, Count>(store, record);
 }
-template <char Kind>
+template <char Kind, bool Count>
 [[gnu::noinline]] MORVEL_AVX2_FLATTEN void walk_record_avx2(tally_store& store, line_text record) {
-  walk_record_of<Kind, simd_level::avx2>(store, record);
+  walk_record_of<Kind, simd_level::avx2, Count>(store, record);
 }
 
-template <char Kind>
+template <char Kind, bool Count>
 inline void walk_record_at_level(tally_store& store, line_text record) {
   switch (store.simd) {
     case simd_level::avx2:
-      if constexpr (MORVEL_HAVE_AVX2) return walk_record_avx2<Kind>(store, record);
+      if constexpr (MORVEL_HAVE_AVX2) return walk_record_avx2<Kind, Count>(store, record);
       [[fallthrough]];
     case simd_level::sse2:
-      if constexpr (MORVEL_HAVE_SSE2) return walk_record_sse2<Kind>(store, record);
+      if constexpr (MORVEL_HAVE_SSE2) return walk_record_sse2<Kind, Count>(store, record);
       [[fallthrough]];
     default:
-      return walk_record_scalar<Kind>(store, record);
+      return walk_record_scalar<Kind, Count>(store, record);
   }
 }
 
+// A run that counts the records holding an invalid value walks apart, so
+// that a plain run pays nothing for it.
 template <char Kind>
-void reset_code_ranges_of(code_window_ranges& ranges) {
-  ranges = code_window_ranges{};
-  for (size_t w = 0; w < code_windows<Kind>.size(); ++w)
-    for (int i = 0; i < 16; ++i) {
-      ranges.low[w][i] = code_windows<Kind>[w].low[i];
-      ranges.span[w][i] = code_windows<Kind>[w].span[i];
-    }
+inline void walk_record_of_kind(tally_store& store, line_text record) {
+  if (store.invalid_records.wanted)
+    walk_record_at_level<Kind, true>(store, record);
+  else
+    walk_record_at_level<Kind, false>(store, record);
 }
+
 
 template <char Kind>
 void finish_record_walk_of(tally_store& store) {
@@ -493,16 +553,13 @@ void finish_record_walk_of(tally_store& store) {
 
 void walk_record(tally_store& store, line_text line) {
   if (store.report_kind == 'F')
-    walk_record_at_level<'F'>(store, line);
+    walk_record_of_kind<'F'>(store, line);
   else
-    walk_record_at_level<'A'>(store, line);
+    walk_record_of_kind<'A'>(store, line);
 }
 
 void reset_code_ranges(tally_store& store) {
-  if (store.report_kind == 'F')
-    reset_code_ranges_of<'F'>(store.code_ranges);
-  else
-    reset_code_ranges_of<'A'>(store.code_ranges);
+  store.code_ranges = store.report_kind == 'F' ? code_ranges_of<'F'> : code_ranges_of<'A'>;
 }
 
 void finish_record_walk(tally_store& store) {
