@@ -39,8 +39,8 @@ section_renderer* no_renderer(run_state&) { return nullptr; }
 
 const extra_output extra_outputs[5] = {
     {"invalid-value list", &run_options::invalid_list_name,
-     [](run_state& run, const std::string& name) { return open_invalid_list(run.listing, name) != 0; }, no_renderer,
-     [](run_state& run, const summary_facts&) { return ready_invalid_list(run.listing) != 0; },
+     [](run_state& run, const std::string& name) { return open_invalid_list(run.listing, name); }, no_renderer,
+     [](run_state& run, const summary_facts&) { return ready_invalid_list(run.listing); },
      [](run_state& run) { return find_invalid_list_file(run.listing); },
      [](run_state& run) { close_invalid_list(run.listing); }},
     {"frequency tables", &run_options::tables_name,

@@ -66,7 +66,7 @@ bool names_same_file(std::string a, std::string b) {
 
 // A reference file could not be read: its message, on the console output,
 // and where the run looked when it was asked to say.
-int fail_reference_file(run_state& run) {
+bool fail_reference_file(run_state& run) {
   const char* failed = failed_reference_file(run.references);
   write_failure(run.out, "\nUnable to open Input file ", failed, ".");
   std::string hint = missing_reference_hint(run.references, failed);
@@ -74,19 +74,19 @@ int fail_reference_file(run_state& run) {
     write_console(run.out, escape_control_characters(hint) + "\n");
     std::fflush(run.out);
   }
-  return 0;
+  return false;
 }
 
 // A comparison is made only with a summary of the same state, checked at
 // the run's first record, before any report is put in place.
-int check_compared_state(run_state& run) {
-  if (!run.comparing || run.state_checked) return 1;
+bool check_compared_state(run_state& run) {
+  if (!run.comparing || run.state_checked) return true;
   run.state_checked = true;
   std::string why;
-  if (check_previous_state(run.previous.contents, show_state(run.state_code), &why)) return 1;
+  if (check_previous_state(run.previous.contents, show_state(run.state_code), &why)) return true;
   write_failure(run.err, "\nUnable to read previous summary ", escape_control_characters(run.previous.name),
                 ": " + why + ".");
-  return 0;
+  return false;
 }
 
 // Walks the records of the section under way into its tallies (which count
@@ -103,7 +103,7 @@ bool walk_section(run_state& run, char report_kind, tally_store& tallies) {
   if (!read_next_line(input)) return true;
   while (read_next_line(input)) {
     char c = input.first_char;
-    if (c == '$' || c == '#' || c == '%') break;
+    if (ends_section(c)) break;
     if (first_record) {
       // Both passes take the state and the report period of their own
       // first record.
@@ -161,7 +161,7 @@ bool is_protected_output_name(const run_state& run, const std::string& name, con
   return false;
 }
 
-int run_report_pass(run_state& run, char report_kind) {
+bool run_report_pass(run_state& run, char report_kind) {
   const std::string& name = find_report_name(run, report_kind);
   output_file& report = run.report;
   input_file& input = run.input;
@@ -171,7 +171,7 @@ int run_report_pass(run_state& run, char report_kind) {
       !open_output_file(report, name, in_place_emptied::at_open)) {
     write_failure(run.err, std::string("\nUnable to open ") + title + " report file ",
                   name, ".");
-    return 0;
+    return false;
   }
   report_writer writer;
   writer.file = report.stream;
@@ -183,7 +183,7 @@ int run_report_pass(run_state& run, char report_kind) {
   // The pass's tallies: large, and pointed into, so made where they stay.
   auto tallies = std::make_unique<tally_store>();
   create_tallies(*tallies, report_kind, run.today);
-  int ok = 1;
+  bool ok = true;
   if (run.listing.open && !start_invalid_list_pass(run.listing, report_kind, *tallies, run.references))
     ok = fail_reference_file(run);
   if (run.invalid_records.wanted) count_invalid_records(*tallies);
@@ -197,7 +197,7 @@ int run_report_pass(run_state& run, char report_kind) {
     // nothing more is done in this pass
   } else if (input_read_failed(input)) {
     write_failure(run.err, "\nUnable to open Input file ", run.input_name, ".");
-    ok = 0;
+    ok = false;
   } else if (!render_report(run, report_kind, writer, *tallies)) {
     ok = fail_reference_file(run);
   }
@@ -212,12 +212,12 @@ int run_report_pass(run_state& run, char report_kind) {
   return ok;
 }
 
-int commit_report(run_state& run, char report_kind) {
+bool commit_report(run_state& run, char report_kind) {
   const std::string& name = find_report_name(run, report_kind);
   if (!commit_output_file(run.report)) {
     write_failure(run.err, std::string("\nUnable to write ") + report_title(report_kind) + " report file ", name, ".");
-    return 0;
+    return false;
   }
   if (!run.first_report.known) run.first_report = identity_of_name(name.c_str());
-  return 1;
+  return true;
 }

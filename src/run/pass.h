@@ -8,14 +8,14 @@
 
 // Writes the report of the section that starts at the input's current
 // line (its marker), whole, and leaves it open in run.report for
-// commit_report: 1, or 0 with nothing left open. Every 0 comes with a
-// failure message and ends the run with status -1. Its rows go to the run's
+// commit_report: true, or false with nothing left open. Every false comes
+// with a failure message and ends the run with status -1. Its rows go to the run's
 // tables and summary when they are open.
-int run_report_pass(run_state& run, char report_kind);
+bool run_report_pass(run_state& run, char report_kind);
 
-// Puts the report of the pass just made under its name: 1, or 0 after its
-// failure message (a file that had the name is left as it was).
-int commit_report(run_state& run, char report_kind);
+// Puts the report of the pass just made under its name: true, or false
+// after its failure message (a file that had the name is left as it was).
+bool commit_report(run_state& run, char report_kind);
 
 // Whether a report may not be written under `name`: it names the input
 // file, a reference file of the folder the run reads them from (existing or
