@@ -1,9 +1,11 @@
 # Puts the page together: web/page.html with its CSS, its script and the
-# worker's script (the program's module, then web/worker.js) written in.
+# worker's script (the program's module, hash-wasm's SHA-256 as npm installed
+# it, then web/worker.js) written in.
 #
-#   cmake -DSOURCE=web -DCORE=morvel-core.js -DVERSION=1.1.0 -DOUTPUT=morvel-freq.html -P assemble_page.cmake
+#   cmake -DSOURCE=web -DCORE=morvel-core.js -DSHA256=.../hash-wasm/dist/sha256.umd.min.js -DVERSION=1.1.0
+#         -DOUTPUT=morvel-freq.html -P assemble_page.cmake
 
-foreach(var SOURCE CORE VERSION OUTPUT)
+foreach(var SOURCE CORE SHA256 VERSION OUTPUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "assemble_page.cmake needs -D${var}=")
   endif()
@@ -14,10 +16,11 @@ file(READ ${SOURCE}/page.css css)
 file(READ ${SOURCE}/page.js script)
 file(READ ${SOURCE}/worker.js worker)
 file(READ ${CORE} core)
+file(READ ${SHA256} sha256)
 
 # Each text stands inside a <style> or <script> element, which ends at the
 # first "</style" or "</script" and treats "<!--" specially: none may hold them.
-foreach(part css script worker core)
+foreach(part css script worker core sha256)
   string(TOLOWER "${${part}}" lower)
   foreach(bad "</script" "</style" "<!--")
     string(FIND "${lower}" "${bad}" at)
@@ -39,7 +42,7 @@ endforeach()
 string(REPLACE "@MORVEL_VERSION@" "${VERSION}" page "${page}")
 string(REPLACE "/* page.css */" "${css}" page "${page}")
 string(REPLACE "/* page.js */" "${script}" page "${page}")
-string(REPLACE "/* worker.js */" "${core}\n${worker}" page "${page}")
+string(REPLACE "/* worker.js */" "${core}\n${sha256}\n${worker}" page "${page}")
 file(WRITE ${OUTPUT}.part "${page}")
 file(RENAME ${OUTPUT}.part ${OUTPUT})
 file(SIZE ${OUTPUT} size)

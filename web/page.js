@@ -1,5 +1,6 @@
-// The page: takes the data file and the two reference files, runs the
-// program in a Web Worker, shows the overview and offers every output.
+// The page: takes the data file, the two reference files and, when chosen, a
+// rules file and an earlier summary, runs the program in a Web Worker, shows
+// the verdict and the overview and offers every output.
 'use strict';
 
 const reference_slots = [
@@ -7,10 +8,13 @@ const reference_slots = [
   { name: 'county_names', input: 'counties-file', note: 'counties-note' },
 ];
 const storage_prefix = 'morvel-freq.reference.';
+const rules_key = 'morvel-freq.rules';  // { name, bytes: base64 } of the last rules file
 
 const page = {
   data: null,              // the data file (a File)
   references: new Map(),   // reference file name -> { bytes, from }
+  rules: null,             // the rules file: { name, bytes, from }
+  previous: null,          // the earlier summary: { name, bytes }
   worker_url: null,        // the worker's script, made once from the page's text
   module: null,            // the program's WebAssembly, compiled once (a promise; null inside when it failed)
   result: null,            // { outputs: [{name, lf: Blob, crlf: Blob or null}] } of the last run
@@ -42,6 +46,15 @@ function decode_base64(text) {
 }
 
 function load_remembered_references() {
+  try {
+    const kept = localStorage.getItem(rules_key);
+    if (kept !== null) {
+      const rules = JSON.parse(kept);
+      page.rules = { name: String(rules.name), bytes: decode_base64(rules.bytes), from: 'remembered' };
+    }
+  } catch (error) {
+    // no storage, or what it holds is not a kept rules file: none remembered
+  }
   for (const slot of reference_slots) {
     try {
       const kept = localStorage.getItem(storage_prefix + slot.name);
@@ -61,6 +74,13 @@ function remember_reference(name, bytes) {
 }
 
 function forget_references() {
+  try {
+    localStorage.removeItem(rules_key);
+  } catch (error) {
+    // nothing was kept
+  }
+  page.rules = null;
+  element('rules-file').value = '';
   for (const slot of reference_slots) {
     try {
       localStorage.removeItem(storage_prefix + slot.name);
@@ -76,22 +96,54 @@ function forget_references() {
 function show_references() {
   for (const slot of reference_slots) {
     const held = page.references.get(slot.name);
-    element(slot.note).textContent = !held
-      ? 'none chosen'
-      : `${held.from === 'remembered' ? 'remembered' : held.from}, ${format_size(held.bytes.length)}`;
+    element(slot.note).textContent = !held ? 'none chosen' : `${held.from}, ${format_size(held.bytes.length)}`;
   }
+  const rules = page.rules;
+  element('rules-note').textContent = !rules ? 'none: no verdict'
+    : `${rules.from === 'remembered' ? 'remembered ' : ''}${rules.name}, ${format_size(rules.bytes.length)}`;
+  const previous = page.previous;
+  element('previous-note').textContent = !previous ? 'none: no comparison'
+    : `${previous.name}, ${format_size(previous.bytes.length)}`;
 }
 
-// Reads a reference file; a run started meanwhile waits for it.
-function take_reference(name, file) {
+// Reads a chosen file whole; a run started meanwhile waits for it.
+function read_chosen_file(file, keep) {
   const reading = file.arrayBuffer().then((buffer) => {
-    const bytes = new Uint8Array(buffer);
-    page.references.set(name, { bytes, from: file.name });
-    remember_reference(name, bytes);
+    keep(new Uint8Array(buffer));
     show_references();
   });
   page.reading.add(reading);
   return reading.finally(() => page.reading.delete(reading));
+}
+
+function take_rules_file(file) {
+  return read_chosen_file(file, (bytes) => {
+    page.rules = { name: file.name, bytes, from: file.name };
+    try {
+      localStorage.setItem(rules_key, JSON.stringify({ name: file.name, bytes: encode_base64(bytes) }));
+    } catch (error) {
+      // storage full or turned off: the file serves this visit only
+    }
+  });
+}
+
+function take_previous_summary(file) {
+  return read_chosen_file(file, (bytes) => {
+    page.previous = { name: file.name, bytes };
+  });
+}
+
+function clear_previous_summary() {
+  page.previous = null;
+  element('previous-file').value = '';
+  show_references();
+}
+
+function take_reference(name, file) {
+  return read_chosen_file(file, (bytes) => {
+    page.references.set(name, { bytes, from: file.name });
+    remember_reference(name, bytes);
+  });
 }
 
 function take_data_file(file) {
@@ -99,11 +151,15 @@ function take_data_file(file) {
   element('data-note').textContent = `${file.name}, ${format_size(file.size)}`;
 }
 
-// Dropped files: those named as a reference file are one, the other the data.
+// Dropped files: those named as a reference file are one, a .json file the
+// earlier summary, a .csv file named for rules the rules file, the other the
+// data.
 async function take_dropped_files(files) {
   for (const file of files) {
     const slot = reference_slots.find((s) => s.name === file.name);
     if (slot) await take_reference(slot.name, file);
+    else if (/\.json$/i.test(file.name)) await take_previous_summary(file);
+    else if (/rules.*\.csv$/i.test(file.name)) await take_rules_file(file);
     else take_data_file(file);
   }
 }
@@ -165,16 +221,45 @@ function name_outputs(data_name) {
     invalid_list: base + '-invalid.csv',
     tables: base + '-tables.csv',
     overview: base + '-overview.html',
+    summary: base + '-summary.json',
+    changes: base + '-changes.csv',
   };
 }
 
-// The command line's options for the extra outputs chosen on the page.
+// The command line's options for the extra outputs chosen on the page, the
+// comparison with the earlier summary and the rules file.
 function extra_output_options(names) {
   const options = [];
   if (element('want-invalid-list').checked) options.push('--invalid-list', names.invalid_list);
   if (element('want-tables').checked) options.push('--tables', names.tables);
   if (element('want-overview').checked) options.push('--overview', names.overview);
+  if (element('want-summary').checked) options.push('--summary', names.summary);
+  if (page.previous) options.push('--compare', page.previous.name, '--changes', names.changes);
+  if (page.rules) options.push('--rules', page.rules.name);
   return options;
+}
+
+// "a", "a and b", "a, b and c"
+function join_names(names) {
+  return names.length < 2 ? names.join('') : names.slice(0, -1).join(', ') + ' and ' + names[names.length - 1];
+}
+
+// Why the run cannot start with the files chosen (null when it can): a file
+// still to choose, or two files of the run's folder under one name.
+function find_choice_problem() {
+  const missing = [];
+  if (!page.data) missing.push('the data file');
+  for (const slot of reference_slots) if (!page.references.has(slot.name)) missing.push(slot.name);
+  if (missing.length) return `Not started: choose ${join_names(missing)} first.`;
+  const taken = new Map(reference_slots.map((s) => [s.name, 'a reference file']));
+  const chosen = [['data file', page.data.name, 'the data file']];
+  if (page.rules) chosen.push(['rules file', page.rules.name, 'the rules file']);
+  if (page.previous) chosen.push(['earlier summary', page.previous.name, 'the earlier summary']);
+  for (const [what, name, as] of chosen) {
+    if (taken.has(name)) return `The ${what} may not be named ${name}, as ${taken.get(name)} is: rename it and choose it again.`;
+    taken.set(name, as);
+  }
+  return null;
 }
 
 function set_state(state, status) {
@@ -193,6 +278,7 @@ function clear_result() {
   page.result = null;
   element('downloads').replaceChildren();
   element('console').textContent = '';
+  element('verdict').hidden = true;
   const frame = element('overview');
   frame.hidden = true;
   frame.removeAttribute('srcdoc');
@@ -231,18 +317,42 @@ async function show_overview(outputs, name) {
   frame.hidden = false;
 }
 
-async function finish_run(message, started, names) {
+// The verdict's lines as the console shows them (each broken rule's FAIL or
+// WARN line, then "Verdict: ..."), and what it means in a sentence.
+function show_verdict(console_text) {
+  const lines = console_text.split('\n').filter((line) => /^(FAIL|WARN)  |^Verdict: /.test(line));
+  const verdict = /^Verdict: (PASS|WARN|FAIL) \((\d+) failed/.exec(lines[lines.length - 1] || '');
+  if (!verdict) return;
+  const failed = Number(verdict[2]);
+  const meaning = {
+    PASS: 'Fit to send',
+    WARN: 'Fit to send, with warnings',
+    FAIL: `Not fit to send: ${failed} ${failed === 1 ? 'rule' : 'rules'} failed`,
+  };
+  element('verdict-meaning').textContent = meaning[verdict[1]];
+  element('verdict-lines').textContent = lines.join('\n');
+  element('verdict').className = verdict[1].toLowerCase();
+  element('verdict').hidden = false;
+  document.body.dataset.verdict = verdict[1];
+}
+
+async function finish_run(message, started, names, judged) {
   const seconds = ((performance.now() - started) / 1000).toFixed(2);
-  const order = [names.foster_care, names.adoption, names.invalid_list, names.tables, names.overview];
+  const order = [names.foster_care, names.adoption, names.invalid_list, names.tables, names.overview, names.summary,
+                 names.changes];
   const outputs = message.outputs
     .map((o) => ({ name: o.name, lf: o.blob, crlf: null }))
     .sort((a, b) => order.indexOf(a.name) - order.indexOf(b.name));
   page.result = { outputs };
   const console_text = element('console');
   console_text.textContent = new TextDecoder('utf-8').decode(message.console).replace(/^\n+/, '');
-  console_text.classList.toggle('failed', message.status !== 0);
-  show_status(message.status === 0 ? `Done in ${seconds} s.` : `The run failed (exit status ${message.status & 255}).`);
-  if (message.status === 0) await show_overview(outputs, names.overview);
+  // Status 1 is a run that succeeded with a fail rule broken: every output is
+  // in place and the verdict says why.
+  const succeeded = message.status === 0 || (judged && message.status === 1);
+  console_text.classList.toggle('failed', !succeeded);
+  show_status(succeeded ? `Done in ${seconds} s.` : `The run failed (exit status ${message.status & 255}).`);
+  if (judged && succeeded) show_verdict(console_text.textContent);
+  if (succeeded) await show_overview(outputs, names.overview);
   await show_downloads();
   element('run').disabled = false;
   set_state('done', message.status & 255);
@@ -256,22 +366,24 @@ function fail_run(text) {
 
 async function start_run() {
   clear_result();
+  delete document.body.dataset.verdict;
   await Promise.allSettled([...page.reading]);
-  if (!page.data) {
-    show_status('Choose the data file first.');
+  const problem = find_choice_problem();
+  if (problem) {
+    show_status(problem);
+    set_state('refused');
     return;
   }
   const data_name = page.data.name;
-  if (reference_slots.some((s) => s.name === data_name)) {
-    show_status(`The data file may not be named ${data_name}, as a reference file is: rename it and choose it again.`);
-    return;
-  }
   const names = name_outputs(data_name);
   const module = await page.module;
+  const files = [...page.references].map(([name, held]) => ({ name, bytes: held.bytes }));
+  for (const chosen of [page.rules, page.previous]) if (chosen) files.push({ name: chosen.name, bytes: chosen.bytes });
+  const judged = page.rules !== null;
   const job = {
     module,
     data: page.data,
-    references: [...page.references].map(([name, held]) => ({ name, bytes: held.bytes })),
+    files,
     clock: read_clock(),
     args: [...extra_output_options(names), '--', data_name, names.foster_care, names.adoption],
     outputs: Object.values(names),
@@ -292,7 +404,7 @@ async function start_run() {
       return;
     }
     worker.terminate();
-    if (message.kind === 'done') finish_run(message, started, names);
+    if (message.kind === 'done') finish_run(message, started, names, judged);
     else fail_run(message.message);
   };
   worker.onerror = (event) => {
@@ -329,7 +441,14 @@ function set_up() {
       if (event.target.files.length) take_reference(slot.name, event.target.files[0]);
     });
   }
+  element('rules-file').addEventListener('change', (event) => {
+    if (event.target.files.length) take_rules_file(event.target.files[0]);
+  });
+  element('previous-file').addEventListener('change', (event) => {
+    if (event.target.files.length) take_previous_summary(event.target.files[0]);
+  });
   element('forget').addEventListener('click', forget_references);
+  element('previous-clear').addEventListener('click', clear_previous_summary);
   for (const id of ['line-ends-lf', 'line-ends-crlf']) element(id).addEventListener('change', show_downloads);
   element('run').addEventListener('click', start_run);
   document.addEventListener('dragover', (event) => event.preventDefault());

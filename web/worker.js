@@ -1,9 +1,10 @@
 // The page's Web Worker: one run of the program, then the page ends it.
-// This text follows the program's module (createMorvelCore) in the worker's
-// script.
+// This text follows the program's module (createMorvelCore) and hash-wasm's
+// SHA-256 (hashwasm.createSHA256) in the worker's script.
 //
 // The page posts one message:
-//   { module: WebAssembly.Module or null, data: File, references: [{name, bytes: Uint8Array}],
+//   { module: WebAssembly.Module or null, data: File, files: [{name, bytes: Uint8Array}]
+//     (the reference files, and the rules file and the earlier summary when chosen),
 //     clock: "YYYY-MM-DD HH:MM:SS", args: [...command line], outputs: [names] }
 // and gets back messages
 //   { kind: 'progress', read, size }  how far the data file has been read
@@ -99,7 +100,7 @@ function prepare_files(fs, job) {
   fs.mkdir(data_folder);
   fs.mount(fs.filesystems.WORKERFS, { files: [job.data] }, data_folder);
   fs.mkdir(run_folder);
-  for (const reference of job.references) fs.writeFile(run_folder + '/' + reference.name, reference.bytes);
+  for (const file of job.files) fs.writeFile(run_folder + '/' + file.name, file.bytes);
   // The data file appears in the working folder under its own name, so that
   // the reports name it as the console program's would.
   fs.symlink(data_folder + '/' + job.data.name, run_folder + '/' + job.data.name);
@@ -108,10 +109,12 @@ function prepare_files(fs, job) {
   keep_written_files(fs);
 }
 
-// Every output found under its name after the run, as one Blob.
-function collect_outputs(fs, names) {
+// Every output found under its name after the run, as one Blob; a file the
+// page put there (an earlier summary named as this run's) is none.
+function collect_outputs(fs, names, inputs) {
   const outputs = [];
   for (const name of names) {
+    if (inputs.some((input) => input.name === name)) continue;
     const found = fs.analyzePath(run_folder + '/' + name);
     if (!found.exists) continue;
     const node = found.object;
@@ -121,10 +124,23 @@ function collect_outputs(fs, names) {
   return outputs;
 }
 
+async function make_sha256_hashers() {
+  try {
+    return [await self.hashwasm.createSHA256()];
+  } catch (error) {
+    return [];
+  }
+}
+
 async function run_job(job) {
   const console_bytes = [];
   const options = {
     noInitialRun: true,
+    // The run summary's digest of the data file (platform_browser.cpp): made
+    // here, as hash-wasm makes its hashers asynchronously and the run cannot
+    // wait. Without one, a run with a summary ends with the summary's open
+    // message, as the console program's does without a digest.
+    morvelSha256Hashers: await make_sha256_hashers(),
     preRun: [
       (module) => {
         module.ENV.MORVEL_RUN_CLOCK = job.clock;
@@ -144,7 +160,7 @@ async function run_job(job) {
   const core = await createMorvelCore(options);
   prepare_files(core.FS, job);
   const status = core.callMain(job.args);
-  const outputs = collect_outputs(core.FS, job.outputs);
+  const outputs = collect_outputs(core.FS, job.outputs, job.files);
   postMessage({ kind: 'done', status, console: new Uint8Array(console_bytes), outputs });
 }
 

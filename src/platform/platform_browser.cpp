@@ -319,39 +319,62 @@ bool end_stop_deferral() { return false; }
 
 // --- SHA-256 ---
 //
-// Node.js's crypto module in the Node.js program. A browser has no SHA-256
-// that takes its bytes piece by piece (Web Crypto digests a whole buffer at
-// once), so in the page no digest can be made.
+// Node.js's crypto module in the Node.js program. In the page, hash-wasm's
+// SHA-256 (from npm, inlined into the page's worker): its hashers are made
+// asynchronously, so the worker makes them before the run starts and hands
+// them in as Module.morvelSha256Hashers; a digest takes a free one, which
+// goes back to the others when the digest ends. Bytes are handed over as the
+// program reads them, a block at a time.
 
 namespace {
 
-// Digests under way live on the JavaScript side, by number (0 for none).
-EM_JS(int, start_node_sha256, (), {
-  if (typeof process === 'undefined' || typeof require === 'undefined') return 0;
-  var hash;
-  try {
-    hash = require('crypto').createHash('sha256');
-  } catch (e) {
-    return 0;
+// Digests under way live on the JavaScript side, by number (0 for none): in
+// Module.morvelDigests, each { update(bytes), finish() -> bytes, drop() }.
+EM_JS(int, start_js_sha256, (), {
+  var digest = null;
+  if (typeof process !== 'undefined' && typeof require !== 'undefined') {
+    try {
+      var hash = require('crypto').createHash('sha256');
+      digest = { update: function (b) { hash.update(b); }, finish: function () { return hash.digest(); },
+                 drop: function () {} };
+    } catch (e) {
+      return 0;
+    }
+  } else {
+    var free = Module.morvelSha256Hashers || [];
+    if (free.length === 0) return 0;
+    var hasher = free.pop();
+    hasher.init();
+    digest = { update: function (b) { hasher.update(b); },
+               finish: function () { var d = hasher.digest('binary'); free.push(hasher); return d; },
+               drop: function () { free.push(hasher); } };
   }
   if (!Module.morvelDigests) Module.morvelDigests = [null];
-  Module.morvelDigests.push(hash);
+  Module.morvelDigests.push(digest);
   return Module.morvelDigests.length - 1;
 });
 
-EM_JS(void, add_to_node_sha256, (int id, const void* data, std::size_t size), {
+EM_JS(void, add_to_js_sha256, (int id, const void* data, std::size_t size), {
   var start = data >>> 0;
   Module.morvelDigests[id].update(HEAPU8.subarray(start, start + (size >>> 0)));
 });
 
-EM_JS(int, finish_node_sha256, (int id, unsigned char* out), {
-  var digest = Module.morvelDigests[id].digest();
+EM_JS(int, finish_js_sha256, (int id, unsigned char* out), {
+  var digest;
+  try {
+    digest = Module.morvelDigests[id].finish();
+  } catch (e) {
+    digest = new Uint8Array(0);
+  }
   Module.morvelDigests[id] = null;
-  HEAPU8.set(digest, out >>> 0);
+  if (digest.length === 32) HEAPU8.set(digest, out >>> 0);
   return digest.length;
 });
 
-EM_JS(void, drop_node_sha256, (int id), { Module.morvelDigests[id] = null; });
+EM_JS(void, drop_js_sha256, (int id), {
+  Module.morvelDigests[id].drop();
+  Module.morvelDigests[id] = null;
+});
 
 }  // namespace
 
@@ -360,17 +383,17 @@ struct sha256_digest {
 };
 
 sha256_digest* start_sha256_digest() {
-  int id = start_node_sha256();
+  int id = start_js_sha256();
   if (id == 0) return nullptr;
   return new sha256_digest{id};
 }
 
 void add_to_sha256_digest(sha256_digest* digest, const void* data, std::size_t size) {
-  if (size > 0) add_to_node_sha256(digest->id, data, size);
+  if (size > 0) add_to_js_sha256(digest->id, data, size);
 }
 
 bool finish_sha256_digest(sha256_digest* digest, unsigned char (&out)[sha256_digest_size]) {
-  bool ok = finish_node_sha256(digest->id, out) == static_cast<int>(sha256_digest_size);
+  bool ok = finish_js_sha256(digest->id, out) == static_cast<int>(sha256_digest_size);
   digest->id = 0;
   drop_sha256_digest(digest);
   return ok;
@@ -378,6 +401,6 @@ bool finish_sha256_digest(sha256_digest* digest, unsigned char (&out)[sha256_dig
 
 void drop_sha256_digest(sha256_digest* digest) {
   if (!digest) return;
-  if (digest->id) drop_node_sha256(digest->id);
+  if (digest->id) drop_js_sha256(digest->id);
   delete digest;
 }

@@ -6,10 +6,15 @@ cases folder and for the sample data, gives it the data file and the two
 reference files, runs it, downloads every output with LF and with CR LF line
 ends and compares each byte with the expected file: the case's expected
 reports, and for every other output what the console program (a Linux build,
---console) writes for the same command line under faketime. Then a run after
-a reload with the remembered reference files, a run with the network switched
-off, a missing reference file and a bad data file, whose messages must be the
-console program's. No request may leave the page: none in the page's
+--console) writes for the same command line under faketime. Each worked case
+runs again with a rules file and its first run's summary as the earlier one,
+and so does the README's two-period example (and the sample with a rules
+file that fails and one that passes): the summary, the change table and
+every other output must be the console program's, and the verdict shown its
+lines. Then a run after a reload with the remembered reference and rules
+files, a run with the network switched off, "Count" with a file still to
+choose (no run may start), and a bad data file and a clashing earlier
+summary, whose messages must be the console program's. No request may leave the page: none in the page's
 performance log but the page itself and its blob: URLs, none from the page or
 its worker in Chromium's net log, and no Content-Security-Policy violation in
 the console. A screenshot of the page after the sample run is left at
@@ -45,6 +50,19 @@ FIXED_CLOCK_SCRIPT = """(() => {
   globalThis.Date = Fixed;
 })();"""
 REFERENCE_FILES = ("elements_race", "county_names")
+# The change rules that examples/rules.csv holds as comments, as the README's
+# comparison adds them.
+CHANGE_RULES = b"*,*,records change,10%,warn\n*,*,shift,10pp,warn\n"
+# What each verdict means, as the page says it.
+MEANINGS = {"PASS": "Fit to send", "WARN": "Fit to send, with warnings", "FAIL": "Not fit to send: {} failed"}
+# Counts the workers the page starts: none may start for a run refused.
+COUNT_WORKERS_SCRIPT = """(() => {
+  const Real = Worker;
+  globalThis.morvelWorkersStarted = 0;
+  globalThis.Worker = class extends Real {
+    constructor(...args) { super(...args); ++globalThis.morvelWorkersStarted; }
+  };
+})();"""
 WINDOW = (1000, 1300)
 
 
@@ -66,12 +84,18 @@ def output_names(data_name):
     dot = data_name.rfind(".")
     base = data_name[:dot] if dot > 0 else data_name
     return [base + "-foster-care.txt", base + "-adoption.txt", base + "-invalid.csv", base + "-tables.csv",
-            base + "-overview.html"]
+            base + "-overview.html", base + "-summary.json", base + "-changes.csv"]
 
 
-def page_command_line(data_name):
-    fc, ad, invalid, tables, overview = output_names(data_name)
-    return ["--invalid-list", invalid, "--tables", tables, "--overview", overview, "--", data_name, fc, ad]
+def page_command_line(data_name, rules=None, previous=None):
+    """The console program's command line for what the page runs, with a rules file and an earlier summary."""
+    fc, ad, invalid, tables, overview, summary, changes = output_names(data_name)
+    args = ["--invalid-list", invalid, "--tables", tables, "--overview", overview, "--summary", summary]
+    if previous:
+        args += ["--compare", previous, "--changes", changes]
+    if rules:
+        args += ["--rules", rules]
+    return args + ["--", data_name, fc, ad]
 
 
 def run_console(console, folder, args):
@@ -123,6 +147,7 @@ class Page:
         self.driver = webdriver.Chrome(service=Service(find_program("chromedriver")), options=options)
         self.driver.set_script_timeout(600)
         self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": FIXED_CLOCK_SCRIPT})
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": COUNT_WORKERS_SCRIPT})
         self.driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": self.downloads})
         self.driver.get_log("performance")  # what the browser did before the page opened
         self.driver.get(self.url)
@@ -135,25 +160,30 @@ class Page:
         from selenium.webdriver.common.by import By
         return self.driver.find_element(By.CSS_SELECTOR, css)
 
-    def give_files(self, data=None, elements=None, counties=None):
-        for field, path in (("#data-file", data), ("#elements-file", elements), ("#counties-file", counties)):
+    def give_files(self, data=None, elements=None, counties=None, rules=None, previous=None):
+        for field, path in (("#data-file", data), ("#elements-file", elements), ("#counties-file", counties),
+                            ("#rules-file", rules), ("#previous-file", previous)):
             if path:
                 self.find(field).send_keys(os.path.abspath(path))
 
-    def run(self, timeout=600):
-        """Presses the button and waits for the run's end; its status (a number, or 'error')."""
+    def text(self, id):
+        return self.driver.execute_script(f"return document.getElementById('{id}').textContent")
+
+    def run(self, timeout=600, until=("done",)):
+        """Presses the button and waits for the run's end (or another state of `until`); its status (a number,
+        'error', or None for a run that did not start)."""
         self.find("#run").click()
         deadline = time.monotonic() + timeout
-        while self.driver.execute_script("return document.body.dataset.run") != "done":
+        while self.driver.execute_script("return document.body.dataset.run") not in until:
             if time.monotonic() > deadline:
                 raise RuntimeError("the run did not finish")
             time.sleep(0.05)
         status = self.driver.execute_script("return document.body.dataset.status")
-        return int(status) if status.isdigit() else status
+        return int(status) if status and status.isdigit() else status
 
     def ask_for_extra_outputs(self, wanted):
         """Ticks or clears the boxes of the invalid-value list, the tables and the overview."""
-        for box in ("#want-invalid-list", "#want-tables", "#want-overview"):
+        for box in ("#want-invalid-list", "#want-tables", "#want-overview", "#want-summary"):
             if self.find(box).is_selected() != wanted:
                 self.find(box).click()
 
@@ -238,12 +268,13 @@ class Checks:
             self.failures.append(what)
 
 
-def case_expectations(case_folder, data_name, console):
+def case_expectations(case_folder, data_name, console, rules=None, previous=None):
     """The files a case's run must give, by the page's names, and the console's bytes and status (or None)."""
     fc, ad = output_names(data_name)[:2]
     expected, console_bytes, status = {}, None, None
     if console:
-        status, console_bytes, expected = run_console(console, case_folder, page_command_line(data_name))
+        status, console_bytes, expected = run_console(console, case_folder,
+                                                      page_command_line(data_name, rules, previous))
     answers = os.path.join(case_folder, "answers.txt")
     shared_expected = os.path.join(case_folder, "expected")
     if os.path.isdir(shared_expected) and os.path.exists(answers):
@@ -267,19 +298,42 @@ def case_expectations(case_folder, data_name, console):
     return expected, console_bytes, status
 
 
-def check_case(page, checks, label, folder, console, screenshot=None):
-    data_name = "input.txt"
-    expected, console_bytes, console_status = case_expectations(folder, data_name, console)
+def check_verdict(page, checks, label, console_bytes):
+    """The verdict shown: the console's lines after its processing line, and the sentence for its verdict."""
+    console_text = console_bytes.decode()
+    lines = console_text.split("Processing File...............\n", 1)[1].rstrip("\n")
+    verdict = lines.split("\n")[-1].split()  # Verdict: FAIL (1 failed, ...
+    checks.equal(f"{label}: verdict lines", page.text("verdict-lines"), lines)
+    failed = int(verdict[2].lstrip("("))
+    meaning = MEANINGS[verdict[1]].format(f"{failed} rule" if failed == 1 else f"{failed} rules")
+    checks.equal(f"{label}: what the verdict means", page.text("verdict-meaning"), meaning)
+    checks.equal(f"{label}: verdict shown", page.driver.execute_script(
+        "return document.getElementById('verdict').hidden ? null : document.body.dataset.verdict"), verdict[1])
+    return verdict[1]
+
+
+def check_case(page, checks, label, folder, console, screenshot=None, data_name="input.txt", rules=None,
+               previous=None):
+    """One run of the page on folder's files, its rules file and earlier summary (names in folder, or None)."""
+    expected, console_bytes, console_status = case_expectations(folder, data_name, console, rules, previous)
+    page.find("#forget").click()
+    page.find("#previous-clear").click()
     page.give_files(os.path.join(folder, data_name), os.path.join(folder, "elements_race"),
-                    os.path.join(folder, "county_names"))
+                    os.path.join(folder, "county_names"), rules and os.path.join(folder, rules),
+                    previous and os.path.join(folder, previous))
     page.choose_line_ends(False, wait=False)
     status = page.run()
-    checks.equal(f"{label}: exit status", status, 0)
+    checks.equal(f"{label}: exit status", status, 0 if console_status is None else console_status)
     checks.equal(f"{label}: progress", page.driver.execute_script("return document.getElementById('progress').value"),
                  1)
     if console_bytes is not None:
         checks.equal(f"{label}: console text", page.console_text(), console_bytes.decode().lstrip("\n"))
         checks.equal(f"{label}: outputs offered", sorted(n for n, _ in page.offered()), sorted(expected))
+        if rules:
+            check_verdict(page, checks, label, console_bytes)
+        else:
+            checks.true(f"{label}: no verdict shown without rules",
+                        page.driver.execute_script("return document.getElementById('verdict').hidden"))
     if screenshot:
         page.driver.save_screenshot(screenshot)
     for crlf in (False, True):
@@ -309,32 +363,104 @@ def make_large_sample(work, source, copies=400):
     return folder
 
 
+def make_folder(work, label, copies, written):
+    """A scratch folder for one run: files copied (name -> path) and files written (name -> bytes)."""
+    folder = os.path.join(work, label)
+    os.makedirs(folder, exist_ok=True)
+    for name, path in copies.items():
+        shutil.copyfile(path, os.path.join(folder, name))
+    for name, data in written.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    return folder
+
+
+def check_judged_runs(page, checks, work, source, cases, console, screenshot):
+    """Runs with a rules file and an earlier summary: each worked case against its own first run, the
+    README's two periods, and the sample with a rules file that fails and one that passes. Returns the
+    last run's folder and rules file's name, which the page remembers."""
+    sample = os.path.join(source, "examples")
+    rules = read(os.path.join(sample, "rules.csv"))
+    files = {name: os.path.join(sample, name) for name in REFERENCE_FILES + ("input.txt", "input-next.txt")}
+    for case in cases:
+        label = os.path.basename(case) + " judged"
+        first = run_console(console, case, page_command_line("input.txt"))[2]["input-summary.json"]
+        folder = make_folder(work, label, {n: os.path.join(case, n) for n in REFERENCE_FILES + ("input.txt",)},
+                             {"compared.csv": rules + CHANGE_RULES, "last-period-summary.json": first})
+        check_case(page, checks, label, folder, console, rules="compared.csv", previous="last-period-summary.json")
+    # The README's comparison: the next period against the first period's summary, with the change rules.
+    folder = make_folder(work, "two-periods", files, {"rules.csv": rules, "compared.csv": rules + CHANGE_RULES})
+    first = check_case(page, checks, "first period", folder, console, rules="rules.csv", screenshot=screenshot)
+    with open(os.path.join(folder, "input-summary.json"), "wb") as f:
+        f.write(first["input-summary.json"])
+    check_case(page, checks, "next period", folder, console, data_name="input-next.txt", rules="compared.csv",
+               previous="input-summary.json")
+    # The README's stricter and more lenient rules: FAIL (status 1) and PASS.
+    folder = make_folder(work, "fail-and-pass", files, {
+        "strict.csv": rules + b"Adoption,*,records,min 100,fail\n",
+        "lenient.csv": b"report,element,measure,limit,level\n*,*,invalid,5%,fail\n"})
+    check_case(page, checks, "failing rules", folder, console, rules="strict.csv")
+    check_case(page, checks, "passing rules", folder, console, rules="lenient.csv")
+    return folder, "lenient.csv"
+
+
+def check_refusals(page, checks, source):
+    """"Count" with a file still to choose: no run starts, and the page names every file missing."""
+    sample = os.path.join(source, "examples")
+    data, elements, counties = (os.path.join(sample, n) for n in ("input.txt", "elements_race", "county_names"))
+    refusals = (("nothing chosen", {}, ["the data file", "elements_race", "county_names"]),
+                ("the data file alone", {"data": data}, ["elements_race", "county_names"]),
+                ("no county_names", {"data": data, "elements": elements}, ["county_names"]),
+                ("no data file", {"elements": elements, "counties": counties}, ["the data file"]))
+    for label, given, missing in refusals:
+        page.find("#forget").click()
+        page.driver.refresh()
+        checks.true(f"{label}: no rules file after Forget", page.text("rules-note").startswith("none"))
+        page.give_files(**given)
+        checks.equal(f"{label}: refused", page.run(until=("refused", "done")), None)
+        status = page.find("#status").text
+        for name in ("the data file", "elements_race", "county_names"):
+            checks.equal(f"{label}: {name} named as missing in {status!r}", name in status, name in missing)
+        checks.equal(f"{label}: workers started", page.driver.execute_script("return morvelWorkersStarted"), 0)
+        checks.equal(f"{label}: console, progress and downloads", [page.console_text(), page.text("progress-note"),
+                                                                   page.offered()], ["", "", []])
+
+
 def check_failures(page, checks, work, source, console):
-    """A missing reference file and a bad data file: the console program's messages, no outputs."""
+    """A bad data file and an earlier summary named as the run's summary: the console program's messages, no
+    outputs."""
     sample = os.path.join(source, "examples")
     page.find("#forget").click()
     page.driver.refresh()
-    missing = os.path.join(work, "missing-counties")
-    os.makedirs(missing, exist_ok=True)
-    for name in ("input.txt", "elements_race"):
-        shutil.copyfile(os.path.join(sample, name), os.path.join(missing, name))
     bad = os.path.join(work, "bad-data")
     os.makedirs(bad, exist_ok=True)
     for name in REFERENCE_FILES:
         shutil.copyfile(os.path.join(sample, name), os.path.join(bad, name))
     with open(os.path.join(bad, "bad.txt"), "wb") as f:
         f.write(b"this file holds\nno section marker\n")
-    runs = (("missing county_names", missing, "input.txt", "\nUnable to open Input file county_names.\n"),
-            ("bad data file", bad, "bad.txt", "\nNo Delimiters found in the Input file bad.txt.\n"))
-    for label, folder, data_name, message in runs:
+    clash = os.path.join(work, "clashing-summary")
+    os.makedirs(clash, exist_ok=True)
+    for name in REFERENCE_FILES + ("input.txt",):
+        shutil.copyfile(os.path.join(sample, name), os.path.join(clash, name))
+    if console:
+        status, _, left = run_console(console, clash, page_command_line("input.txt"))
+        with open(os.path.join(clash, "input-summary.json"), "wb") as f:
+            f.write(left["input-summary.json"])
+    with open(os.path.join(clash, "other-program.json"), "wb") as f:
+        f.write(b'{"format": "another program"}')
+    runs = (("bad data file", bad, "bad.txt", None, "\nNo Delimiters found in the Input file bad.txt.\n"),
+            ("earlier summary named as the run's", clash, "input.txt", "input-summary.json",
+             "\nUnable to open summary input-summary.json.\n"),
+            ("another program's summary", clash, "input.txt", "other-program.json",
+             "\nUnable to read previous summary other-program.json: not a morvel-freq summary.\n"))
+    for label, folder, data_name, previous, message in runs:
         page.give_files(os.path.join(folder, data_name), os.path.join(folder, "elements_race"),
-                        os.path.join(folder, "county_names") if os.path.exists(os.path.join(folder, "county_names"))
-                        else None)
+                        os.path.join(folder, "county_names"), previous=previous and os.path.join(folder, previous))
         checks.equal(f"{label}: exit status", page.run(), 255)
         text = page.console_text()
         checks.true(f"{label}: the message {message!r} in {text!r}", message + "Terminating program.\n" in text)
         if console:
-            status, console_bytes, left = run_console(console, folder, page_command_line(data_name))
+            status, console_bytes, left = run_console(console, folder, page_command_line(data_name, None, previous))
             checks.equal(f"{label}: the console program's status", status, 255)
             checks.equal(f"{label}: console text", text, console_bytes.decode().lstrip("\n"))
             checks.equal(f"{label}: outputs offered", sorted(n for n, _ in page.offered()), sorted(left))
@@ -368,19 +494,22 @@ def test_page(args):
             check_case(page, checks, os.path.basename(folder), folder, args.console)
         if args.console:
             sample = os.path.join(args.source, "examples")
-            check_case(page, checks, "sample data", sample, args.console, screenshot=args.screenshot)
+            check_case(page, checks, "sample data", sample, args.console)
             large = make_large_sample(args.work, args.source)
             sizes = check_case(page, checks, "large sample", large, args.console)
             print(f"large sample: {os.path.getsize(os.path.join(large, 'input.txt'))} bytes of data; outputs of "
                   f"{', '.join(str(len(v)) for v in sizes.values())} bytes")
-            # After a reload, the reference files are the remembered ones.
+            judged, rules = check_judged_runs(page, checks, args.work, args.source,
+                                              [os.path.dirname(e) for e in cases], args.console, args.screenshot)
+            # After a reload, the reference files and the rules file are the remembered ones.
             page.driver.refresh()
-            notes = page.driver.execute_script(
-                "return ['elements-note', 'counties-note'].map(id => document.getElementById(id).textContent)")
-            checks.true(f"remembered reference files: {notes}", all(n.startswith("remembered") for n in notes))
-            page.give_files(os.path.join(sample, "input.txt"))
+            notes = page.driver.execute_script("return ['elements-note', 'counties-note', 'rules-note']"
+                                               ".map(id => document.getElementById(id).textContent)")
+            checks.true(f"remembered reference and rules files: {notes}",
+                        all(n.startswith("remembered") for n in notes) and rules in notes[2])
+            page.give_files(os.path.join(judged, "input.txt"))
             checks.equal("remembered reference files: exit status", page.run(), 0)
-            want = run_console(args.console, sample, page_command_line("input.txt"))[2]
+            want = run_console(args.console, judged, page_command_line("input.txt", rules))[2]
             page.choose_line_ends(False)
             checks.equal("remembered reference files: outputs", page.download_all(), want)
             # With the network switched off.
@@ -405,6 +534,7 @@ def test_page(args):
         else:
             print("SKIPPED (the sample data, the other outputs, the messages): "
                   "no console program to compare with (--console)")
+        check_refusals(page, checks, args.source)
         requests = page.requests_seen()
         for url, kind in requests:
             checks.true(f"a request for {url} ({kind})", url == page.url or url.startswith("blob:"))
