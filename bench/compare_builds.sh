@@ -21,6 +21,7 @@ new=$(realpath "$2")
 
 cases=(
     "realistic-1m"
+    "realistic-1m --overview o.html"
     "realistic-1m --tables t.csv --summary s.json --overview o.html"
     "unlisted-codes-1m"
     "unlisted-codes-1m --overview o.html"
