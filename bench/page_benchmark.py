@@ -98,7 +98,7 @@ def page_run(page, folder, wanted):
                     os.path.join(folder, "county_names"))
     page.driver.execute_script(TIMING_SCRIPT)
     pids = page_test.chromium_processes(page.profile)
-    before = sum(page_test.status_kib(pid, "VmRSS") for pid in pids)
+    before = {pid: page_test.status_kib(pid, "VmRSS") for pid in pids}
     for pid in pids:
         try:
             with open(f"/proc/{pid}/clear_refs", "w") as f:
@@ -114,8 +114,10 @@ def page_run(page, folder, wanted):
             raise RuntimeError("the downloads were not offered")
         time.sleep(0.02)
     times = page.driver.execute_script("return window.benchTimes")
-    peaks = sum(page_test.status_kib(pid, "VmHWM") for pid in page_test.chromium_processes(page.profile))
-    return (times["end"] - times["start"]) / 1000, (peaks - before) / 1024
+    # A process gone since counts for nothing; one started since, all its peak.
+    growth = sum(page_test.status_kib(pid, "VmHWM") - before.get(pid, 0)
+                 for pid in page_test.chromium_processes(page.profile))
+    return (times["end"] - times["start"]) / 1000, growth / 1024
 
 
 def digest_alone(page, folder):

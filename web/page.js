@@ -149,6 +149,45 @@ function take_reference(name, file) {
 function take_data_file(file) {
   page.data = file;
   element('data-note').textContent = `${file.name}, ${format_size(file.size)}`;
+  show_memory_note();
+}
+
+// --- Outputs held in memory ---
+
+// Every output is held in this browser's memory until the page runs again
+// or closes. The reports, the overview and the summary stay small beside the
+// data file, but the invalid-value list (a row for each value out of its
+// range) and the tables (a row for each distinct text) can grow to several
+// times its size: a file with an unlisted code in every one-character column
+// makes a list nine times as large. A run may take the larger of this and
+// the data file's size; a list or tables that could pass it are named
+// before the run, with the offer to leave them out.
+const memory_allowance = 256 * 1024 * 1024;
+const largest_growth = 10;  // bytes of list or tables per byte of data, at the most
+
+function find_outputs_held() {
+  const held = [];
+  if (!page.data || page.data.size * largest_growth <= Math.max(memory_allowance, page.data.size)) return held;
+  if (element('want-invalid-list').checked) held.push({ box: 'want-invalid-list', what: 'the invalid-value list' });
+  if (element('want-tables').checked) held.push({ box: 'want-tables', what: 'the frequency tables' });
+  return held;
+}
+
+function show_memory_note() {
+  const held = find_outputs_held();
+  element('memory-note').hidden = held.length === 0;
+  if (held.length === 0) return;
+  const names = join_names(held.map((h) => h.what));
+  element('memory-text').textContent =
+    `This browser holds every output in its memory until the page closes: for a data file of ` +
+    `${format_size(page.data.size)}, ${names} could grow to several times its size, ` +
+    `more than a computer with little memory can give.`;
+  element('leave-out').textContent = `Leave out ${names}`;
+}
+
+function leave_out_large_outputs() {
+  for (const held of find_outputs_held()) element(held.box).checked = false;
+  show_memory_note();
 }
 
 // Dropped files: those named as a reference file are one, a .json file the
@@ -358,6 +397,48 @@ async function finish_run(message, started, names, judged) {
   set_state('done', message.status & 255);
 }
 
+// --- The summary's digest, made beside the run ---
+
+function format_hex(bytes) {
+  return [...bytes].map((b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// Starts a worker on the data file's SHA-256; a promise of its hex digits,
+// and the worker (to end it when the run needs no digest after all).
+function start_digest(data) {
+  const worker = new Worker(page.worker_url);
+  const digest = new Promise((resolve, reject) => {
+    worker.onmessage = (event) => {
+      worker.terminate();
+      if (event.data.kind === 'digest') resolve(event.data.hex);
+      else reject(new Error(event.data.message));
+    };
+    worker.onerror = (event) => {
+      worker.terminate();
+      reject(new Error(event.message || 'the digest\'s worker stopped'));
+    };
+  });
+  worker.postMessage({ kind: 'digest', data });
+  return { digest, worker };
+}
+
+// The summary with the data file's digest in place of the stand-in's, which
+// it holds once (as hex digits): the summary as the console program writes it.
+async function put_digest_in_summary(outputs, name, digesting, stand_in) {
+  const summary = outputs.find((o) => o.name === name);
+  if (!summary) {
+    digesting.worker.terminate();
+    return;
+  }
+  const hex = await digesting.digest;
+  const bytes = new Uint8Array(await summary.blob.arrayBuffer());
+  const text = new TextDecoder('latin1').decode(bytes);
+  const at = text.indexOf(format_hex(stand_in));
+  if (at < 0) throw new Error('the summary holds no digest');
+  bytes.set(new TextEncoder().encode(hex), at);
+  summary.blob = new Blob([bytes]);
+}
+
 function fail_run(text) {
   show_status('The program could not run: ' + text);
   element('run').disabled = false;
@@ -380,7 +461,9 @@ async function start_run() {
   const files = [...page.references].map(([name, held]) => ({ name, bytes: held.bytes }));
   for (const chosen of [page.rules, page.previous]) if (chosen) files.push({ name: chosen.name, bytes: chosen.bytes });
   const judged = page.rules !== null;
+  const stand_in = element('want-summary').checked ? crypto.getRandomValues(new Uint8Array(32)) : null;
   const job = {
+    stand_in,
     module,
     data: page.data,
     files,
@@ -394,6 +477,7 @@ async function start_run() {
   show_status('Counting…');
   set_state('running');
   const started = performance.now();
+  const digesting = stand_in ? start_digest(page.data) : null;
   const worker = new Worker(page.worker_url);
   worker.onmessage = (event) => {
     const message = event.data;
@@ -404,11 +488,22 @@ async function start_run() {
       return;
     }
     worker.terminate();
-    if (message.kind === 'done') finish_run(message, started, names, judged);
-    else fail_run(message.message);
+    if (message.kind !== 'done') {
+      if (digesting) digesting.worker.terminate();
+      fail_run(message.message);
+      return;
+    }
+    if (!digesting) {
+      finish_run(message, started, names, judged);
+      return;
+    }
+    show_status('Making the data file\'s digest for the summary…');
+    put_digest_in_summary(message.outputs, names.summary, digesting, stand_in)
+      .then(() => finish_run(message, started, names, judged), (error) => fail_run(error.message));
   };
   worker.onerror = (event) => {
     worker.terminate();
+    if (digesting) digesting.worker.terminate();
     fail_run(event.message || 'the worker stopped');
   };
   worker.postMessage(job);
@@ -448,6 +543,8 @@ function set_up() {
     if (event.target.files.length) take_previous_summary(event.target.files[0]);
   });
   element('forget').addEventListener('click', forget_references);
+  element('leave-out').addEventListener('click', leave_out_large_outputs);
+  for (const id of ['want-invalid-list', 'want-tables']) element(id).addEventListener('change', show_memory_note);
   element('previous-clear').addEventListener('click', clear_previous_summary);
   for (const id of ['line-ends-lf', 'line-ends-crlf']) element(id).addEventListener('change', show_downloads);
   element('run').addEventListener('click', start_run);

@@ -12,6 +12,11 @@
 //                                     the run's exit status, its console bytes, and
 //                                     each output found after the run
 //   { kind: 'failed', message }       the program could not be started.
+// With a summary, the page makes the data file's digest in a second worker
+// while this one runs: the job then holds stand_in, 32 random bytes that the
+// run's digest gives in place of the data file's, and the page puts the
+// real digest in their place in the summary. That worker gets
+//   { kind: 'digest', data: File } and posts { kind: 'digest', hex }.
 'use strict';
 
 // The run needs no network: the worker has none to use. (This also keeps
@@ -124,12 +129,27 @@ function collect_outputs(fs, names, inputs) {
   return outputs;
 }
 
-async function make_sha256_hashers() {
+// A hasher for the run's digest: hash-wasm's, or with a stand-in, one that
+// takes the bytes and gives the stand-in. None where hash-wasm cannot run.
+async function make_sha256_hashers(stand_in) {
   try {
-    return [await self.hashwasm.createSHA256()];
+    const hasher = await self.hashwasm.createSHA256();
+    if (!stand_in) return [hasher];
+    return [{ init() {}, update() {}, digest: () => stand_in }];
   } catch (error) {
     return [];
   }
+}
+
+// The data file's SHA-256, read in windows as a run reads it.
+async function digest_data_file(file) {
+  const hasher = await self.hashwasm.createSHA256();
+  hasher.init();
+  const reader = new FileReaderSync();
+  for (let at = 0; at < file.size; at += window_size) {
+    hasher.update(new Uint8Array(reader.readAsArrayBuffer(file.slice(at, at + window_size))));
+  }
+  postMessage({ kind: 'digest', hex: hasher.digest('hex') });
 }
 
 async function run_job(job) {
@@ -140,7 +160,7 @@ async function run_job(job) {
     // here, as hash-wasm makes its hashers asynchronously and the run cannot
     // wait. Without one, a run with a summary ends with the summary's open
     // message, as the console program's does without a digest.
-    morvelSha256Hashers: await make_sha256_hashers(),
+    morvelSha256Hashers: await make_sha256_hashers(job.stand_in),
     preRun: [
       (module) => {
         module.ENV.MORVEL_RUN_CLOCK = job.clock;
@@ -165,5 +185,7 @@ async function run_job(job) {
 }
 
 onmessage = (event) => {
-  run_job(event.data).catch((error) => postMessage({ kind: 'failed', message: String(error) }));
+  const job = event.data;
+  const work = job.kind === 'digest' ? digest_data_file(job.data) : run_job(job);
+  work.catch((error) => postMessage({ kind: 'failed', message: String(error) }));
 };

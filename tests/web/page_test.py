@@ -426,6 +426,46 @@ def check_refusals(page, checks, source):
                                                                    page.offered()], ["", "", []])
 
 
+def check_memory_note(page, checks, work):
+    """The outputs that may outgrow what a run may take are named before the run, and can be left out."""
+    sizes = {}
+    for mib in (20, 40):
+        sizes[mib] = os.path.join(work, f"data-{mib}mib.txt")
+        with open(sizes[mib], "wb") as f:
+            f.truncate(mib * 1048576)  # chosen, never read: its bytes do not matter
+
+    def note():
+        return page.driver.execute_script(
+            "const n = document.getElementById('memory-note'); return n.hidden ? null : n.textContent")
+
+    def boxes():
+        return [page.find(b).is_selected() for b in ("#want-invalid-list", "#want-tables")]
+
+    page.driver.refresh()
+    page.ask_for_extra_outputs(True)
+    checks.equal("no data file: memory note", note(), None)
+    # (data file, action, the note names the list, the tables, boxes ticked after)
+    steps = ((20, None, None, [True, True]),
+             (40, None, ("the invalid-value list and the frequency tables", "41,943,040 bytes"), [True, True]),
+             (40, "#leave-out", None, [False, False]),
+             (40, "#want-tables", ("the frequency tables", "Leave out the frequency tables"), [False, True]),
+             (20, None, None, [False, True]))
+    for mib, action, named, ticked in steps:
+        page.give_files(sizes[mib])
+        if action:
+            page.driver.execute_script("arguments[0].click()", page.find(action))  # a hidden button too: the checks say
+        label = f"memory note, {mib} MiB data file{', after ' + action if action else ''}"
+        shown = note()
+        if named is None:
+            checks.equal(label, shown, None)
+        else:
+            checks.true(f"{label}: {shown!r} names {named}", shown is not None and all(n in shown for n in named))
+            checks.true(f"{label}: {shown!r} names no invalid-value list",
+                        shown is not None and ("invalid-value list" in named[0] or "invalid-value list" not in shown))
+        checks.equal(f"{label}: boxes ticked", boxes(), ticked)
+    page.ask_for_extra_outputs(True)
+
+
 def check_failures(page, checks, work, source, console):
     """A bad data file and an earlier summary named as the run's summary: the console program's messages, no
     outputs."""
@@ -535,6 +575,7 @@ def test_page(args):
             print("SKIPPED (the sample data, the other outputs, the messages): "
                   "no console program to compare with (--console)")
         check_refusals(page, checks, args.source)
+        check_memory_note(page, checks, args.work)
         requests = page.requests_seen()
         for url, kind in requests:
             checks.true(f"a request for {url} ({kind})", url == page.url or url.startswith("blob:"))
