@@ -418,6 +418,7 @@ function start_digest(data) {
       reject(new Error(event.message || 'the digest\'s worker stopped'));
     };
   });
+  digest.catch(() => {});  // a run that fails needs no digest: its failure is the run's to tell
   worker.postMessage({ kind: 'digest', data });
   return { digest, worker };
 }
