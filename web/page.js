@@ -20,6 +20,7 @@ const page = {
   result: null,            // { outputs: [{name, lf: Blob, crlf: Blob or null}] } of the last run
   links: [],               // object URLs of the offered downloads
   reading: new Set(),      // reference files still being read
+  folder: null,            // the folder the outputs are written to (a FileSystemDirectoryHandle), if chosen
 };
 
 function element(id) {
@@ -167,7 +168,7 @@ const largest_growth = 10;  // bytes of list or tables per byte of data, at the 
 
 function find_outputs_held() {
   const held = [];
-  if (!page.data || page.data.size * largest_growth <= Math.max(memory_allowance, page.data.size)) return held;
+  if (!page.data || page.folder || page.data.size * largest_growth <= Math.max(memory_allowance, page.data.size)) return held;
   if (element('want-invalid-list').checked) held.push({ box: 'want-invalid-list', what: 'the invalid-value list' });
   if (element('want-tables').checked) held.push({ box: 'want-tables', what: 'the frequency tables' });
   return held;
@@ -331,6 +332,12 @@ async function show_downloads() {
   if (!result) return;
   const items = [];
   for (const output of result.outputs) {
+    if (output.in_folder) {
+      const item = document.createElement('li');
+      item.textContent = `${output.name} (${format_size(output.size)}), in the folder ${page.folder.name}`;
+      items.push(item);
+      continue;
+    }
     if (crlf && !output.crlf) output.crlf = await make_crlf_blob(output.lf);
     const blob = crlf ? output.crlf : output.lf;
     const link = document.createElement('a');
@@ -343,14 +350,14 @@ async function show_downloads() {
   }
   if (result !== page.result || crlf !== wants_crlf()) return;  // another run or choice since
   for (const url of page.links) URL.revokeObjectURL(url);
-  page.links = items.map((item) => item.querySelector('a').href);
+  page.links = items.map((item) => item.querySelector('a')).filter((a) => a).map((a) => a.href);
   element('downloads').replaceChildren(...items);
-  document.body.dataset.links = crlf ? 'crlf' : 'lf';
+  document.body.dataset.links = result.crlf !== undefined ? 'folder' : crlf ? 'crlf' : 'lf';
 }
 
 async function show_overview(outputs, name) {
   const overview = outputs.find((o) => o.name === name);
-  if (!overview) return;
+  if (!overview || !overview.lf) return;
   const frame = element('overview');
   frame.srcdoc = await overview.lf.text();
   frame.hidden = false;
@@ -375,14 +382,20 @@ function show_verdict(console_text) {
   document.body.dataset.verdict = verdict[1];
 }
 
-async function finish_run(message, started, names, judged) {
-  const seconds = ((performance.now() - started) / 1000).toFixed(2);
+async function finish_run(message, started, names, judged, folder_run) {
   const order = [names.foster_care, names.adoption, names.invalid_list, names.tables, names.overview, names.summary,
                  names.changes];
-  const outputs = message.outputs
+  let outputs = message.outputs
     .map((o) => ({ name: o.name, lf: o.blob, crlf: null }))
     .sort((a, b) => order.indexOf(a.name) - order.indexOf(b.name));
   page.result = { outputs };
+  if (folder_run) {
+    const written = await finish_folder_files(folder_run, message.outputs);
+    const sizes = new Map(written.map((w) => [w.name, w.size]));
+    outputs = outputs.map((o) => Object.assign(o, { in_folder: true, size: sizes.get(o.name) }));
+    page.result = { outputs, crlf: folder_run.crlf };
+  }
+  const seconds = ((performance.now() - started) / 1000).toFixed(2);
   const console_text = element('console');
   console_text.textContent = new TextDecoder('utf-8').decode(message.console).replace(/^\n+/, '');
   // Status 1 is a run that succeeded with a fail rule broken: every output is
@@ -440,6 +453,75 @@ async function put_digest_in_summary(outputs, name, digesting, stand_in) {
   summary.blob = new Blob([bytes]);
 }
 
+// --- Outputs written to a chosen folder ---
+
+// The large outputs (the reports, the list, the tables) come from the worker
+// a chunk at a time and go to the folder as they come; each file is replaced
+// when it is closed, at the end of a run that made it, and a run that did
+// not make it leaves the folder as it was. The others are small and are
+// written whole at the end.
+function use_output_folder(folder) {
+  page.folder = folder;
+  element('folder-note').textContent = folder ? `the folder ${folder.name}: nothing is held in this browser's memory`
+    : 'none: every output is held in this browser\'s memory until downloaded';
+  show_memory_note();
+}
+
+async function choose_output_folder() {
+  try {
+    use_output_folder(await window.showDirectoryPicker({ mode: 'readwrite' }));
+  } catch (error) {
+    // no folder chosen: as before
+  }
+}
+
+async function open_folder_file(name) {
+  const existed = await page.folder.getFileHandle(name).then(() => true, () => false);
+  const file = await page.folder.getFileHandle(name, { create: true });
+  return { stream: await file.createWritable(), existed };
+}
+
+function write_folder_chunk(run, message) {
+  let file = run.files.get(message.id);
+  if (!file) {
+    file = { name: message.name, size: 0 };
+    file.chain = open_folder_file(message.name).then((opened) => Object.assign(file, opened));
+    run.files.set(message.id, file);
+  }
+  const bytes = run.crlf ? to_crlf(message.bytes) : message.bytes;
+  file.size += bytes.length;
+  file.chain = file.chain.then(() => file.stream.write(bytes));
+}
+
+async function write_folder_file(name, blob, crlf) {
+  const opened = await open_folder_file(name);
+  await opened.stream.write(crlf ? await make_crlf_blob(blob) : blob);
+  await opened.stream.close();
+}
+
+// Closes each file of an output the run left, drops the others; every
+// output is then in the folder: [{ name, size }].
+async function finish_folder_files(run, outputs) {
+  const kept = new Set(outputs.filter((o) => o.id).map((o) => o.id));
+  const written = [];
+  for (const [id, file] of run.files) {
+    await file.chain;
+    if (kept.has(id)) {
+      await file.stream.close();
+    } else {
+      await file.stream.abort();
+      if (!file.existed) await page.folder.removeEntry(file.name).catch(() => {});
+    }
+  }
+  for (const output of outputs) {
+    const file = output.id ? run.files.get(output.id) : null;
+    if (output.id && !file) await write_folder_file(output.name, new Blob([]), false);
+    if (!output.id) await write_folder_file(output.name, output.blob, run.crlf);
+    written.push({ name: output.name, size: file ? file.size : output.blob ? output.blob.size : 0 });
+  }
+  return written;
+}
+
 function fail_run(text) {
   show_status('The program could not run: ' + text);
   element('run').disabled = false;
@@ -463,8 +545,10 @@ async function start_run() {
   for (const chosen of [page.rules, page.previous]) if (chosen) files.push({ name: chosen.name, bytes: chosen.bytes });
   const judged = page.rules !== null;
   const stand_in = element('want-summary').checked ? crypto.getRandomValues(new Uint8Array(32)) : null;
+  const folder_run = page.folder ? { crlf: wants_crlf(), files: new Map() } : null;
   const job = {
     stand_in,
+    streamed: folder_run ? [names.foster_care, names.adoption, names.invalid_list, names.tables] : [],
     module,
     data: page.data,
     files,
@@ -488,6 +572,10 @@ async function start_run() {
       element('progress-note').textContent = `${Math.floor(share * 100)}% of ${format_size(message.size)} read`;
       return;
     }
+    if (message.kind === 'chunk') {
+      write_folder_chunk(folder_run, message);
+      return;
+    }
     worker.terminate();
     if (message.kind !== 'done') {
       if (digesting) digesting.worker.terminate();
@@ -495,12 +583,12 @@ async function start_run() {
       return;
     }
     if (!digesting) {
-      finish_run(message, started, names, judged);
+      finish_run(message, started, names, judged, folder_run).catch((error) => fail_run(error.message));
       return;
     }
     show_status('Making the data file\'s digest for the summary…');
     put_digest_in_summary(message.outputs, names.summary, digesting, stand_in)
-      .then(() => finish_run(message, started, names, judged), (error) => fail_run(error.message));
+      .then(() => finish_run(message, started, names, judged, folder_run)).catch((error) => fail_run(error.message));
   };
   worker.onerror = (event) => {
     worker.terminate();
@@ -545,6 +633,10 @@ function set_up() {
   });
   element('forget').addEventListener('click', forget_references);
   element('leave-out').addEventListener('click', leave_out_large_outputs);
+  element('folder-choose').hidden = typeof window.showDirectoryPicker !== 'function';
+  element('folder-choose').addEventListener('click', choose_output_folder);
+  element('folder-forget').addEventListener('click', () => use_output_folder(null));
+  use_output_folder(null);
   for (const id of ['want-invalid-list', 'want-tables']) element(id).addEventListener('change', show_memory_note);
   element('previous-clear').addEventListener('click', clear_previous_summary);
   for (const id of ['line-ends-lf', 'line-ends-crlf']) element(id).addEventListener('change', show_downloads);

@@ -8,7 +8,7 @@
 //     clock: "YYYY-MM-DD HH:MM:SS", args: [...command line], outputs: [names] }
 // and gets back messages
 //   { kind: 'progress', read, size }  how far the data file has been read
-//   { kind: 'done', status, console, outputs: [{name, blob}] }
+//   { kind: 'done', status, console, outputs: [{name, blob} or {name, id}] }
 //                                     the run's exit status, its console bytes, and
 //                                     each output found after the run
 //   { kind: 'failed', message }       the program could not be started.
@@ -66,11 +66,31 @@ function read_in_windows(fs) {
 const chunk_size = 1024 * 1024;
 const io_error = 29;  // EIO
 
+// With a folder chosen on the page (job.streamed: the outputs' names that
+// go there), each chunk of such an output goes to the page instead, which
+// writes it to the folder: { kind: 'chunk', id, name, bytes }.
+let streamed = [];
+let streams_started = 0;
+
 function store_written_chunk(node) {
   const out = node.written;
   if (out.used === 0) return;
-  out.parts.push(new Blob([out.chunk.subarray(0, out.used)]));
+  if (out.stream_id) {
+    const bytes = out.chunk.slice(0, out.used);
+    postMessage({ kind: 'chunk', id: out.stream_id, name: out.name, bytes }, [bytes.buffer]);
+  } else {
+    out.parts.push(new Blob([out.chunk.subarray(0, out.used)]));
+  }
   out.used = 0;
+}
+
+// The name an output is written under at the end: the program writes it as
+// ".NAME.morvel-XXXXXX" beside it.
+function start_written_file(node) {
+  const temporary = /^\.(.+)\.morvel-[A-Za-z0-9]{6}$/.exec(node.name);
+  const name = temporary ? temporary[1] : node.name;
+  const stream_id = streamed.includes(name) ? ++streams_started : 0;
+  node.written = { parts: [], chunk: new Uint8Array(chunk_size), used: 0, name, stream_id };
 }
 
 function keep_written_files(fs) {
@@ -79,7 +99,7 @@ function keep_written_files(fs) {
   const read = ops.read;
   ops.write = function (stream, buffer, offset, length, position) {
     const node = stream.node;
-    if (!node.written) node.written = { parts: [], chunk: new Uint8Array(chunk_size), used: 0 };
+    if (!node.written) start_written_file(node);
     if (position !== node.usedBytes || node.contents) throw new fs.ErrnoError(io_error);
     const out = node.written;
     let from = offset;
@@ -124,7 +144,8 @@ function collect_outputs(fs, names, inputs) {
     if (!found.exists) continue;
     const node = found.object;
     if (node.written) store_written_chunk(node);
-    outputs.push({ name, blob: new Blob(node.written ? node.written.parts : []) });
+    if (node.written && node.written.stream_id) outputs.push({ name, id: node.written.stream_id });
+    else outputs.push({ name, blob: new Blob(node.written ? node.written.parts : []) });
   }
   return outputs;
 }
@@ -177,6 +198,7 @@ async function run_job(job) {
       return {};
     };
   }
+  streamed = job.streamed || [];
   const core = await createMorvelCore(options);
   prepare_files(core.FS, job);
   const status = core.callMain(job.args);

@@ -121,11 +121,11 @@ def to_crlf(data):
 class Page:
     """One Chromium with the page open."""
 
-    def __init__(self, page_path, work, net_log=None, window=WINDOW):
+    def __init__(self, page_path, work, net_log=None, window=WINDOW, url=None):
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
 
-        self.url = "file://" + os.path.abspath(page_path)
+        self.url = url or "file://" + os.path.abspath(page_path)
         self.profile = tempfile.mkdtemp(prefix="chromium-profile-", dir=work)
         self.downloads = os.path.join(work, "downloads")
         os.makedirs(self.downloads, exist_ok=True)
@@ -194,7 +194,7 @@ class Page:
         """The names of the offered downloads and their sizes."""
         return self.driver.execute_script(
             "return [...document.querySelectorAll('#downloads li')].map(li => "
-            "[li.querySelector('a').download, li.textContent])")
+            "[li.querySelector('a') ? li.querySelector('a').download : li.textContent.split(' (')[0], li.textContent])")
 
     def choose_line_ends(self, crlf, timeout=60, wait=True):
         """Chooses the line ends and waits for the downloads offered with them."""
@@ -466,6 +466,73 @@ def check_memory_note(page, checks, work):
     page.ask_for_extra_outputs(True)
 
 
+# The page's origin-private folder: emptied, or read whole (name -> base64).
+EMPTY_PRIVATE_FOLDER = """const done = arguments[arguments.length - 1];
+(async () => {
+  const root = await navigator.storage.getDirectory();
+  for await (const name of root.keys()) await root.removeEntry(name);
+  use_output_folder(root);
+})().then(() => done(null), (e) => done(String(e)));"""
+READ_PRIVATE_FOLDER = """const done = arguments[arguments.length - 1];
+(async () => {
+  const files = {};
+  for await (const [name, handle] of (await navigator.storage.getDirectory()).entries()) {
+    const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    files[name] = btoa(text);
+  }
+  return files;
+})().then(done, (e) => done(String(e)));"""
+
+
+def serve_folder(folder):
+    """An HTTP server on 127.0.0.1 for `folder`, in a thread: (server, its address)."""
+    import functools
+    import http.server
+
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=folder))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f"http://127.0.0.1:{server.server_address[1]}/"
+
+
+def check_folder_runs(args, checks, large):
+    """Outputs written to a folder (the page's origin-private one, from a local server, in place of the
+    folder a user picks): the folder then holds every output, the console program's bytes, and nothing else."""
+    import base64
+    server, address = serve_folder(os.path.dirname(os.path.abspath(args.page)))
+    page = Page(args.page, args.work, url=address + os.path.basename(args.page))
+    try:
+        sample = os.path.join(args.source, "examples")
+        # (label, data folder, CR LF line ends); the second run replaces the first one's files
+        for label, folder, crlf in (("folder, sample data", sample, False), ("folder, large sample", large, True),
+                                    ("folder, large sample again", large, False)):
+            checks.equal(f"{label}: folder emptied", page.driver.execute_async_script(EMPTY_PRIVATE_FOLDER)
+                         if label == "folder, sample data" else None, None)
+            page.choose_line_ends(crlf, wait=False)
+            page.give_files(os.path.join(folder, "input.txt"), os.path.join(folder, "elements_race"),
+                            os.path.join(folder, "county_names"))
+            checks.equal(f"{label}: exit status", page.run(), 0)
+            want = run_console(args.console, folder, page_command_line("input.txt"))[2]
+            if crlf:
+                want = {name: to_crlf(data) for name, data in want.items()}
+            got = page.driver.execute_async_script(READ_PRIVATE_FOLDER)
+            got = {name: base64.b64decode(data) for name, data in got.items()} if isinstance(got, dict) else got
+            checks.equal(f"{label}: the folder's files", got, want)
+            offered = page.offered()
+            checks.true(f"{label}: offered in the folder: {offered}",
+                        sorted(n for n, _ in offered) == sorted(want) and all("in the folder" in t for _, t in offered))
+            checks.equal(f"{label}: no memory note", page.driver.execute_script(
+                "return document.getElementById('memory-note').hidden"), True)
+    finally:
+        page.close()
+        server.shutdown()
+
+
 def check_failures(page, checks, work, source, console):
     """A bad data file and an earlier summary named as the run's summary: the console program's messages, no
     outputs."""
@@ -571,6 +638,7 @@ def test_page(args):
             page.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
                 "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
             check_failures(page, checks, args.work, args.source, args.console)
+            check_folder_runs(args, checks, large)
         else:
             print("SKIPPED (the sample data, the other outputs, the messages): "
                   "no console program to compare with (--console)")
