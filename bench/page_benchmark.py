@@ -89,10 +89,11 @@ def tick_boxes(page, wanted):
             page.find(box).click()
 
 
-def page_run(page, folder, wanted):
+def page_run(page, folder, wanted, keep_folder=False):
     """One run of the page on folder/input.txt: seconds from "Count" to the downloads, memory growth in MiB."""
-    page.driver.refresh()
-    time.sleep(0.5)
+    if not keep_folder:
+        page.driver.refresh()
+        time.sleep(0.5)
     tick_boxes(page, wanted)
     page.give_files(os.path.join(folder, "input.txt"), os.path.join(folder, "elements_race"),
                     os.path.join(folder, "county_names"))
@@ -176,6 +177,28 @@ def measure_memory(args, page, folder, size):
               f"memory growth {grew:.0f} MiB ({'within' if grew <= bound else 'beyond'} the bound of {bound:.0f} MiB)")
 
 
+def measure_folder_memory(args, folder, size):
+    """The unlisted-codes file with every output written to a folder: the page's origin-private one,
+    from a local server, in place of a folder the user picks."""
+    server, address = page_test.serve_folder(os.path.dirname(os.path.abspath(args.page)))
+    page = page_test.Page(args.page, args.work, url=address + os.path.basename(args.page))
+    bound = max(256, size / MIB)
+    try:
+        for _ in range(args.folder_runs):
+            page.driver.refresh()
+            time.sleep(0.5)
+            page.driver.execute_async_script(page_test.EMPTY_PRIVATE_FOLDER)
+            console = console_run(args.console, folder, command_line(BOXES))
+            seconds, grew = page_run(page, folder, BOXES, keep_folder=True)
+            print(f"unlisted codes, every output, written to a folder: console {console:.2f} s, page {seconds:.2f} s "
+                  f"(ratio {seconds / console:.2f}), memory growth {grew:.0f} MiB "
+                  f"({'within' if grew <= bound else 'beyond'} the bound of {bound:.0f} MiB)")
+        page.driver.execute_async_script(page_test.EMPTY_PRIVATE_FOLDER)
+    finally:
+        page.close()
+        server.shutdown()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--page", required=True)
@@ -184,6 +207,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--work", default=os.path.join(tempfile.gettempdir(), "morvel-page-bench"))
     parser.add_argument("--skip-unlisted", action="store_true", help="leave out the unlisted-codes file")
+    parser.add_argument("--folder-runs", type=int, default=2, help="runs of the unlisted-codes file to a folder")
     args = parser.parse_args()
     args.console = os.path.abspath(args.console)
     source = os.path.join(HERE, "..")
@@ -197,6 +221,7 @@ def main():
         if not args.skip_unlisted:
             data = os.path.join(args.data, "unlisted-codes-1m.txt")
             measure_memory(args, page, make_folder(args.work, source, data), os.path.getsize(data))
+            measure_folder_memory(args, make_folder(args.work, source, data), os.path.getsize(data))
     finally:
         page.close()
         shutil.rmtree(args.work, ignore_errors=True)

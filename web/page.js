@@ -168,7 +168,7 @@ const largest_growth = 10;  // bytes of list or tables per byte of data, at the 
 
 function find_outputs_held() {
   const held = [];
-  if (!page.data || page.folder || page.data.size * largest_growth <= Math.max(memory_allowance, page.data.size)) return held;
+  if (!page.data || page.data.size * largest_growth <= Math.max(memory_allowance, page.data.size)) return held;
   if (element('want-invalid-list').checked) held.push({ box: 'want-invalid-list', what: 'the invalid-value list' });
   if (element('want-tables').checked) held.push({ box: 'want-tables', what: 'the frequency tables' });
   return held;
@@ -179,10 +179,11 @@ function show_memory_note() {
   element('memory-note').hidden = held.length === 0;
   if (held.length === 0) return;
   const names = join_names(held.map((h) => h.what));
+  const held_until = page.folder ? 'as they wait to be written to the folder, which can be slower than the run'
+    : 'until the page closes';
   element('memory-text').textContent =
-    `This browser holds every output in its memory until the page closes: for a data file of ` +
-    `${format_size(page.data.size)}, ${names} could grow to several times its size, ` +
-    `more than a computer with little memory can give.`;
+    `For a data file of ${format_size(page.data.size)}, ${names} could grow to several times its size, ` +
+    `and this browser holds the outputs in its memory ${held_until}: more than a computer with little memory can give.`;
   element('leave-out').textContent = `Leave out ${names}`;
 }
 
@@ -462,8 +463,8 @@ async function put_digest_in_summary(outputs, name, digesting, stand_in) {
 // written whole at the end.
 function use_output_folder(folder) {
   page.folder = folder;
-  element('folder-note').textContent = folder ? `the folder ${folder.name}: nothing is held in this browser's memory`
-    : 'none: every output is held in this browser\'s memory until downloaded';
+  element('folder-note').textContent = folder ? `the folder ${folder.name}, as they are made`
+    : 'none: the outputs are offered as downloads';
   show_memory_note();
 }
 

@@ -526,8 +526,7 @@ def check_folder_runs(args, checks, large):
             offered = page.offered()
             checks.true(f"{label}: offered in the folder: {offered}",
                         sorted(n for n, _ in offered) == sorted(want) and all("in the folder" in t for _, t in offered))
-            checks.equal(f"{label}: no memory note", page.driver.execute_script(
-                "return document.getElementById('memory-note').hidden"), True)
+            checks.true(f"{label}: the folder named", "the folder " in page.text("folder-note"))
     finally:
         page.close()
         server.shutdown()
