@@ -529,6 +529,29 @@ function fail_run(text) {
   set_state('done', 'error');
 }
 
+function show_progress(message) {
+  const share = message.size > 0 ? message.read / message.size : 1;
+  element('progress').value = share;
+  element('progress-note').textContent = `${Math.floor(share * 100)}% of ${format_size(message.size)} read`;
+}
+
+// A message of the run's worker: its progress, a chunk for the folder, or
+// its end; the run then ends once the summary has its digest.
+function take_worker_message(worker, run, message) {
+  if (message.kind === 'progress') return show_progress(message);
+  if (message.kind === 'chunk') return write_folder_chunk(run.folder_run, message);
+  worker.terminate();
+  if (message.kind !== 'done') {
+    if (run.digesting) run.digesting.worker.terminate();
+    return fail_run(message.message);
+  }
+  const finish = () => finish_run(message, run.started, run.names, run.judged, run.folder_run);
+  if (!run.digesting) return finish().catch((error) => fail_run(error.message));
+  show_status('Making the data file\'s digest for the summary…');
+  return put_digest_in_summary(message.outputs, run.names.summary, run.digesting, run.stand_in)
+    .then(finish).catch((error) => fail_run(error.message));
+}
+
 async function start_run() {
   clear_result();
   delete document.body.dataset.verdict;
@@ -562,38 +585,13 @@ async function start_run() {
   element('progress-note').textContent = '';
   show_status('Counting…');
   set_state('running');
-  const started = performance.now();
-  const digesting = stand_in ? start_digest(page.data) : null;
+  const run = { started: performance.now(), names, judged, folder_run, stand_in };
+  run.digesting = stand_in ? start_digest(page.data) : null;
   const worker = new Worker(page.worker_url);
-  worker.onmessage = (event) => {
-    const message = event.data;
-    if (message.kind === 'progress') {
-      const share = message.size > 0 ? message.read / message.size : 1;
-      element('progress').value = share;
-      element('progress-note').textContent = `${Math.floor(share * 100)}% of ${format_size(message.size)} read`;
-      return;
-    }
-    if (message.kind === 'chunk') {
-      write_folder_chunk(folder_run, message);
-      return;
-    }
-    worker.terminate();
-    if (message.kind !== 'done') {
-      if (digesting) digesting.worker.terminate();
-      fail_run(message.message);
-      return;
-    }
-    if (!digesting) {
-      finish_run(message, started, names, judged, folder_run).catch((error) => fail_run(error.message));
-      return;
-    }
-    show_status('Making the data file\'s digest for the summary…');
-    put_digest_in_summary(message.outputs, names.summary, digesting, stand_in)
-      .then(() => finish_run(message, started, names, judged, folder_run)).catch((error) => fail_run(error.message));
-  };
+  worker.onmessage = (event) => take_worker_message(worker, run, event.data);
   worker.onerror = (event) => {
     worker.terminate();
-    if (digesting) digesting.worker.terminate();
+    if (run.digesting) run.digesting.worker.terminate();
     fail_run(event.message || 'the worker stopped');
   };
   worker.postMessage(job);
