@@ -20,6 +20,7 @@ const page = {
   result: null,            // { outputs: [{name, lf: Blob, crlf: Blob or null}] } of the last run
   links: [],               // object URLs of the offered downloads
   reading: new Set(),      // reference files still being read
+  folder: null,            // the folder the outputs are written to (a FileSystemDirectoryHandle), if chosen
 };
 
 function element(id) {
@@ -149,6 +150,46 @@ function take_reference(name, file) {
 function take_data_file(file) {
   page.data = file;
   element('data-note').textContent = `${file.name}, ${format_size(file.size)}`;
+  show_memory_note();
+}
+
+// --- Outputs held in memory ---
+
+// Every output is held in this browser's memory until the page runs again
+// or closes. The reports, the overview and the summary stay small beside the
+// data file, but the invalid-value list (a row for each value out of its
+// range) and the tables (a row for each distinct text) can grow to several
+// times its size: a file with an unlisted code in every one-character column
+// makes a list nine times as large. A run may take the larger of this and
+// the data file's size; a list or tables that could pass it are named
+// before the run, with the offer to leave them out.
+const memory_allowance = 256 * 1024 * 1024;
+const largest_growth = 10;  // bytes of list or tables per byte of data, at the most
+
+function find_outputs_held() {
+  const held = [];
+  if (!page.data || page.data.size * largest_growth <= Math.max(memory_allowance, page.data.size)) return held;
+  if (element('want-invalid-list').checked) held.push({ box: 'want-invalid-list', what: 'the invalid-value list' });
+  if (element('want-tables').checked) held.push({ box: 'want-tables', what: 'the frequency tables' });
+  return held;
+}
+
+function show_memory_note() {
+  const held = find_outputs_held();
+  element('memory-note').hidden = held.length === 0;
+  if (held.length === 0) return;
+  const names = join_names(held.map((h) => h.what));
+  const held_until = page.folder ? 'as they wait to be written to the folder, which can be slower than the run'
+    : 'until the page closes';
+  element('memory-text').textContent =
+    `For a data file of ${format_size(page.data.size)}, ${names} could grow to several times its size, ` +
+    `and this browser holds the outputs in its memory ${held_until}: more than a computer with little memory can give.`;
+  element('leave-out').textContent = `Leave out ${names}`;
+}
+
+function leave_out_large_outputs() {
+  for (const held of find_outputs_held()) element(held.box).checked = false;
+  show_memory_note();
 }
 
 // Dropped files: those named as a reference file are one, a .json file the
@@ -292,6 +333,12 @@ async function show_downloads() {
   if (!result) return;
   const items = [];
   for (const output of result.outputs) {
+    if (output.in_folder) {
+      const item = document.createElement('li');
+      item.textContent = `${output.name} (${format_size(output.size)}), in the folder ${page.folder.name}`;
+      items.push(item);
+      continue;
+    }
     if (crlf && !output.crlf) output.crlf = await make_crlf_blob(output.lf);
     const blob = crlf ? output.crlf : output.lf;
     const link = document.createElement('a');
@@ -304,14 +351,14 @@ async function show_downloads() {
   }
   if (result !== page.result || crlf !== wants_crlf()) return;  // another run or choice since
   for (const url of page.links) URL.revokeObjectURL(url);
-  page.links = items.map((item) => item.querySelector('a').href);
+  page.links = items.map((item) => item.querySelector('a')).filter((a) => a).map((a) => a.href);
   element('downloads').replaceChildren(...items);
-  document.body.dataset.links = crlf ? 'crlf' : 'lf';
+  document.body.dataset.links = result.crlf !== undefined ? 'folder' : crlf ? 'crlf' : 'lf';
 }
 
 async function show_overview(outputs, name) {
   const overview = outputs.find((o) => o.name === name);
-  if (!overview) return;
+  if (!overview || !overview.lf) return;
   const frame = element('overview');
   frame.srcdoc = await overview.lf.text();
   frame.hidden = false;
@@ -336,14 +383,20 @@ function show_verdict(console_text) {
   document.body.dataset.verdict = verdict[1];
 }
 
-async function finish_run(message, started, names, judged) {
-  const seconds = ((performance.now() - started) / 1000).toFixed(2);
+async function finish_run(message, started, names, judged, folder_run) {
   const order = [names.foster_care, names.adoption, names.invalid_list, names.tables, names.overview, names.summary,
                  names.changes];
-  const outputs = message.outputs
+  let outputs = message.outputs
     .map((o) => ({ name: o.name, lf: o.blob, crlf: null }))
     .sort((a, b) => order.indexOf(a.name) - order.indexOf(b.name));
   page.result = { outputs };
+  if (folder_run) {
+    const written = await finish_folder_files(folder_run, message.outputs);
+    const sizes = new Map(written.map((w) => [w.name, w.size]));
+    outputs = outputs.map((o) => Object.assign(o, { in_folder: true, size: sizes.get(o.name) }));
+    page.result = { outputs, crlf: folder_run.crlf };
+  }
+  const seconds = ((performance.now() - started) / 1000).toFixed(2);
   const console_text = element('console');
   console_text.textContent = new TextDecoder('utf-8').decode(message.console).replace(/^\n+/, '');
   // Status 1 is a run that succeeded with a fail rule broken: every output is
@@ -358,10 +411,145 @@ async function finish_run(message, started, names, judged) {
   set_state('done', message.status & 255);
 }
 
+// --- The summary's digest, made beside the run ---
+
+function format_hex(bytes) {
+  return [...bytes].map((b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+// Starts a worker on the data file's SHA-256; a promise of its hex digits,
+// and the worker (to end it when the run needs no digest after all).
+function start_digest(data) {
+  const worker = new Worker(page.worker_url);
+  const digest = new Promise((resolve, reject) => {
+    worker.onmessage = (event) => {
+      worker.terminate();
+      if (event.data.kind === 'digest') resolve(event.data.hex);
+      else reject(new Error(event.data.message));
+    };
+    worker.onerror = (event) => {
+      worker.terminate();
+      reject(new Error(event.message || 'the digest\'s worker stopped'));
+    };
+  });
+  digest.catch(() => {});  // a run that fails needs no digest: its failure is the run's to tell
+  worker.postMessage({ kind: 'digest', data });
+  return { digest, worker };
+}
+
+// The summary with the data file's digest in place of the stand-in's, which
+// it holds once (as hex digits): the summary as the console program writes it.
+async function put_digest_in_summary(outputs, name, digesting, stand_in) {
+  const summary = outputs.find((o) => o.name === name);
+  if (!summary) {
+    digesting.worker.terminate();
+    return;
+  }
+  const hex = await digesting.digest;
+  const bytes = new Uint8Array(await summary.blob.arrayBuffer());
+  const text = new TextDecoder('latin1').decode(bytes);
+  const at = text.indexOf(format_hex(stand_in));
+  if (at < 0) throw new Error('the summary holds no digest');
+  bytes.set(new TextEncoder().encode(hex), at);
+  summary.blob = new Blob([bytes]);
+}
+
+// --- Outputs written to a chosen folder ---
+
+// The large outputs (the reports, the list, the tables) come from the worker
+// a chunk at a time and go to the folder as they come; each file is replaced
+// when it is closed, at the end of a run that made it, and a run that did
+// not make it leaves the folder as it was. The others are small and are
+// written whole at the end.
+function use_output_folder(folder) {
+  page.folder = folder;
+  element('folder-note').textContent = folder ? `the folder ${folder.name}, as they are made`
+    : 'none: the outputs are offered as downloads';
+  show_memory_note();
+}
+
+async function choose_output_folder() {
+  try {
+    use_output_folder(await window.showDirectoryPicker({ mode: 'readwrite' }));
+  } catch (error) {
+    // no folder chosen: as before
+  }
+}
+
+async function open_folder_file(name) {
+  const existed = await page.folder.getFileHandle(name).then(() => true, () => false);
+  const file = await page.folder.getFileHandle(name, { create: true });
+  return { stream: await file.createWritable(), existed };
+}
+
+function write_folder_chunk(run, message) {
+  let file = run.files.get(message.id);
+  if (!file) {
+    file = { name: message.name, size: 0 };
+    file.chain = open_folder_file(message.name).then((opened) => Object.assign(file, opened));
+    run.files.set(message.id, file);
+  }
+  const bytes = run.crlf ? to_crlf(message.bytes) : message.bytes;
+  file.size += bytes.length;
+  file.chain = file.chain.then(() => file.stream.write(bytes));
+}
+
+async function write_folder_file(name, blob, crlf) {
+  const opened = await open_folder_file(name);
+  await opened.stream.write(crlf ? await make_crlf_blob(blob) : blob);
+  await opened.stream.close();
+}
+
+// Closes each file of an output the run left, drops the others; every
+// output is then in the folder: [{ name, size }].
+async function finish_folder_files(run, outputs) {
+  const kept = new Set(outputs.filter((o) => o.id).map((o) => o.id));
+  const written = [];
+  for (const [id, file] of run.files) {
+    await file.chain;
+    if (kept.has(id)) {
+      await file.stream.close();
+    } else {
+      await file.stream.abort();
+      if (!file.existed) await page.folder.removeEntry(file.name).catch(() => {});
+    }
+  }
+  for (const output of outputs) {
+    const file = output.id ? run.files.get(output.id) : null;
+    if (output.id && !file) await write_folder_file(output.name, new Blob([]), false);
+    if (!output.id) await write_folder_file(output.name, output.blob, run.crlf);
+    written.push({ name: output.name, size: file ? file.size : output.blob ? output.blob.size : 0 });
+  }
+  return written;
+}
+
 function fail_run(text) {
   show_status('The program could not run: ' + text);
   element('run').disabled = false;
   set_state('done', 'error');
+}
+
+function show_progress(message) {
+  const share = message.size > 0 ? message.read / message.size : 1;
+  element('progress').value = share;
+  element('progress-note').textContent = `${Math.floor(share * 100)}% of ${format_size(message.size)} read`;
+}
+
+// A message of the run's worker: its progress, a chunk for the folder, or
+// its end; the run then ends once the summary has its digest.
+function take_worker_message(worker, run, message) {
+  if (message.kind === 'progress') return show_progress(message);
+  if (message.kind === 'chunk') return write_folder_chunk(run.folder_run, message);
+  worker.terminate();
+  if (message.kind !== 'done') {
+    if (run.digesting) run.digesting.worker.terminate();
+    return fail_run(message.message);
+  }
+  const finish = () => finish_run(message, run.started, run.names, run.judged, run.folder_run);
+  if (!run.digesting) return finish().catch((error) => fail_run(error.message));
+  show_status('Making the data file\'s digest for the summary…');
+  return put_digest_in_summary(message.outputs, run.names.summary, run.digesting, run.stand_in)
+    .then(finish).catch((error) => fail_run(error.message));
 }
 
 async function start_run() {
@@ -380,7 +568,11 @@ async function start_run() {
   const files = [...page.references].map(([name, held]) => ({ name, bytes: held.bytes }));
   for (const chosen of [page.rules, page.previous]) if (chosen) files.push({ name: chosen.name, bytes: chosen.bytes });
   const judged = page.rules !== null;
+  const stand_in = element('want-summary').checked ? crypto.getRandomValues(new Uint8Array(32)) : null;
+  const folder_run = page.folder ? { crlf: wants_crlf(), files: new Map() } : null;
   const job = {
+    stand_in,
+    streamed: folder_run ? [names.foster_care, names.adoption, names.invalid_list, names.tables] : [],
     module,
     data: page.data,
     files,
@@ -393,22 +585,13 @@ async function start_run() {
   element('progress-note').textContent = '';
   show_status('Counting…');
   set_state('running');
-  const started = performance.now();
+  const run = { started: performance.now(), names, judged, folder_run, stand_in };
+  run.digesting = stand_in ? start_digest(page.data) : null;
   const worker = new Worker(page.worker_url);
-  worker.onmessage = (event) => {
-    const message = event.data;
-    if (message.kind === 'progress') {
-      const share = message.size > 0 ? message.read / message.size : 1;
-      element('progress').value = share;
-      element('progress-note').textContent = `${Math.floor(share * 100)}% of ${format_size(message.size)} read`;
-      return;
-    }
-    worker.terminate();
-    if (message.kind === 'done') finish_run(message, started, names, judged);
-    else fail_run(message.message);
-  };
+  worker.onmessage = (event) => take_worker_message(worker, run, event.data);
   worker.onerror = (event) => {
     worker.terminate();
+    if (run.digesting) run.digesting.worker.terminate();
     fail_run(event.message || 'the worker stopped');
   };
   worker.postMessage(job);
@@ -448,6 +631,12 @@ function set_up() {
     if (event.target.files.length) take_previous_summary(event.target.files[0]);
   });
   element('forget').addEventListener('click', forget_references);
+  element('leave-out').addEventListener('click', leave_out_large_outputs);
+  element('folder-choose').hidden = typeof window.showDirectoryPicker !== 'function';
+  element('folder-choose').addEventListener('click', choose_output_folder);
+  element('folder-forget').addEventListener('click', () => use_output_folder(null));
+  use_output_folder(null);
+  for (const id of ['want-invalid-list', 'want-tables']) element(id).addEventListener('change', show_memory_note);
   element('previous-clear').addEventListener('click', clear_previous_summary);
   for (const id of ['line-ends-lf', 'line-ends-crlf']) element(id).addEventListener('change', show_downloads);
   element('run').addEventListener('click', start_run);

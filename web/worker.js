@@ -8,10 +8,15 @@
 //     clock: "YYYY-MM-DD HH:MM:SS", args: [...command line], outputs: [names] }
 // and gets back messages
 //   { kind: 'progress', read, size }  how far the data file has been read
-//   { kind: 'done', status, console, outputs: [{name, blob}] }
+//   { kind: 'done', status, console, outputs: [{name, blob} or {name, id}] }
 //                                     the run's exit status, its console bytes, and
 //                                     each output found after the run
 //   { kind: 'failed', message }       the program could not be started.
+// With a summary, the page makes the data file's digest in a second worker
+// while this one runs: the job then holds stand_in, 32 random bytes that the
+// run's digest gives in place of the data file's, and the page puts the
+// real digest in their place in the summary. That worker gets
+//   { kind: 'digest', data: File } and posts { kind: 'digest', hex }.
 'use strict';
 
 // The run needs no network: the worker has none to use. (This also keeps
@@ -61,11 +66,31 @@ function read_in_windows(fs) {
 const chunk_size = 1024 * 1024;
 const io_error = 29;  // EIO
 
+// With a folder chosen on the page (job.streamed: the outputs' names that
+// go there), each chunk of such an output goes to the page instead, which
+// writes it to the folder: { kind: 'chunk', id, name, bytes }.
+let streamed = [];
+let streams_started = 0;
+
 function store_written_chunk(node) {
   const out = node.written;
   if (out.used === 0) return;
-  out.parts.push(new Blob([out.chunk.subarray(0, out.used)]));
+  if (out.stream_id) {
+    const bytes = out.chunk.slice(0, out.used);
+    postMessage({ kind: 'chunk', id: out.stream_id, name: out.name, bytes }, [bytes.buffer]);
+  } else {
+    out.parts.push(new Blob([out.chunk.subarray(0, out.used)]));
+  }
   out.used = 0;
+}
+
+// The name an output is written under at the end: the program writes it as
+// ".NAME.morvel-XXXXXX" beside it.
+function start_written_file(node) {
+  const temporary = /^\.(.+)\.morvel-[A-Za-z0-9]{6}$/.exec(node.name);
+  const name = temporary ? temporary[1] : node.name;
+  const stream_id = streamed.includes(name) ? ++streams_started : 0;
+  node.written = { parts: [], chunk: new Uint8Array(chunk_size), used: 0, name, stream_id };
 }
 
 function keep_written_files(fs) {
@@ -74,7 +99,7 @@ function keep_written_files(fs) {
   const read = ops.read;
   ops.write = function (stream, buffer, offset, length, position) {
     const node = stream.node;
-    if (!node.written) node.written = { parts: [], chunk: new Uint8Array(chunk_size), used: 0 };
+    if (!node.written) start_written_file(node);
     if (position !== node.usedBytes || node.contents) throw new fs.ErrnoError(io_error);
     const out = node.written;
     let from = offset;
@@ -119,17 +144,33 @@ function collect_outputs(fs, names, inputs) {
     if (!found.exists) continue;
     const node = found.object;
     if (node.written) store_written_chunk(node);
-    outputs.push({ name, blob: new Blob(node.written ? node.written.parts : []) });
+    if (node.written && node.written.stream_id) outputs.push({ name, id: node.written.stream_id });
+    else outputs.push({ name, blob: new Blob(node.written ? node.written.parts : []) });
   }
   return outputs;
 }
 
-async function make_sha256_hashers() {
+// A hasher for the run's digest: hash-wasm's, or with a stand-in, one that
+// takes the bytes and gives the stand-in. None where hash-wasm cannot run.
+async function make_sha256_hashers(stand_in) {
   try {
-    return [await self.hashwasm.createSHA256()];
+    const hasher = await self.hashwasm.createSHA256();
+    if (!stand_in) return [hasher];
+    return [{ init() {}, update() {}, digest: () => stand_in }];
   } catch (error) {
     return [];
   }
+}
+
+// The data file's SHA-256, read in windows as a run reads it.
+async function digest_data_file(file) {
+  const hasher = await self.hashwasm.createSHA256();
+  hasher.init();
+  const reader = new FileReaderSync();
+  for (let at = 0; at < file.size; at += window_size) {
+    hasher.update(new Uint8Array(reader.readAsArrayBuffer(file.slice(at, at + window_size))));
+  }
+  postMessage({ kind: 'digest', hex: hasher.digest('hex') });
 }
 
 async function run_job(job) {
@@ -140,7 +181,7 @@ async function run_job(job) {
     // here, as hash-wasm makes its hashers asynchronously and the run cannot
     // wait. Without one, a run with a summary ends with the summary's open
     // message, as the console program's does without a digest.
-    morvelSha256Hashers: await make_sha256_hashers(),
+    morvelSha256Hashers: await make_sha256_hashers(job.stand_in),
     preRun: [
       (module) => {
         module.ENV.MORVEL_RUN_CLOCK = job.clock;
@@ -157,6 +198,7 @@ async function run_job(job) {
       return {};
     };
   }
+  streamed = job.streamed || [];
   const core = await createMorvelCore(options);
   prepare_files(core.FS, job);
   const status = core.callMain(job.args);
@@ -165,5 +207,7 @@ async function run_job(job) {
 }
 
 onmessage = (event) => {
-  run_job(event.data).catch((error) => postMessage({ kind: 'failed', message: String(error) }));
+  const job = event.data;
+  const work = job.kind === 'digest' ? digest_data_file(job.data) : run_job(job);
+  work.catch((error) => postMessage({ kind: 'failed', message: String(error) }));
 };

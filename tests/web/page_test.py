@@ -121,11 +121,11 @@ def to_crlf(data):
 class Page:
     """One Chromium with the page open."""
 
-    def __init__(self, page_path, work, net_log=None, window=WINDOW):
+    def __init__(self, page_path, work, net_log=None, window=WINDOW, url=None):
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
 
-        self.url = "file://" + os.path.abspath(page_path)
+        self.url = url or "file://" + os.path.abspath(page_path)
         self.profile = tempfile.mkdtemp(prefix="chromium-profile-", dir=work)
         self.downloads = os.path.join(work, "downloads")
         os.makedirs(self.downloads, exist_ok=True)
@@ -194,7 +194,7 @@ class Page:
         """The names of the offered downloads and their sizes."""
         return self.driver.execute_script(
             "return [...document.querySelectorAll('#downloads li')].map(li => "
-            "[li.querySelector('a').download, li.textContent])")
+            "[li.querySelector('a') ? li.querySelector('a').download : li.textContent.split(' (')[0], li.textContent])")
 
     def choose_line_ends(self, crlf, timeout=60, wait=True):
         """Chooses the line ends and waits for the downloads offered with them."""
@@ -426,6 +426,112 @@ def check_refusals(page, checks, source):
                                                                    page.offered()], ["", "", []])
 
 
+def check_memory_note(page, checks, work):
+    """The outputs that may outgrow what a run may take are named before the run, and can be left out."""
+    sizes = {}
+    for mib in (20, 40):
+        sizes[mib] = os.path.join(work, f"data-{mib}mib.txt")
+        with open(sizes[mib], "wb") as f:
+            f.truncate(mib * 1048576)  # chosen, never read: its bytes do not matter
+
+    def note():
+        return page.driver.execute_script(
+            "const n = document.getElementById('memory-note'); return n.hidden ? null : n.textContent")
+
+    def boxes():
+        return [page.find(b).is_selected() for b in ("#want-invalid-list", "#want-tables")]
+
+    page.driver.refresh()
+    page.ask_for_extra_outputs(True)
+    checks.equal("no data file: memory note", note(), None)
+    # (data file, action, the note names the list, the tables, boxes ticked after)
+    steps = ((20, None, None, [True, True]),
+             (40, None, ("the invalid-value list and the frequency tables", "41,943,040 bytes"), [True, True]),
+             (40, "#leave-out", None, [False, False]),
+             (40, "#want-tables", ("the frequency tables", "Leave out the frequency tables"), [False, True]),
+             (20, None, None, [False, True]))
+    for mib, action, named, ticked in steps:
+        page.give_files(sizes[mib])
+        if action:
+            page.driver.execute_script("arguments[0].click()", page.find(action))  # a hidden button too: the checks say
+        label = f"memory note, {mib} MiB data file{', after ' + action if action else ''}"
+        shown = note()
+        if named is None:
+            checks.equal(label, shown, None)
+        else:
+            checks.true(f"{label}: {shown!r} names {named}", shown is not None and all(n in shown for n in named))
+            checks.true(f"{label}: {shown!r} names no invalid-value list",
+                        shown is not None and ("invalid-value list" in named[0] or "invalid-value list" not in shown))
+        checks.equal(f"{label}: boxes ticked", boxes(), ticked)
+    page.ask_for_extra_outputs(True)
+
+
+# The page's origin-private folder: emptied, or read whole (name -> base64).
+EMPTY_PRIVATE_FOLDER = """const done = arguments[arguments.length - 1];
+(async () => {
+  const root = await navigator.storage.getDirectory();
+  for await (const name of root.keys()) await root.removeEntry(name);
+  use_output_folder(root);
+})().then(() => done(null), (e) => done(String(e)));"""
+READ_PRIVATE_FOLDER = """const done = arguments[arguments.length - 1];
+(async () => {
+  const files = {};
+  for await (const [name, handle] of (await navigator.storage.getDirectory()).entries()) {
+    const bytes = new Uint8Array(await (await handle.getFile()).arrayBuffer());
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    files[name] = btoa(text);
+  }
+  return files;
+})().then(done, (e) => done(String(e)));"""
+
+
+def serve_folder(folder):
+    """An HTTP server on 127.0.0.1 for `folder`, in a thread: (server, its address)."""
+    import functools
+    import http.server
+
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=folder))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f"http://127.0.0.1:{server.server_address[1]}/"
+
+
+def check_folder_runs(args, checks, large):
+    """Outputs written to a folder (the page's origin-private one, from a local server, in place of the
+    folder a user picks): the folder then holds every output, the console program's bytes, and nothing else."""
+    import base64
+    server, address = serve_folder(os.path.dirname(os.path.abspath(args.page)))
+    page = Page(args.page, args.work, url=address + os.path.basename(args.page))
+    try:
+        sample = os.path.join(args.source, "examples")
+        # (label, data folder, CR LF line ends); the second run replaces the first one's files
+        for label, folder, crlf in (("folder, sample data", sample, False), ("folder, large sample", large, True),
+                                    ("folder, large sample again", large, False)):
+            checks.equal(f"{label}: folder emptied", page.driver.execute_async_script(EMPTY_PRIVATE_FOLDER)
+                         if label == "folder, sample data" else None, None)
+            page.choose_line_ends(crlf, wait=False)
+            page.give_files(os.path.join(folder, "input.txt"), os.path.join(folder, "elements_race"),
+                            os.path.join(folder, "county_names"))
+            checks.equal(f"{label}: exit status", page.run(), 0)
+            want = run_console(args.console, folder, page_command_line("input.txt"))[2]
+            if crlf:
+                want = {name: to_crlf(data) for name, data in want.items()}
+            got = page.driver.execute_async_script(READ_PRIVATE_FOLDER)
+            got = {name: base64.b64decode(data) for name, data in got.items()} if isinstance(got, dict) else got
+            checks.equal(f"{label}: the folder's files", got, want)
+            offered = page.offered()
+            checks.true(f"{label}: offered in the folder: {offered}",
+                        sorted(n for n, _ in offered) == sorted(want) and all("in the folder" in t for _, t in offered))
+            checks.true(f"{label}: the folder named", "the folder " in page.text("folder-note"))
+    finally:
+        page.close()
+        server.shutdown()
+
+
 def check_failures(page, checks, work, source, console):
     """A bad data file and an earlier summary named as the run's summary: the console program's messages, no
     outputs."""
@@ -531,10 +637,12 @@ def test_page(args):
             page.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
                 "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
             check_failures(page, checks, args.work, args.source, args.console)
+            check_folder_runs(args, checks, large)
         else:
             print("SKIPPED (the sample data, the other outputs, the messages): "
                   "no console program to compare with (--console)")
         check_refusals(page, checks, args.source)
+        check_memory_note(page, checks, args.work)
         requests = page.requests_seen()
         for url, kind in requests:
             checks.true(f"a request for {url} ({kind})", url == page.url or url.startswith("blob:"))
