@@ -43,7 +43,7 @@ const char usage_text[] =
     "                       missing, where it was looked for\n"
     "  --no-pause           never wait for Enter at the end (on Windows a run\n"
     "                       in a console window of its own waits)\n"
-    "  --help               show this text and exit\n"
+    "  -h, --help           show this text and exit\n"
     "  --version            show the version and exit\n"
     "\n"
     "Exit status: 0 when the run succeeds, 1 when it succeeds but a fail rule\n"
@@ -105,6 +105,7 @@ struct flag_option {
 };
 const flag_option flag_options[] = {
     {"--help", &run_options::help},
+    {"-h", &run_options::help},
     {"--version", &run_options::version},
     {"--verbose", &run_options::verbose},
     {"--no-pause", &run_options::no_pause},
@@ -204,6 +205,11 @@ bool parse_command_line(int argc, const char* const* argv, run_options* options,
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
+    if (!options_ended && names_help_switch(arg)) {
+      options->any_option = true;
+      options->help = true;
+      continue;
+    }
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
       names.emplace_back(arg);
       continue;

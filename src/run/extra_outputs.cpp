@@ -108,7 +108,11 @@ int open_extra_outputs(run_state& run) {
     std::vector<std::string> others = {run.foster_care_report_name, run.adoption_report_name};
     for (const extra_output& other : extra_outputs)
       if (&other != &output) others.push_back(o.*other.name);
-    if (is_protected_output_name(run, name, others)) return fail_output(run, "open", output.what, name);
+    if (const char* refusal = find_output_refusal(run, name, others)) {
+      write_failure(run.err, std::string("\nUnable to open ") + output.what + " ", escape_control_characters(name),
+                    tell_refusal(run, name, refusal));
+      return -1;
+    }
   }
   for (const extra_output& output : extra_outputs) {
     const std::string& name = o.*output.name;

@@ -69,6 +69,7 @@ bool names_same_file(std::string a, std::string b) {
 bool fail_reference_file(run_state& run) {
   const char* failed = failed_reference_file(run.references);
   write_failure(run.out, "\nUnable to open Input file ", failed, ".");
+  run.progress_line_open = false;
   std::string hint = missing_reference_hint(run.references, failed);
   if (!hint.empty()) {
     write_console(run.out, escape_control_characters(hint) + "\n");
@@ -141,24 +142,39 @@ bool render_report(run_state& run, char report_kind, report_writer& writer, cons
 
 // Only regular files and folders have an identity: writing a report to a
 // device (the null device, say) destroys nothing.
-bool is_protected_report_name(const run_state& run, const char* name) {
+const char* find_protected_reason(const run_state& run, const char* name) {
   file_identity target = identity_of_name(name);
-  if (same_file(target, input_file_identity(run.input)) || same_file(target, run.first_report) ||
-      same_file(target, run.rules_file))
-    return true;
-  if (run.comparing && same_file(target, run.previous.identity)) return true;
+  if (same_file(target, input_file_identity(run.input))) return "is the input file";
+  if (same_file(target, run.first_report)) return "is the other report";
+  if (same_file(target, run.rules_file)) return "is the rules file";
+  if (run.comparing && same_file(target, run.previous.identity)) return "is the previous summary";
   const reference_data& references = run.references;
   if (same_file(target, identity_of_name(reference_file_path(references, elements_file_name).c_str())) ||
-      same_file(target, identity_of_name(reference_file_path(references, counties_file_name).c_str())))
-    return true;
-  return names_reference_file(references, name);
+      same_file(target, identity_of_name(reference_file_path(references, counties_file_name).c_str())) ||
+      names_reference_file(references, name))
+    return "is a reference file";
+  return nullptr;
 }
 
-bool is_protected_output_name(const run_state& run, const std::string& name, const std::vector<std::string>& others) {
-  if (is_protected_report_name(run, name.c_str())) return true;
-  for (const std::string& other : others)
-    if (!other.empty() && names_same_file(name, other)) return true;
-  return false;
+const char* find_output_refusal(const run_state& run, const std::string& name,
+                                const std::vector<std::string>& others) {
+  if (const char* reason = find_protected_reason(run, name.c_str())) return reason;
+  for (size_t i = 0; i < others.size(); ++i)
+    if (!others[i].empty() && names_same_file(name, others[i]))
+      return i < report_name_count ? "is a report" : "is another output";
+  return nullptr;
+}
+
+std::string tell_refusal(const run_state& run, const std::string& name, const char* reason) {
+  std::string after = ".";
+  if (reason && run.options.names_given) {
+    after += '\n';
+    after += escape_control_characters(name);
+    after += ' ';
+    after += reason;
+    after += '.';
+  }
+  return after;
 }
 
 bool run_report_pass(run_state& run, char report_kind) {
@@ -167,10 +183,10 @@ bool run_report_pass(run_state& run, char report_kind) {
   input_file& input = run.input;
   const char* title = report_title(report_kind);
 
-  if (name.empty() || is_protected_report_name(run, name.c_str()) ||
-      !open_output_file(report, name, in_place_emptied::at_open)) {
-    write_failure(run.err, std::string("\nUnable to open ") + title + " report file ",
-                  name, ".");
+  const char* refusal = name.empty() ? nullptr : find_protected_reason(run, name.c_str());
+  if (name.empty() || refusal || !open_output_file(report, name, in_place_emptied::at_open)) {
+    write_failure(run.err, std::string("\nUnable to open ") + title + " report file ", name,
+                  tell_refusal(run, name, refusal));
     return false;
   }
   report_writer writer;

@@ -17,12 +17,21 @@ bool run_report_pass(run_state& run, char report_kind);
 // after its failure message (a file that had the name is left as it was).
 bool commit_report(run_state& run, char report_kind);
 
-// Whether a report may not be written under `name`: it names the input
-// file, a reference file of the folder the run reads them from (existing or
-// not), or the report this run wrote first.
-bool is_protected_report_name(const run_state& run, const char* name);
+// Why a report may not be written under `name`: it names the input file,
+// a reference file of the folder the run reads them from (existing or not),
+// the report this run wrote first, the rules file or the previous summary
+// ("is the input file", "is a reference file", "is the other report", "is
+// the rules file", "is the previous summary"); null when it may.
+const char* find_protected_reason(const run_state& run, const char* name);
 
-// Whether an extra output file may not be written under `name`: it is
-// protected as a report name is, or it leads to the same file as one of
-// `others` (the run's other output names, existing or not).
-bool is_protected_output_name(const run_state& run, const std::string& name, const std::vector<std::string>& others);
+// Why an extra output may not be written under `name`: a report's reason,
+// or "is a report" when it leads to one of the first report_name_count of
+// `others`, "is another output" for the rest; null when it may.
+constexpr size_t report_name_count = 2;
+const char* find_output_refusal(const run_state& run, const std::string& name,
+                                const std::vector<std::string>& others);
+
+// What ends a refused name's failure message: "." and, in the command-line
+// forms, the line that says why ("\nNAME REASON."), before "Terminating
+// program."; at the prompts "." alone, as the messages always were.
+std::string tell_refusal(const run_state& run, const std::string& name, const char* reason);

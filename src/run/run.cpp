@@ -145,6 +145,7 @@ void choose_reference_folder(run_state& run) {
 // One line for each output the run put in place, with its size.
 void tell_written(run_state& run, const std::vector<std::string>& written) {
   if (written.empty()) return;
+  run.progress_line_open = false;
   std::string text = "\n";
   for (const std::string& name : written) {
     long long size = size_of_file(name.c_str());
@@ -230,6 +231,7 @@ int process_input(run_state& run) {
   // every output is in place, and the status says what the verdict says.
   if (judging && status == 0) {
     write_console(run.out, format_verdict(judged));
+    run.progress_line_open = false;
     status = verdict_status(judged);
   }
   std::fflush(run.out);
@@ -263,9 +265,16 @@ int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, s
   }
   choose_reference_folder(run);
   write_console(run.out, "\n\n\n      Processing File...............");
+  run.progress_line_open = true;
   std::fflush(run.out);
 
   int status = process_input(run);
+  // A command-line run leaves no line open for the shell's prompt; the
+  // prompt-driven run ends as it always has.
+  if (run.progress_line_open && run.options.names_given) {
+    write_console(run.out, "\n");
+    std::fflush(run.out);
+  }
   state.reset();
   // A stop request that came once every output was in place (from the
   // renames of the last commit on, to here) let the run end as it would

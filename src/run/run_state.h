@@ -57,6 +57,10 @@ struct run_state {
   std::string state_code;
   std::string report_period;
 
+  // The progress line was written and nothing after it on the console
+  // output yet: a command-line run ends it with a line end.
+  bool progress_line_open = false;
+
   file_identity first_report;  // the report this run wrote first
   output_file report;          // the report of the pass under way
 
