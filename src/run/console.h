@@ -5,13 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "text/messages.h"
+
 // Writes text to a console stream; write errors are ignored.
 void write_console(std::FILE* stream, std::string_view text);
 
-// Writes the two messages of a failure that ends the run: the message with
-// its file name in place of the %s, then "\nTerminating program.\n".
-void write_failure(std::FILE* stream, std::string_view before, std::string_view name,
-                   std::string_view after);
+// Writes the two messages of a failure that ends the run, each after a
+// line end: the message (which may hold more lines), then "Terminating
+// program." and its line end.
+void write_failure(std::FILE* stream, std::string_view message);
+
+// The failure message of a report or file name: "\nUnable to open Input
+// file NAME." and the like, with the name as given.
+void write_name_failure(std::FILE* stream, message_id id, std::string_view name);
 
 // Reads one word as formatted input reads a string: white space skipped,
 // the word ends at the next white space. Empty when the input ends first.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,7 +69,7 @@ bool names_same_file(std::string a, std::string b) {
 // and where the run looked when it was asked to say.
 bool fail_reference_file(run_state& run) {
   const char* failed = failed_reference_file(run.references);
-  write_failure(run.out, "\nUnable to open Input file ", failed, ".");
+  write_name_failure(run.out, message_id::input_unopened, failed);
   run.progress_line_open = false;
   std::string hint = missing_reference_hint(run.references, failed);
   if (!hint.empty()) {
@@ -85,8 +86,7 @@ bool check_compared_state(run_state& run) {
   run.state_checked = true;
   std::string why;
   if (check_previous_state(run.previous.contents, show_state(run.state_code), &why)) return true;
-  write_failure(run.err, "\nUnable to read previous summary ", escape_control_characters(run.previous.name),
-                ": " + why + ".");
+  write_failure(run.err, fill_message(message_id::previous_unread, {escape_control_characters(run.previous.name), why}));
   return false;
 }
 
@@ -142,39 +142,36 @@ bool render_report(run_state& run, char report_kind, report_writer& writer, cons
 
 // Only regular files and folders have an identity: writing a report to a
 // device (the null device, say) destroys nothing.
-const char* find_protected_reason(const run_state& run, const char* name) {
+std::optional<message_id> find_protected_reason(const run_state& run, const char* name) {
   file_identity target = identity_of_name(name);
-  if (same_file(target, input_file_identity(run.input))) return "is the input file";
-  if (same_file(target, run.first_report)) return "is the other report";
-  if (same_file(target, run.rules_file)) return "is the rules file";
-  if (run.comparing && same_file(target, run.previous.identity)) return "is the previous summary";
+  if (same_file(target, input_file_identity(run.input))) return message_id::refused_input;
+  if (same_file(target, run.first_report)) return message_id::refused_other_report;
+  if (same_file(target, run.rules_file)) return message_id::refused_rules;
+  if (run.comparing && same_file(target, run.previous.identity)) return message_id::refused_previous;
   const reference_data& references = run.references;
   if (same_file(target, identity_of_name(reference_file_path(references, elements_file_name).c_str())) ||
       same_file(target, identity_of_name(reference_file_path(references, counties_file_name).c_str())) ||
       names_reference_file(references, name))
-    return "is a reference file";
-  return nullptr;
+    return message_id::refused_reference;
+  return std::nullopt;
 }
 
-const char* find_output_refusal(const run_state& run, const std::string& name,
-                                const std::vector<std::string>& others) {
-  if (const char* reason = find_protected_reason(run, name.c_str())) return reason;
+std::optional<message_id> find_output_refusal(const run_state& run, const std::string& name,
+                                              const std::vector<std::string>& others) {
+  if (std::optional<message_id> reason = find_protected_reason(run, name.c_str())) return reason;
   for (size_t i = 0; i < others.size(); ++i)
     if (!others[i].empty() && names_same_file(name, others[i]))
-      return i < report_name_count ? "is a report" : "is another output";
-  return nullptr;
+      return i < report_name_count ? message_id::refused_report : message_id::refused_output;
+  return std::nullopt;
 }
 
-std::string tell_refusal(const run_state& run, const std::string& name, const char* reason) {
-  std::string after = ".";
+std::string add_refusal(const run_state& run, std::string message, const std::string& name,
+                        std::optional<message_id> reason) {
   if (reason && run.options.names_given) {
-    after += '\n';
-    after += escape_control_characters(name);
-    after += ' ';
-    after += reason;
-    after += '.';
+    message += '\n';
+    message += fill_message(*reason, {escape_control_characters(name)});
   }
-  return after;
+  return message;
 }
 
 bool run_report_pass(run_state& run, char report_kind) {
@@ -183,10 +180,10 @@ bool run_report_pass(run_state& run, char report_kind) {
   input_file& input = run.input;
   const char* title = report_title(report_kind);
 
-  const char* refusal = name.empty() ? nullptr : find_protected_reason(run, name.c_str());
+  std::optional<message_id> refusal;
+  if (!name.empty()) refusal = find_protected_reason(run, name.c_str());
   if (name.empty() || refusal || !open_output_file(report, name, in_place_emptied::at_open)) {
-    write_failure(run.err, std::string("\nUnable to open ") + title + " report file ", name,
-                  tell_refusal(run, name, refusal));
+    write_failure(run.err, add_refusal(run, fill_message(message_id::report_unopened, {title, name}), name, refusal));
     return false;
   }
   report_writer writer;
@@ -212,7 +209,7 @@ bool run_report_pass(run_state& run, char report_kind) {
   if (!ok) {
     // nothing more is done in this pass
   } else if (input_read_failed(input)) {
-    write_failure(run.err, "\nUnable to open Input file ", run.input_name, ".");
+    write_name_failure(run.err, message_id::input_unopened, run.input_name);
     ok = false;
   } else if (!render_report(run, report_kind, writer, *tallies)) {
     ok = fail_reference_file(run);
@@ -231,7 +228,7 @@ bool run_report_pass(run_state& run, char report_kind) {
 bool commit_report(run_state& run, char report_kind) {
   const std::string& name = find_report_name(run, report_kind);
   if (!commit_output_file(run.report)) {
-    write_failure(run.err, std::string("\nUnable to write ") + report_title(report_kind) + " report file ", name, ".");
+    write_failure(run.err, fill_message(message_id::report_unwritten, {report_title(report_kind), name}));
     return false;
   }
   if (!run.first_report.known) run.first_report = identity_of_name(name.c_str());

@@ -1,10 +1,12 @@
 // The report passes: one section of the input file into one report file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "run/run_state.h"
+#include "text/messages.h"
 
 // Writes the report of the section that starts at the input's current
 // line (its marker), whole, and leaves it open in run.report for
@@ -19,19 +21,19 @@ bool commit_report(run_state& run, char report_kind);
 
 // Why a report may not be written under `name`: it names the input file,
 // a reference file of the folder the run reads them from (existing or not),
-// the report this run wrote first, the rules file or the previous summary
-// ("is the input file", "is a reference file", "is the other report", "is
-// the rules file", "is the previous summary"); null when it may.
-const char* find_protected_reason(const run_state& run, const char* name);
+// the report this run wrote first, the rules file or the previous summary;
+// the message that says so, or none when it may.
+std::optional<message_id> find_protected_reason(const run_state& run, const char* name);
 
 // Why an extra output may not be written under `name`: a report's reason,
-// or "is a report" when it leads to one of the first report_name_count of
-// `others`, "is another output" for the rest; null when it may.
+// or that it leads to one of the first report_name_count of `others` (the
+// reports) or to one of the rest (the other outputs); none when it may.
 constexpr size_t report_name_count = 2;
-const char* find_output_refusal(const run_state& run, const std::string& name,
-                                const std::vector<std::string>& others);
+std::optional<message_id> find_output_refusal(const run_state& run, const std::string& name,
+                                              const std::vector<std::string>& others);
 
-// What ends a refused name's failure message: "." and, in the command-line
-// forms, the line that says why ("\nNAME REASON."), before "Terminating
-// program."; at the prompts "." alone, as the messages always were.
-std::string tell_refusal(const run_state& run, const std::string& name, const char* reason);
+// A refused name's failure message followed, in the command-line forms, by
+// the line that says why ("NAME is the input file."); at the prompts the
+// message alone, as it always was.
+std::string add_refusal(const run_state& run, std::string message, const std::string& name,
+                        std::optional<message_id> reason);
