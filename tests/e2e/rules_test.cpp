@@ -341,12 +341,13 @@ TEST(RulesSample, ChangeRulesJudgeTheComparisonAsTheChangeTableShowsIt) {
       << r.out;
 }
 
-// The README shows four runs on the sample data: examples/rules.csv, a
-// stricter copy, a lenient file, and the next period compared with the
-// sample by examples/rules.csv and its two change rules, each with its
-// verdict line.
+// The README shows the run on the sample data with examples/rules.csv, and
+// the manual three more: a stricter copy, a lenient file, and the next
+// period compared with the sample by examples/rules.csv and its two change
+// rules, each with its verdict line.
 TEST(RulesSample, TheReadmeExamplesRunAsShown) {
-  const std::string readme = read_file(std::string(MORVEL_SOURCE_DIR) + "/README.md");
+  const std::string readme = read_file(std::string(MORVEL_SOURCE_DIR) + "/README.md") +
+                             read_file(std::string(MORVEL_SOURCE_DIR) + "/docs/manual.md");
   std::vector<std::string> shown;
   std::istringstream lines(readme);
   for (std::string line; std::getline(lines, line);)

@@ -13,7 +13,7 @@
 #   - the tables, the overview page, the summary and the comparison against
 #     the Linux build's;
 #   - rules: the verdict against the Linux build's, %ERRORLEVEL% in a .bat
-#     file for each verdict, and the README's .bat example.
+#     file for each verdict, and the manual's .bat example.
 # Usage: tests/windows/run_wine_tests.sh [LINUX_BINARY]
 # LINUX_BINARY (default build/morvel-freq) is the Linux build whose reports
 # the Windows runs must match where no expected file is kept.
@@ -554,14 +554,14 @@ for verdict in pass:0 warn:0 fail:1 bad:2; do
       fail "rules $name: s.json differs"
   fi
 done
-# The README's .bat example, on a FAIL.
+# The manual's .bat example, on a FAIL.
 dir=$(new_folder "$root/examples")
 cp "$scratch/fail.csv" "$dir/rules.csv"
 cp "$exe" "$dir"
-sed -n '/^<!-- bat example -->$/,/^<!-- end of bat example -->$/p' "$root/README.md" | sed '1,2d;$d' | sed '$d' |
+sed -n '/^<!-- bat example -->$/,/^<!-- end of bat example -->$/p' "$root/docs/manual.md" | sed '1,2d;$d' | sed '$d' |
   sed 's/state2024.txt/input.txt/' | crlf >"$dir/send.bat"
 said=$(cd "$dir" && timeout 60 wine cmd /c send.bat 2>/dev/null | tr -d '\r' | tail -n 1)
-[ "$said" = "Not fit to send: see the FAIL lines." ] || fail "README .bat example says '$said'"
+[ "$said" = "Not fit to send: see the FAIL lines." ] || fail "the manual's .bat example says '$said'"
 
 wineserver -w
 if [ "$failures" -gt 0 ]; then
