@@ -6,7 +6,16 @@ void write_console(std::FILE* stream, std::string_view text) {
   if (stream && !text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-void write_failure(std::FILE* stream, std::string_view message) {
+void end_progress_line(progress_line& line, std::FILE* stream) {
+  if (!line.open) return;
+  line.open = false;
+  if (stream == line.out) return;
+  write_console(line.out, "\n");
+  std::fflush(line.out);
+}
+
+void write_failure(progress_line& line, std::FILE* stream, std::string_view message) {
+  end_progress_line(line, stream);
   write_console(stream, "\n");
   write_console(stream, message);
   write_console(stream, "\n");
@@ -15,8 +24,8 @@ void write_failure(std::FILE* stream, std::string_view message) {
   std::fflush(stream);
 }
 
-void write_name_failure(std::FILE* stream, message_id id, std::string_view name) {
-  write_failure(stream, fill_message(id, {name}));
+void write_name_failure(progress_line& line, std::FILE* stream, message_id id, std::string_view name) {
+  write_failure(line, stream, fill_message(id, {name}));
 }
 
 std::string read_console_word(std::FILE* in) {

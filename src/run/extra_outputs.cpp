@@ -95,7 +95,7 @@ std::vector<section_renderer*> find_output_renderers(run_state& run) {
 }
 
 int fail_output(run_state& run, message_id message, const char* what, const std::string& name) {
-  write_failure(run.err, fill_message(message, {what, escape_control_characters(name)}));
+  write_failure(run.progress, run.err, fill_message(message, {what, escape_control_characters(name)}));
   return -1;
 }
 
@@ -109,7 +109,7 @@ int open_extra_outputs(run_state& run) {
       if (&other != &output) others.push_back(o.*other.name);
     if (std::optional<message_id> refusal = find_output_refusal(run, name, others)) {
       const std::string shown = escape_control_characters(name);
-      write_failure(run.err,
+      write_failure(run.progress, run.err,
                     add_refusal(run, fill_message(message_id::output_unopened, {output.what, shown}), name, refusal));
       return -1;
     }
@@ -157,7 +157,7 @@ int commit_extra_outputs(run_state& run) {
   std::string names;
   for (size_t i = 0; i < replaced.size(); ++i) names = join_texts({names, i == 0 ? "" : ", ", escape_control_characters(replaced[i])});
   if (!replaced.empty()) message = join_texts({message, "\n", fill_message(message_id::already_replaced, {names})});
-  write_failure(run.err, message);
+  write_failure(run.progress, run.err, message);
   return -1;
 }
 

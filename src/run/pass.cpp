@@ -69,8 +69,7 @@ bool names_same_file(std::string a, std::string b) {
 // and where the run looked when it was asked to say.
 bool fail_reference_file(run_state& run) {
   const char* failed = failed_reference_file(run.references);
-  write_name_failure(run.out, message_id::input_unopened, failed);
-  run.progress_line_open = false;
+  write_name_failure(run.progress, run.out, message_id::input_unopened, failed);
   std::string hint = missing_reference_hint(run.references, failed);
   if (!hint.empty()) {
     write_console(run.out, escape_control_characters(hint) + "\n");
@@ -86,7 +85,7 @@ bool check_compared_state(run_state& run) {
   run.state_checked = true;
   std::string why;
   if (check_previous_state(run.previous.contents, show_state(run.state_code), &why)) return true;
-  write_failure(run.err, fill_message(message_id::previous_unread, {escape_control_characters(run.previous.name), why}));
+  write_failure(run.progress, run.err, fill_message(message_id::previous_unread, {escape_control_characters(run.previous.name), why}));
   return false;
 }
 
@@ -183,7 +182,7 @@ bool run_report_pass(run_state& run, char report_kind) {
   std::optional<message_id> refusal;
   if (!name.empty()) refusal = find_protected_reason(run, name.c_str());
   if (name.empty() || refusal || !open_output_file(report, name, in_place_emptied::at_open)) {
-    write_failure(run.err, add_refusal(run, fill_message(message_id::report_unopened, {title, name}), name, refusal));
+    write_failure(run.progress, run.err, add_refusal(run, fill_message(message_id::report_unopened, {title, name}), name, refusal));
     return false;
   }
   report_writer writer;
@@ -209,7 +208,7 @@ bool run_report_pass(run_state& run, char report_kind) {
   if (!ok) {
     // nothing more is done in this pass
   } else if (input_read_failed(input)) {
-    write_name_failure(run.err, message_id::input_unopened, run.input_name);
+    write_name_failure(run.progress, run.err, message_id::input_unopened, run.input_name);
     ok = false;
   } else if (!render_report(run, report_kind, writer, *tallies)) {
     ok = fail_reference_file(run);
@@ -228,7 +227,7 @@ bool run_report_pass(run_state& run, char report_kind) {
 bool commit_report(run_state& run, char report_kind) {
   const std::string& name = find_report_name(run, report_kind);
   if (!commit_output_file(run.report)) {
-    write_failure(run.err, fill_message(message_id::report_unwritten, {report_title(report_kind), name}));
+    write_failure(run.progress, run.err, fill_message(message_id::report_unwritten, {report_title(report_kind), name}));
     return false;
   }
   if (!run.first_report.known) run.first_report = identity_of_name(name.c_str());

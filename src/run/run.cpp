@@ -76,7 +76,7 @@ int run_sections(run_state& run, std::vector<std::string>* written) {
   const char first = find_next_section(run);
   if (first == 0) {
     const bool failed = input_read_failed(run.input);
-    write_name_failure(run.err, failed ? message_id::input_unopened : message_id::no_delimiters, run.input_name);
+    write_name_failure(run.progress, run.err, failed ? message_id::input_unopened : message_id::no_delimiters, run.input_name);
     return -1;
   }
   if (!run_report_pass(run, first)) return -1;
@@ -90,7 +90,7 @@ int run_sections(run_state& run, std::vector<std::string>* written) {
   if (!put_report_in_place(run, first, !second && !extras)) return -1;
   written->push_back(find_report_name(run, first));
   if (next == 0 && input_read_failed(run.input)) {
-    write_name_failure(run.err, message_id::input_unopened, run.input_name);
+    write_name_failure(run.progress, run.err, message_id::input_unopened, run.input_name);
     return -1;
   }
   if (second) {
@@ -146,7 +146,7 @@ void choose_reference_folder(run_state& run) {
 // One line for each output the run put in place, with its size.
 void tell_written(run_state& run, const std::vector<std::string>& written) {
   if (written.empty()) return;
-  run.progress_line_open = false;
+  end_progress_line(run.progress, run.out);
   std::string text = "\n";
   for (const std::string& name : written) {
     long long size = size_of_file(name.c_str());
@@ -165,7 +165,7 @@ int read_compared_summary(run_state& run) {
   if (run.options.compare_name.empty()) return 0;
   std::string why;
   if (!read_previous_summary(run.options.compare_name, &run.previous, &why)) {
-    write_failure(run.err,
+    write_failure(run.progress, run.err,
                   fill_message(message_id::previous_unread, {escape_control_characters(run.options.compare_name), why}));
     return -1;
   }
@@ -179,7 +179,7 @@ int read_compared_summary(run_state& run) {
 int read_input_digest(run_state& run, input_digest* digest) {
   if (finish_input_digest(run.input, digest)) return 0;
   if (input_read_failed(run.input)) {
-    write_name_failure(run.err, message_id::input_unopened, run.input_name);
+    write_name_failure(run.progress, run.err, message_id::input_unopened, run.input_name);
     return -1;
   }
   return fail_output(run, message_id::output_unwritten, "summary", run.options.summary_name);
@@ -208,7 +208,7 @@ int process_input(run_state& run) {
     return -1;
   }
   if (!open_input_file(run.input, run.input_name.c_str(), !run.options.summary_name.empty())) {
-    write_name_failure(run.err, message_id::input_unopened, run.input_name);
+    write_name_failure(run.progress, run.err, message_id::input_unopened, run.input_name);
     std::fflush(run.out);
     return -1;
   }
@@ -233,7 +233,7 @@ int process_input(run_state& run) {
   // every output is in place, and the status says what the verdict says.
   if (judging && status == 0) {
     write_console(run.out, format_verdict(judged));
-    run.progress_line_open = false;
+    end_progress_line(run.progress, run.out);
     status = verdict_status(judged);
   }
   std::fflush(run.out);
@@ -268,16 +268,14 @@ int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, s
   choose_reference_folder(run);
   write_console(run.out, "\n\n\n");
   write_console(run.out, message_text(message_id::progress));
-  run.progress_line_open = true;
+  run.progress.out = run.out;
+  run.progress.open = run.options.names_given;
   std::fflush(run.out);
 
   int status = process_input(run);
   // A command-line run leaves no line open for the shell's prompt; the
   // prompt-driven run ends as it always has.
-  if (run.progress_line_open && run.options.names_given) {
-    write_console(run.out, "\n");
-    std::fflush(run.out);
-  }
+  end_progress_line(run.progress, nullptr);
   state.reset();
   // A stop request that came once every output was in place (from the
   // renames of the last commit on, to here) let the run end as it would

@@ -14,6 +14,7 @@
 #include "output/summary.h"
 #include "output/tables.h"
 #include "judge/verdict.h"
+#include "run/console.h"
 #include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "run/command_line.h"
@@ -57,9 +58,7 @@ struct run_state {
   std::string state_code;
   std::string report_period;
 
-  // The progress line was written and nothing after it on the console
-  // output yet: a command-line run ends it with a line end.
-  bool progress_line_open = false;
+  progress_line progress;  // ended by the command-line forms
 
   file_identity first_report;  // the report this run wrote first
   output_file report;          // the report of the pass under way
