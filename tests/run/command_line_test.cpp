@@ -140,3 +140,45 @@ TEST(CommandLine, NamesGivenRunAsTheSameAnswersWould) {
 }
 
 }  // namespace
+
+namespace {
+
+// Both console streams as one, in the order the run wrote them: the
+// command-line forms end the progress line before a message on standard
+// error and at the end, the prompt-driven run leaves it open as it always
+// has.
+TEST(CommandLine, TheConsoleReadsInTheOrderWritten) {
+  const std::string merged = "sh -c '\"$0\" \"$@\" 2>&1'";
+  const std::string prompts =
+      "\n\n\n Enter Input File Name       :  \n Enter Name of the output File for Foster Care :  "
+      "\n Enter Name of the output File for Adoption    :  ";
+  struct order_case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string typed;  // the answers, for the run with no names
+    std::string console;
+  };
+  const order_case cases[] = {
+      {"three names", {"in.txt", "fc.txt", "ad.txt"}, "", std::string(progress_line) + "\n"},
+      {"missing input", {"none.txt", "fc.txt", "ad.txt"}, "",
+       std::string(progress_line) + "\n\nUnable to open Input file none.txt.\nTerminating program.\n"},
+      {"refused report", {"in.txt", "in.txt", "ad.txt"}, "",
+       std::string(progress_line) +
+           "\n\nUnable to open Foster Care report file in.txt.\nin.txt is the input file.\nTerminating program.\n"},
+      {"prompts, missing input", {}, "none.txt fc.txt ad.txt\n",
+       prompts + progress_line + "\nUnable to open Input file none.txt.\nTerminating program.\n"},
+      {"prompts, refused report", {}, "in.txt in.txt ad.txt\n",
+       prompts + progress_line + "\nUnable to open Foster Care report file in.txt.\nTerminating program.\n"},
+  };
+  for (const order_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir dir;
+    write_reference_files(dir.path);
+    write_file(dir.file("in.txt"), one_record_input());
+    program_result r = run_program_args(dir.path, c.args, c.typed, merged);
+    EXPECT_EQ(r.out, c.console);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+}  // namespace
