@@ -1,4 +1,4 @@
-// morvel-element-table: the README's table of the input record's elements,
+// morvel-element-table: the manual's table of the input record's elements,
 // made from the program's own record layout and element catalogue.
 //
 //   morvel-element-table                 writes the table to standard output

@@ -39,6 +39,10 @@ void prepare_console_streams();
 // soon as the program ends. Never on POSIX systems.
 bool console_window_is_own();
 
+// Whether an argument is the system's own way of asking for the usage text
+// besides --help and -h: "/?" on Windows; none elsewhere.
+bool names_help_switch(std::string_view arg);
+
 // --- File identity ---
 
 // Which file a name or an open file is: device and inode on POSIX, volume

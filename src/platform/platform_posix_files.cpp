@@ -77,6 +77,9 @@ void split_file_name(const std::string& name, std::string* folder, std::string* 
 
 bool names_file(std::string_view last, std::string_view file_name) { return last == file_name; }
 
+// "/?" is a file name here, as any other.
+bool names_help_switch(std::string_view) { return false; }
+
 std::string join_file_name(const std::string& folder, const std::string& last) {
   if (folder.empty() || folder.back() == '/') return folder + last;
   return folder + "/" + last;

@@ -228,6 +228,9 @@ bool names_file(std::string_view last, std::string_view file_name) {
   return true;
 }
 
+// "/?" asks a Windows program for its usage text; no file can have that name.
+bool names_help_switch(std::string_view arg) { return arg == "/?"; }
+
 std::string join_file_name(const std::string& folder, const std::string& last) {
   if (folder.empty() || folder.back() == ':' || is_separator(folder.back())) return folder + last;
   return folder + "\\" + last;

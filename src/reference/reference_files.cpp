@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "tally/field.h"
+#include "text/messages.h"
 
 const char elements_file_name[] = "elements_race";
 const char counties_file_name[] = "county_names";
@@ -176,13 +177,11 @@ std::string reference_file_path(const reference_data& references, const char* fi
 
 std::string missing_reference_hint(const reference_data& references, const char* file_name) {
   if (references.looked_in.empty()) return {};
-  std::string hint = std::string_view(file_name) == counties_file_name
-                         ? "county_names holds the county names and elements_race the element titles"
-                         : "elements_race holds the element titles and county_names the county names";
-  hint += "; looked in: ";
+  std::string folders;
   for (size_t i = 0; i < references.looked_in.size(); ++i) {
-    if (i > 0) hint += ", ";
-    hint += references.looked_in[i];
+    if (i > 0) folders += ", ";
+    folders += references.looked_in[i];
   }
-  return hint + ".";
+  const bool counties = std::string_view(file_name) == counties_file_name;
+  return fill_message(counties ? message_id::counties_hint : message_id::elements_hint, {folders});
 }

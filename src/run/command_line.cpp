@@ -8,6 +8,7 @@
 #include "run/console.h"
 #include "run/run.h"
 #include "text/console_text.h"
+#include "text/messages.h"
 
 #ifndef MORVEL_VERSION
 #define MORVEL_VERSION "unknown"
@@ -43,7 +44,7 @@ const char usage_text[] =
     "                       missing, where it was looked for\n"
     "  --no-pause           never wait for Enter at the end (on Windows a run\n"
     "                       in a console window of its own waits)\n"
-    "  --help               show this text and exit\n"
+    "  -h, --help           show this text and exit\n"
     "  --version            show the version and exit\n"
     "\n"
     "Exit status: 0 when the run succeeds, 1 when it succeeds but a fail rule\n"
@@ -105,6 +106,7 @@ struct flag_option {
 };
 const flag_option flag_options[] = {
     {"--help", &run_options::help},
+    {"-h", &run_options::help},
     {"--version", &run_options::version},
     {"--verbose", &run_options::verbose},
     {"--no-pause", &run_options::no_pause},
@@ -119,7 +121,8 @@ const flag_option* find_flag_option(std::string_view name) {
 // Waits for the user to press Enter. After the three answers were asked for,
 // the rest of the line holding the last one is passed over first.
 void wait_for_enter(std::FILE* in, std::FILE* out, bool answers_asked) {
-  write_console(out, "\nPress Enter to close this window.");
+  write_console(out, "\n");
+  write_console(out, message_text(message_id::press_enter));
   std::fflush(out);
   int c = 0;
   if (answers_asked)
@@ -128,6 +131,14 @@ void wait_for_enter(std::FILE* in, std::FILE* out, bool answers_asked) {
   do {
     c = std::fgetc(in);
   } while (c != '\n' && c != EOF);
+}
+
+// A wrong command line or rules file: its problem and the hint; status 2.
+int write_usage_problem(std::FILE* err, const std::string& problem) {
+  write_console(err, join_texts({fill_message(message_id::usage_problem, {problem}), "\n",
+                                 message_text(message_id::try_help), "\n"}));
+  std::fflush(err);
+  return 2;
 }
 
 }  // namespace
@@ -204,6 +215,11 @@ bool parse_command_line(int argc, const char* const* argv, run_options* options,
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
+    if (!options_ended && names_help_switch(arg)) {
+      options->any_option = true;
+      options->help = true;
+      continue;
+    }
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
       names.emplace_back(arg);
       continue;
@@ -239,11 +255,7 @@ void make_report_names(const std::string& input_name, std::string* foster_care_n
 int run_command_line(int argc, const char* const* argv, std::FILE* in, std::FILE* out, std::FILE* err) {
   run_options options;
   std::string problem;
-  if (!parse_command_line(argc, argv, &options, &problem)) {
-    write_console(err, "morvel-freq: " + problem + "\nTry 'morvel-freq --help'.\n");
-    std::fflush(err);
-    return 2;
-  }
+  if (!parse_command_line(argc, argv, &options, &problem)) return write_usage_problem(err, problem);
   if (options.help) {
     write_console(out, usage_text);
     std::fflush(out);
@@ -257,11 +269,8 @@ int run_command_line(int argc, const char* const* argv, std::FILE* in, std::FILE
   // The rules are read and checked before any prompt and before anything
   // is opened: a rules file that cannot be used is a usage error.
   const bool comparing = !options.compare_name.empty();
-  if (!options.rules_name.empty() && !read_rules_file(options.rules_name, comparing, &options.rules, &problem)) {
-    write_console(err, "morvel-freq: " + problem + "\nTry 'morvel-freq --help'.\n");
-    std::fflush(err);
-    return 2;
-  }
+  if (!options.rules_name.empty() && !read_rules_file(options.rules_name, comparing, &options.rules, &problem))
+    return write_usage_problem(err, problem);
   int status = run_morvel_with(options, in, out, err);
   // Any option (--no-pause among them) means a run that is not a double-click
   // or a drop.

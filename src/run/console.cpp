@@ -6,13 +6,26 @@ void write_console(std::FILE* stream, std::string_view text) {
   if (stream && !text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-void write_failure(std::FILE* stream, std::string_view before, std::string_view name,
-                   std::string_view after) {
-  write_console(stream, before);
-  write_console(stream, name);
-  write_console(stream, after);
-  write_console(stream, "\nTerminating program.\n");
+void end_progress_line(progress_line& line, std::FILE* stream) {
+  if (!line.open) return;
+  line.open = false;
+  if (stream == line.out) return;
+  write_console(line.out, "\n");
+  std::fflush(line.out);
+}
+
+void write_failure(progress_line& line, std::FILE* stream, std::string_view message) {
+  end_progress_line(line, stream);
+  write_console(stream, "\n");
+  write_console(stream, message);
+  write_console(stream, "\n");
+  write_console(stream, message_text(message_id::terminating));
+  write_console(stream, "\n");
   std::fflush(stream);
+}
+
+void write_name_failure(progress_line& line, std::FILE* stream, message_id id, std::string_view name) {
+  write_failure(line, stream, fill_message(id, {name}));
 }
 
 std::string read_console_word(std::FILE* in) {
@@ -35,5 +48,7 @@ std::string read_console_word(std::FILE* in) {
 
 void prepare_console() {
   prepare_console_streams();
-  install_stop_handlers("\nTerminating program.\n");
+  // Kept for as long as the handlers may run.
+  static const std::string stop_text = join_texts({"\n", message_text(message_id::terminating), "\n"});
+  install_stop_handlers(stop_text.c_str());
 }

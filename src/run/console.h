@@ -5,13 +5,33 @@
 #include <string>
 #include <string_view>
 
+#include "text/messages.h"
+
 // Writes text to a console stream; write errors are ignored.
 void write_console(std::FILE* stream, std::string_view text);
 
-// Writes the two messages of a failure that ends the run: the message with
-// its file name in place of the %s, then "\nTerminating program.\n".
-void write_failure(std::FILE* stream, std::string_view before, std::string_view name,
-                   std::string_view after);
+// The progress line on the console output while nothing follows it. In the
+// command-line forms the run ends it with a line end before a text on the
+// other stream and at its end, so that neither a message nor the shell's
+// prompt goes on with it; the prompt-driven run leaves it open, as it
+// always has.
+struct progress_line {
+  std::FILE* out = nullptr;
+  bool open = false;  // written, to be ended, and nothing after it yet
+};
+
+// Ends the line on its stream, when still open, before a text on `stream`:
+// a text on the console output itself begins with its own line end.
+void end_progress_line(progress_line& line, std::FILE* stream);
+
+// Writes the two messages of a failure that ends the run, each after a
+// line end: the message (which may hold more lines), then "Terminating
+// program." and its line end.
+void write_failure(progress_line& line, std::FILE* stream, std::string_view message);
+
+// The failure message of a report or file name: "\nUnable to open Input
+// file NAME." and the like, with the name as given.
+void write_name_failure(progress_line& line, std::FILE* stream, message_id id, std::string_view name);
 
 // Reads one word as formatted input reads a string: white space skipped,
 // the word ends at the next white space. Empty when the input ends first.

@@ -94,9 +94,8 @@ std::vector<section_renderer*> find_output_renderers(run_state& run) {
   return renderers;
 }
 
-int fail_output(run_state& run, const char* action, const char* what, const std::string& name) {
-  write_failure(run.err, std::string("\nUnable to ") + action + " " + what + " ", escape_control_characters(name),
-                ".");
+int fail_output(run_state& run, message_id message, const char* what, const std::string& name) {
+  write_failure(run.progress, run.err, fill_message(message, {what, escape_control_characters(name)}));
   return -1;
 }
 
@@ -108,11 +107,16 @@ int open_extra_outputs(run_state& run) {
     std::vector<std::string> others = {run.foster_care_report_name, run.adoption_report_name};
     for (const extra_output& other : extra_outputs)
       if (&other != &output) others.push_back(o.*other.name);
-    if (is_protected_output_name(run, name, others)) return fail_output(run, "open", output.what, name);
+    if (std::optional<message_id> refusal = find_output_refusal(run, name, others)) {
+      const std::string shown = escape_control_characters(name);
+      write_failure(run.progress, run.err,
+                    add_refusal(run, fill_message(message_id::output_unopened, {output.what, shown}), name, refusal));
+      return -1;
+    }
   }
   for (const extra_output& output : extra_outputs) {
     const std::string& name = o.*output.name;
-    if (!name.empty() && !output.open(run, name)) return fail_output(run, "open", output.what, name);
+    if (!name.empty() && !output.open(run, name)) return fail_output(run, message_id::output_unopened, output.what, name);
   }
   return 0;
 }
@@ -148,12 +152,12 @@ int commit_extra_outputs(run_state& run) {
   std::vector<std::string> replaced;
   size_t failed = commit_output_files(files.data(), files.size(), &replaced);
   if (failed == files.size()) return 0;
-  std::string after = ".";
-  for (size_t i = 0; i < replaced.size(); ++i)
-    after += (i == 0 ? "\nAlready replaced: " : ", ") + escape_control_characters(replaced[i]) +
-             (i + 1 == replaced.size() ? "." : "");
-  write_failure(run.err, std::string("\nUnable to write ") + opened[failed]->what + " ",
-                escape_control_characters(run.options.*opened[failed]->name), after);
+  std::string message = fill_message(message_id::output_unwritten,
+                                     {opened[failed]->what, escape_control_characters(run.options.*opened[failed]->name)});
+  std::string names;
+  for (size_t i = 0; i < replaced.size(); ++i) names = join_texts({names, i == 0 ? "" : ", ", escape_control_characters(replaced[i])});
+  if (!replaced.empty()) message = join_texts({message, "\n", fill_message(message_id::already_replaced, {names})});
+  write_failure(run.progress, run.err, message);
   return -1;
 }
 
@@ -163,7 +167,7 @@ int finish_extra_outputs(run_state& run, const summary_facts& facts, int status)
   for (const extra_output& output : extra_outputs) {
     if (status != 0) break;
     if (output.find_file(run) && !output.write(run, facts))
-      status = fail_output(run, "write", output.what, run.options.*output.name);
+      status = fail_output(run, message_id::output_unwritten, output.what, run.options.*output.name);
   }
   if (status == 0) status = commit_extra_outputs(run);
   for (const extra_output& output : extra_outputs) output.close(run);

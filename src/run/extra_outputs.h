@@ -13,6 +13,7 @@
 #include "output/output_file.h"
 #include "output/summary.h"
 #include "run/run_state.h"
+#include "text/messages.h"
 
 struct extra_output {
   const char* what;                    // as messages name it: "overview page"
@@ -39,8 +40,9 @@ bool extra_outputs_asked(const run_options& options);
 // and the figures kept for the page and the rules.
 std::vector<section_renderer*> find_output_renderers(run_state& run);
 
-// "Unable to ACTION WHAT NAME." on the error console; returns -1.
-int fail_output(run_state& run, const char* action, const char* what, const std::string& name);
+// "Unable to open WHAT NAME." (or write, as `message` says) on the error
+// console; returns -1.
+int fail_output(run_state& run, message_id message, const char* what, const std::string& name);
 
 // Checks every asked output's name against the protected files, the
 // reports and each other, then opens each (after the input file, so that

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,7 +69,7 @@ bool names_same_file(std::string a, std::string b) {
 // and where the run looked when it was asked to say.
 bool fail_reference_file(run_state& run) {
   const char* failed = failed_reference_file(run.references);
-  write_failure(run.out, "\nUnable to open Input file ", failed, ".");
+  write_name_failure(run.progress, run.out, message_id::input_unopened, failed);
   std::string hint = missing_reference_hint(run.references, failed);
   if (!hint.empty()) {
     write_console(run.out, escape_control_characters(hint) + "\n");
@@ -84,8 +85,7 @@ bool check_compared_state(run_state& run) {
   run.state_checked = true;
   std::string why;
   if (check_previous_state(run.previous.contents, show_state(run.state_code), &why)) return true;
-  write_failure(run.err, "\nUnable to read previous summary ", escape_control_characters(run.previous.name),
-                ": " + why + ".");
+  write_failure(run.progress, run.err, fill_message(message_id::previous_unread, {escape_control_characters(run.previous.name), why}));
   return false;
 }
 
@@ -141,24 +141,36 @@ bool render_report(run_state& run, char report_kind, report_writer& writer, cons
 
 // Only regular files and folders have an identity: writing a report to a
 // device (the null device, say) destroys nothing.
-bool is_protected_report_name(const run_state& run, const char* name) {
+std::optional<message_id> find_protected_reason(const run_state& run, const char* name) {
   file_identity target = identity_of_name(name);
-  if (same_file(target, input_file_identity(run.input)) || same_file(target, run.first_report) ||
-      same_file(target, run.rules_file))
-    return true;
-  if (run.comparing && same_file(target, run.previous.identity)) return true;
+  if (same_file(target, input_file_identity(run.input))) return message_id::refused_input;
+  if (same_file(target, run.first_report)) return message_id::refused_other_report;
+  if (same_file(target, run.rules_file)) return message_id::refused_rules;
+  if (run.comparing && same_file(target, run.previous.identity)) return message_id::refused_previous;
   const reference_data& references = run.references;
   if (same_file(target, identity_of_name(reference_file_path(references, elements_file_name).c_str())) ||
-      same_file(target, identity_of_name(reference_file_path(references, counties_file_name).c_str())))
-    return true;
-  return names_reference_file(references, name);
+      same_file(target, identity_of_name(reference_file_path(references, counties_file_name).c_str())) ||
+      names_reference_file(references, name))
+    return message_id::refused_reference;
+  return std::nullopt;
 }
 
-bool is_protected_output_name(const run_state& run, const std::string& name, const std::vector<std::string>& others) {
-  if (is_protected_report_name(run, name.c_str())) return true;
-  for (const std::string& other : others)
-    if (!other.empty() && names_same_file(name, other)) return true;
-  return false;
+std::optional<message_id> find_output_refusal(const run_state& run, const std::string& name,
+                                              const std::vector<std::string>& others) {
+  if (std::optional<message_id> reason = find_protected_reason(run, name.c_str())) return reason;
+  for (size_t i = 0; i < others.size(); ++i)
+    if (!others[i].empty() && names_same_file(name, others[i]))
+      return i < report_name_count ? message_id::refused_report : message_id::refused_output;
+  return std::nullopt;
+}
+
+std::string add_refusal(const run_state& run, std::string message, const std::string& name,
+                        std::optional<message_id> reason) {
+  if (reason && run.options.names_given) {
+    message += '\n';
+    message += fill_message(*reason, {escape_control_characters(name)});
+  }
+  return message;
 }
 
 bool run_report_pass(run_state& run, char report_kind) {
@@ -167,10 +179,10 @@ bool run_report_pass(run_state& run, char report_kind) {
   input_file& input = run.input;
   const char* title = report_title(report_kind);
 
-  if (name.empty() || is_protected_report_name(run, name.c_str()) ||
-      !open_output_file(report, name, in_place_emptied::at_open)) {
-    write_failure(run.err, std::string("\nUnable to open ") + title + " report file ",
-                  name, ".");
+  std::optional<message_id> refusal;
+  if (!name.empty()) refusal = find_protected_reason(run, name.c_str());
+  if (name.empty() || refusal || !open_output_file(report, name, in_place_emptied::at_open)) {
+    write_failure(run.progress, run.err, add_refusal(run, fill_message(message_id::report_unopened, {title, name}), name, refusal));
     return false;
   }
   report_writer writer;
@@ -196,7 +208,7 @@ bool run_report_pass(run_state& run, char report_kind) {
   if (!ok) {
     // nothing more is done in this pass
   } else if (input_read_failed(input)) {
-    write_failure(run.err, "\nUnable to open Input file ", run.input_name, ".");
+    write_name_failure(run.progress, run.err, message_id::input_unopened, run.input_name);
     ok = false;
   } else if (!render_report(run, report_kind, writer, *tallies)) {
     ok = fail_reference_file(run);
@@ -215,7 +227,7 @@ bool run_report_pass(run_state& run, char report_kind) {
 bool commit_report(run_state& run, char report_kind) {
   const std::string& name = find_report_name(run, report_kind);
   if (!commit_output_file(run.report)) {
-    write_failure(run.err, std::string("\nUnable to write ") + report_title(report_kind) + " report file ", name, ".");
+    write_failure(run.progress, run.err, fill_message(message_id::report_unwritten, {report_title(report_kind), name}));
     return false;
   }
   if (!run.first_report.known) run.first_report = identity_of_name(name.c_str());

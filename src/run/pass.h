@@ -1,10 +1,12 @@
 // The report passes: one section of the input file into one report file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "run/run_state.h"
+#include "text/messages.h"
 
 // Writes the report of the section that starts at the input's current
 // line (its marker), whole, and leaves it open in run.report for
@@ -17,12 +19,21 @@ bool run_report_pass(run_state& run, char report_kind);
 // after its failure message (a file that had the name is left as it was).
 bool commit_report(run_state& run, char report_kind);
 
-// Whether a report may not be written under `name`: it names the input
-// file, a reference file of the folder the run reads them from (existing or
-// not), or the report this run wrote first.
-bool is_protected_report_name(const run_state& run, const char* name);
+// Why a report may not be written under `name`: it names the input file,
+// a reference file of the folder the run reads them from (existing or not),
+// the report this run wrote first, the rules file or the previous summary;
+// the message that says so, or none when it may.
+std::optional<message_id> find_protected_reason(const run_state& run, const char* name);
 
-// Whether an extra output file may not be written under `name`: it is
-// protected as a report name is, or it leads to the same file as one of
-// `others` (the run's other output names, existing or not).
-bool is_protected_output_name(const run_state& run, const std::string& name, const std::vector<std::string>& others);
+// Why an extra output may not be written under `name`: a report's reason,
+// or that it leads to one of the first report_name_count of `others` (the
+// reports) or to one of the rest (the other outputs); none when it may.
+constexpr size_t report_name_count = 2;
+std::optional<message_id> find_output_refusal(const run_state& run, const std::string& name,
+                                              const std::vector<std::string>& others);
+
+// A refused name's failure message followed, in the command-line forms, by
+// the line that says why ("NAME is the input file."); at the prompts the
+// message alone, as it always was.
+std::string add_refusal(const run_state& run, std::string message, const std::string& name,
+                        std::optional<message_id> reason);

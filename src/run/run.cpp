@@ -23,12 +23,13 @@
 
 namespace {
 
-// What the run writes when it runs out of memory.
-const char memory_message[] = "\n       Insufficient memory !!!\n\n       Terminating program.\n";
-
-// What the run writes last when a stop request came once every output was
-// in place.
-const char late_stop_note[] = "\nA stop request came after every output was in place; nothing was lost.\n";
+// What the run writes when it runs out of memory; kept for as long as the
+// run may run out.
+const std::string& make_memory_message() {
+  static const std::string text = join_texts({"\n", message_text(message_id::out_of_memory), "\n\n",
+                                              message_text(message_id::out_of_memory_end), "\n"});
+  return text;
+}
 
 // Reads the local clock into the run's date and timestamp.
 void read_run_clock(run_state& run) {
@@ -53,8 +54,9 @@ char find_next_section(run_state& run) {
   }
 }
 
-std::string ask(run_state& run, const char* prompt) {
-  write_console(run.out, prompt);
+std::string ask(run_state& run, const char* before, message_id prompt) {
+  write_console(run.out, before);
+  write_console(run.out, message_text(prompt));
   std::fflush(run.out);
   return read_console_word(run.in);
 }
@@ -73,11 +75,8 @@ int put_report_in_place(run_state& run, char report_kind, bool last) {
 int run_sections(run_state& run, std::vector<std::string>* written) {
   const char first = find_next_section(run);
   if (first == 0) {
-    if (input_read_failed(run.input)) {
-      write_failure(run.err, "\nUnable to open Input file ", run.input_name, ".");
-    } else {
-      write_failure(run.err, "\nNo Delimiters found in the Input file ", run.input_name, ".");
-    }
+    const bool failed = input_read_failed(run.input);
+    write_name_failure(run.progress, run.err, failed ? message_id::input_unopened : message_id::no_delimiters, run.input_name);
     return -1;
   }
   if (!run_report_pass(run, first)) return -1;
@@ -91,7 +90,7 @@ int run_sections(run_state& run, std::vector<std::string>* written) {
   if (!put_report_in_place(run, first, !second && !extras)) return -1;
   written->push_back(find_report_name(run, first));
   if (next == 0 && input_read_failed(run.input)) {
-    write_failure(run.err, "\nUnable to open Input file ", run.input_name, ".");
+    write_name_failure(run.progress, run.err, message_id::input_unopened, run.input_name);
     return -1;
   }
   if (second) {
@@ -139,18 +138,22 @@ void choose_reference_folder(run_state& run) {
   }
   run.references.folder = folders[chosen];
   run.references.looked_in = looked_in;
-  if (chosen != 0) write_console(run.out, "\nReference files: " + escape_control_characters(folders[chosen]));
+  if (chosen != 0)
+    write_console(run.out, join_texts({"\n", fill_message(message_id::reference_folder,
+                                                          {escape_control_characters(folders[chosen])})}));
 }
 
 // One line for each output the run put in place, with its size.
 void tell_written(run_state& run, const std::vector<std::string>& written) {
   if (written.empty()) return;
+  end_progress_line(run.progress, run.out);
   std::string text = "\n";
   for (const std::string& name : written) {
     long long size = size_of_file(name.c_str());
-    text += "Wrote " + escape_control_characters(name);
-    if (size >= 0) text += " (" + std::to_string(size) + " bytes)";
-    text += ".\n";
+    const std::string shown = escape_control_characters(name);
+    text += size >= 0 ? fill_message(message_id::wrote_size, {shown, std::to_string(size)})
+                      : fill_message(message_id::wrote, {shown});
+    text += "\n";
   }
   write_console(run.out, text);
 }
@@ -162,8 +165,8 @@ int read_compared_summary(run_state& run) {
   if (run.options.compare_name.empty()) return 0;
   std::string why;
   if (!read_previous_summary(run.options.compare_name, &run.previous, &why)) {
-    write_failure(run.err, "\nUnable to read previous summary ", escape_control_characters(run.options.compare_name),
-                  ": " + why + ".");
+    write_failure(run.progress, run.err,
+                  fill_message(message_id::previous_unread, {escape_control_characters(run.options.compare_name), why}));
     return -1;
   }
   run.comparing = true;
@@ -176,10 +179,10 @@ int read_compared_summary(run_state& run) {
 int read_input_digest(run_state& run, input_digest* digest) {
   if (finish_input_digest(run.input, digest)) return 0;
   if (input_read_failed(run.input)) {
-    write_failure(run.err, "\nUnable to open Input file ", run.input_name, ".");
+    write_name_failure(run.progress, run.err, message_id::input_unopened, run.input_name);
     return -1;
   }
-  return fail_output(run, "write", "summary", run.options.summary_name);
+  return fail_output(run, message_id::output_unwritten, "summary", run.options.summary_name);
 }
 
 // What the summary tells besides the reports' figures.
@@ -205,7 +208,7 @@ int process_input(run_state& run) {
     return -1;
   }
   if (!open_input_file(run.input, run.input_name.c_str(), !run.options.summary_name.empty())) {
-    write_failure(run.err, "\nUnable to open Input file ", run.input_name, ".");
+    write_name_failure(run.progress, run.err, message_id::input_unopened, run.input_name);
     std::fflush(run.out);
     return -1;
   }
@@ -230,6 +233,7 @@ int process_input(run_state& run) {
   // every output is in place, and the status says what the verdict says.
   if (judging && status == 0) {
     write_console(run.out, format_verdict(judged));
+    end_progress_line(run.progress, run.out);
     status = verdict_status(judged);
   }
   std::fflush(run.out);
@@ -249,7 +253,7 @@ int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, s
   run.err = err;
   run.options = options;
   if (!run.options.rules_name.empty()) run.rules_file = identity_of_name(run.options.rules_name.c_str());
-  install_memory_stop(out, memory_message);
+  install_memory_stop(out, make_memory_message().c_str());
 
   read_run_clock(run);
   if (run.options.names_given) {
@@ -257,21 +261,27 @@ int run_morvel_with(const run_options& options, std::FILE* in, std::FILE* out, s
     run.foster_care_report_name = run.options.foster_care_name;
     run.adoption_report_name = run.options.adoption_name;
   } else {
-    run.input_name = ask(run, "\n\n\n Enter Input File Name       :  ");
-    run.foster_care_report_name = ask(run, "\n Enter Name of the output File for Foster Care :  ");
-    run.adoption_report_name = ask(run, "\n Enter Name of the output File for Adoption    :  ");
+    run.input_name = ask(run, "\n\n\n", message_id::prompt_input);
+    run.foster_care_report_name = ask(run, "\n", message_id::prompt_foster_care);
+    run.adoption_report_name = ask(run, "\n", message_id::prompt_adoption);
   }
   choose_reference_folder(run);
-  write_console(run.out, "\n\n\n      Processing File...............");
+  write_console(run.out, "\n\n\n");
+  write_console(run.out, message_text(message_id::progress));
+  run.progress.out = run.out;
+  run.progress.open = run.options.names_given;
   std::fflush(run.out);
 
   int status = process_input(run);
+  // A command-line run leaves no line open for the shell's prompt; the
+  // prompt-driven run ends as it always has.
+  end_progress_line(run.progress, nullptr);
   state.reset();
   // A stop request that came once every output was in place (from the
   // renames of the last commit on, to here) let the run end as it would
   // have; it is told last. A run that failed says why, and no more.
   if (end_stop_deferral() && status >= 0) {
-    write_console(err, late_stop_note);
+    write_console(err, join_texts({"\n", message_text(message_id::late_stop), "\n"}));
     std::fflush(err);
   }
   return status;

@@ -14,6 +14,7 @@
 #include "output/summary.h"
 #include "output/tables.h"
 #include "judge/verdict.h"
+#include "run/console.h"
 #include "platform/platform.h"
 #include "reference/reference_files.h"
 #include "run/command_line.h"
@@ -56,6 +57,8 @@ struct run_state {
   // last begun; a section without records keeps those of the one before.
   std::string state_code;
   std::string report_period;
+
+  progress_line progress;  // ended by the command-line forms
 
   file_identity first_report;  // the report this run wrote first
   output_file report;          // the report of the pass under way

@@ -672,7 +672,7 @@ TEST(Compare, ARefusalShowsTheControlCharactersOfTheNameAndStatesEscaped) {
         run_program_args(dir.path, {"--compare", c.name, "--changes", "ch.csv", "in.txt", "fc.txt", "ad.txt"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "\nUnable to read previous summary " + c.message + ".\nTerminating program.\n");
-    EXPECT_EQ(r.out, progress_line);
+    EXPECT_EQ(r.out, progress_line_ended);
     EXPECT_FALSE(file_exists(dir.file("ch.csv")));
   }
 }
@@ -688,11 +688,16 @@ TEST(Compare, NoOutputMayNameThePreviousSummary) {
     std::string message;
   };
   const std::vector<name_case> cases = {
-      {{"--summary", "prev.json", "in.txt", "fc.txt", "ad.txt"}, "Unable to open summary prev.json."},
-      {{"--changes", "./prev.json", "in.txt", "fc.txt", "ad.txt"}, "Unable to open comparison ./prev.json."},
-      {{"--overview", "link.json", "in.txt", "fc.txt", "ad.txt"}, "Unable to open overview page link.json."},
-      {{"--changes", "hard.json", "in.txt", "fc.txt", "ad.txt"}, "Unable to open comparison hard.json."},
-      {{"--changes", "c.csv", "in.txt", "prev.json", "ad.txt"}, "Unable to open Foster Care report file prev.json."},
+      {{"--summary", "prev.json", "in.txt", "fc.txt", "ad.txt"},
+       "Unable to open summary prev.json.\nprev.json is the previous summary."},
+      {{"--changes", "./prev.json", "in.txt", "fc.txt", "ad.txt"},
+       "Unable to open comparison ./prev.json.\n./prev.json is the previous summary."},
+      {{"--overview", "link.json", "in.txt", "fc.txt", "ad.txt"},
+       "Unable to open overview page link.json.\nlink.json is the previous summary."},
+      {{"--changes", "hard.json", "in.txt", "fc.txt", "ad.txt"},
+       "Unable to open comparison hard.json.\nhard.json is the previous summary."},
+      {{"--changes", "c.csv", "in.txt", "prev.json", "ad.txt"},
+       "Unable to open Foster Care report file prev.json.\nprev.json is the previous summary."},
   };
   for (const name_case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -813,7 +818,7 @@ TEST_P(ChangesWriteFailure, EndsTheRunWithItsMessageAndLeavesTheOtherOutputs) {
   program_result r = run_program_args(
       dir.path, {"--compare", "prev.json", "--changes", "/dev/full", "--summary", "s.json", "input.txt", "fc.txt", "ad.txt"});
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.out, progress_line);
+  EXPECT_EQ(r.out, progress_line_ended);
   EXPECT_EQ(r.err, "\nUnable to write comparison /dev/full.\nTerminating program.\n");
   EXPECT_EQ(read_file(dir.file("s.json")), "kept\n");
 

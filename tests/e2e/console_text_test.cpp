@@ -133,11 +133,11 @@ TEST(ConsoleText, TheOriginalMessagesKeepTheNameAsGiven) {
       "\n\n\n Enter Input File Name       :  \n Enter Name of the output File for Foster Care :  "
       "\n Enter Name of the output File for Adoption    :  ";
   const original_case cases[] = {
-      {{"no\x1b[2J.txt", "fc.txt", "ad.txt"}, "", progress_line,
+      {{"no\x1b[2J.txt", "fc.txt", "ad.txt"}, "", progress_line_ended,
        "\nUnable to open Input file no\x1b[2J.txt.\nTerminating program.\n"},
       {{}, "no\x1b[2J.txt fc.txt ad.txt\n", prompts + progress_line,
        "\nUnable to open Input file no\x1b[2J.txt.\nTerminating program.\n"},
-      {{"in.txt", "gone\x1b/fc.txt", "ad.txt"}, "", progress_line,
+      {{"in.txt", "gone\x1b/fc.txt", "ad.txt"}, "", progress_line_ended,
        "\nUnable to open Foster Care report file gone\x1b/fc.txt.\nTerminating program.\n"},
   };
   for (const original_case& c : cases) {

@@ -210,17 +210,18 @@ TEST(InvalidList, NeverWrittenOverAFileTheRunNeedsOrWrites) {
   struct name_case {
     const char* name;
     std::vector<std::string> reports;
+    const char* why;
   };
   const name_case cases[] = {
-      {"input.txt", {"fc.txt", "ad.txt"}},
-      {"./input.txt", {"fc.txt", "ad.txt"}},
-      {"hard-link.txt", {"fc.txt", "ad.txt"}},
-      {"elements_race", {"fc.txt", "ad.txt"}},
-      {"./county_names", {"fc.txt", "ad.txt"}},
-      {"fc.txt", {"fc.txt", "ad.txt"}},
-      {"./ad.txt", {"fc.txt", "ad.txt"}},
-      {"link-to-fc", {"fc.txt", "ad.txt"}},
-      {"out.csv", {"sub/../out.csv", "ad.txt"}},
+      {"input.txt", {"fc.txt", "ad.txt"}, "is the input file"},
+      {"./input.txt", {"fc.txt", "ad.txt"}, "is the input file"},
+      {"hard-link.txt", {"fc.txt", "ad.txt"}, "is the input file"},
+      {"elements_race", {"fc.txt", "ad.txt"}, "is a reference file"},
+      {"./county_names", {"fc.txt", "ad.txt"}, "is a reference file"},
+      {"fc.txt", {"fc.txt", "ad.txt"}, "is a report"},
+      {"./ad.txt", {"fc.txt", "ad.txt"}, "is a report"},
+      {"link-to-fc", {"fc.txt", "ad.txt"}, "is a report"},
+      {"out.csv", {"sub/../out.csv", "ad.txt"}, "is a report"},
   };
   for (const name_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,8 +235,9 @@ TEST(InvalidList, NeverWrittenOverAFileTheRunNeedsOrWrites) {
     program_result r =
         run_program_args(dir.path, {"--invalid-list", c.name, "input.txt", c.reports[0], c.reports[1]});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, progress_line);
-    EXPECT_EQ(r.err, std::string("\nUnable to open invalid-value list ") + c.name + ".\nTerminating program.\n");
+    EXPECT_EQ(r.out, progress_line_ended);
+    EXPECT_EQ(r.err, std::string("\nUnable to open invalid-value list ") + c.name + ".\n" + c.name + " " + c.why +
+                         ".\nTerminating program.\n");
     EXPECT_EQ(list_dir(dir.path), before) << "no file is created";
     EXPECT_EQ(read_file(dir.file("input.txt")), one_record_input_with_invalid_code());
   }

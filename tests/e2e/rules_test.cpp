@@ -90,6 +90,10 @@ TEST_F(RulesRun, EachRulesFileGivesItsVerdictAndStatus) {
   // The run without rules: what every run with rules must also show.
   program_result plain = run_program_args(dir.path, with_names(every_output));
   ASSERT_EQ(plain.status, 0) << plain.err;
+  // Without a verdict the progress line ends with its own line end; with
+  // one, the verdict's lines follow it.
+  ASSERT_EQ(plain.out, progress_line_ended);
+  plain.out.pop_back();
   std::map<std::string, std::string> plain_files;
   for (const char* name : {"fc.txt", "ad.txt", "t.csv", "l.csv"}) plain_files[name] = read_file(dir.file(name));
 
@@ -191,9 +195,9 @@ TEST_F(RulesRun, AFailedRunGivesNoVerdictAndNoOutputMayReplaceTheRules) {
   const failed_case cases[] = {
       {{"--rules", "rules.csv", "missing.txt", "fc.txt", "ad.txt"}, "\nUnable to open Input file missing.txt.\n"},
       {{"--rules", "rules.csv", "--summary", "./rules.csv", "input.txt", "fc.txt", "ad.txt"},
-       "\nUnable to open summary ./rules.csv.\n"},
+       "\nUnable to open summary ./rules.csv.\n./rules.csv is the rules file.\n"},
       {{"--rules", "rules.csv", "input.txt", "rules.csv", "ad.txt"},
-       "\nUnable to open Foster Care report file rules.csv.\n"},
+       "\nUnable to open Foster Care report file rules.csv.\nrules.csv is the rules file.\n"},
   };
   for (const failed_case& c : cases) {
     program_result r = run_program_args(dir.path, c.args);
@@ -337,12 +341,13 @@ TEST(RulesSample, ChangeRulesJudgeTheComparisonAsTheChangeTableShowsIt) {
       << r.out;
 }
 
-// The README shows four runs on the sample data: examples/rules.csv, a
-// stricter copy, a lenient file, and the next period compared with the
-// sample by examples/rules.csv and its two change rules, each with its
-// verdict line.
+// The README shows the run on the sample data with examples/rules.csv, and
+// the manual three more: a stricter copy, a lenient file, and the next
+// period compared with the sample by examples/rules.csv and its two change
+// rules, each with its verdict line.
 TEST(RulesSample, TheReadmeExamplesRunAsShown) {
-  const std::string readme = read_file(std::string(MORVEL_SOURCE_DIR) + "/README.md");
+  const std::string readme = read_file(std::string(MORVEL_SOURCE_DIR) + "/README.md") +
+                             read_file(std::string(MORVEL_SOURCE_DIR) + "/docs/manual.md");
   std::vector<std::string> shown;
   std::istringstream lines(readme);
   for (std::string line; std::getline(lines, line);)

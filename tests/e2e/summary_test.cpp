@@ -294,13 +294,13 @@ TEST(Summary, AFailedRunLeavesNoneAndAnOlderOneUnchanged) {
       {"the foster care report cannot be opened", {"--summary", "s.json", "input.txt", "folder", "ad.txt"},
        "\nUnable to open Foster Care report file folder.\nTerminating program.\n"},
       {"the summary named as the input", {"--summary", "./input.txt", "input.txt", "fc.txt", "ad.txt"},
-       "\nUnable to open summary ./input.txt.\nTerminating program.\n"},
+       "\nUnable to open summary ./input.txt.\n./input.txt is the input file.\nTerminating program.\n"},
       {"the summary named as a reference file", {"--summary", "elements_race", "input.txt", "fc.txt", "ad.txt"},
-       "\nUnable to open summary elements_race.\nTerminating program.\n"},
+       "\nUnable to open summary elements_race.\nelements_race is a reference file.\nTerminating program.\n"},
       {"the summary named as a report", {"--summary", "fc.txt", "input.txt", "fc.txt", "ad.txt"},
-       "\nUnable to open summary fc.txt.\nTerminating program.\n"},
+       "\nUnable to open summary fc.txt.\nfc.txt is a report.\nTerminating program.\n"},
       {"the summary named as the tables", {"--summary", "./s.json", "--tables", "s.json", "input.txt", "fc.txt", "ad.txt"},
-       "\nUnable to open frequency tables s.json.\nTerminating program.\n"},
+       "\nUnable to open frequency tables s.json.\ns.json is another output.\nTerminating program.\n"},
       {"the summary in a missing folder", {"--summary", "no-such-folder/s.json", "input.txt", "fc.txt", "ad.txt"},
        "\nUnable to open summary no-such-folder/s.json.\nTerminating program.\n"},
       {"libcrypto not to be loaded", {"--summary", "s.json", "input.txt", "fc.txt", "ad.txt"},
@@ -381,7 +381,7 @@ TEST_P(SummaryWriteFailure, EndsTheRunWithItsMessage) {
   write_file(dir.file("input.txt"), one_record_input_with_invalid_code());
   program_result r = run_program_args(dir.path, {"--summary", "/dev/full", "input.txt", "fc.txt", "ad.txt"});
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.out, progress_line);
+  EXPECT_EQ(r.out, progress_line_ended);
   EXPECT_EQ(r.err, "\nUnable to write summary /dev/full.\nTerminating program.\n");
 
   // Another output failing at the end leaves no summary either.

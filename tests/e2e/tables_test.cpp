@@ -269,18 +269,19 @@ TEST(TablesAndOverview, NeverWrittenOverAFileTheRunNeedsOrWrites) {
   struct name_case {
     const char* name;
     std::vector<std::string> more;  // other options of the run
+    const char* why;                 // the line that follows the refusal
   };
   const name_case cases[] = {
-      {"input.txt", {}},
-      {"./input.txt", {}},
-      {"hard-link.txt", {}},
-      {"elements_race", {}},
-      {"./county_names", {}},
-      {"fc.txt", {}},
-      {"./ad.txt", {}},
-      {"link-to-fc", {}},
-      {"list.csv", {"--invalid-list", "list.csv"}},
-      {"out", {"--invalid-list", "sub/../out"}},
+      {"input.txt", {}, "is the input file"},
+      {"./input.txt", {}, "is the input file"},
+      {"hard-link.txt", {}, "is the input file"},
+      {"elements_race", {}, "is a reference file"},
+      {"./county_names", {}, "is a reference file"},
+      {"fc.txt", {}, "is a report"},
+      {"./ad.txt", {}, "is a report"},
+      {"link-to-fc", {}, "is a report"},
+      {"list.csv", {"--invalid-list", "list.csv"}, "is another output"},
+      {"out", {"--invalid-list", "sub/../out"}, "is another output"},
   };
   for (const output_option& o : output_options) {
     for (const name_case& c : cases) {
@@ -296,12 +297,12 @@ TEST(TablesAndOverview, NeverWrittenOverAFileTheRunNeedsOrWrites) {
       args.insert(args.end(), c.more.begin(), c.more.end());
       program_result r = run_program_args(dir.path, args);
       EXPECT_EQ(r.status, 255);
-      EXPECT_EQ(r.out, progress_line);
+      EXPECT_EQ(r.out, progress_line_ended);
       // The listing is checked first: where it takes this output's name, it
       // is the one refused.
       std::string what = c.more.empty() ? o.what : "invalid-value list";
       std::string name = c.more.empty() ? c.name : c.more[1];
-      EXPECT_EQ(r.err, "\nUnable to open " + what + " " + name + ".\nTerminating program.\n");
+      EXPECT_EQ(r.err, "\nUnable to open " + what + " " + name + ".\n" + name + " " + c.why + ".\nTerminating program.\n");
       EXPECT_EQ(list_dir(dir.path), before) << "no file is created";
       EXPECT_EQ(read_file(dir.file("input.txt")), one_record_input_with_invalid_code());
     }
@@ -312,7 +313,7 @@ TEST(TablesAndOverview, NeverWrittenOverAFileTheRunNeedsOrWrites) {
   write_file(dir.file("input.txt"), one_record_input_with_invalid_code());
   program_result r = run_program_args(dir.path, {"--tables", "x", "--overview", "./x", "input.txt", "fc.txt", "ad.txt"});
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.err, "\nUnable to open frequency tables x.\nTerminating program.\n");
+  EXPECT_EQ(r.err, "\nUnable to open frequency tables x.\nx is another output.\nTerminating program.\n");
   EXPECT_FALSE(file_exists(dir.file("x")));
 }
 
@@ -414,7 +415,7 @@ TEST(TablesAndOverview, AnOpenFailureEndsTheRunBeforeAnyReport) {
     write_file(dir.file("input.txt"), one_record_input_with_invalid_code());
     program_result r = run_program_args(dir.path, {o.option, "no-such-folder/x", "input.txt", "fc.txt", "ad.txt"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, progress_line);
+    EXPECT_EQ(r.out, progress_line_ended);
     EXPECT_EQ(r.err, std::string("\nUnable to open ") + o.what + " no-such-folder/x.\nTerminating program.\n");
     EXPECT_FALSE(file_exists(dir.file("fc.txt")));
   }
@@ -434,7 +435,7 @@ TEST_P(TablesAndOverviewWriteFailure, EndsTheRunWithItsMessage) {
     write_file(dir.file("input.txt"), one_record_input_with_invalid_code());
     program_result r = run_program_args(dir.path, {o.option, "/dev/full", "input.txt", "fc.txt", "ad.txt"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, progress_line);
+    EXPECT_EQ(r.out, progress_line_ended);
     EXPECT_EQ(r.err, std::string("\nUnable to write ") + o.what + " /dev/full.\nTerminating program.\n");
 
     r = run_program_args(dir.path, {o.option, "out", "--invalid-list", "/dev/full", "input.txt", "fc.txt", "ad.txt"});

@@ -167,11 +167,14 @@ TEST(OneName, MadeNamesAreProtectedAsTypedOnesAre) {
     const char* link_name;  // made in the input's folder
     const char* target;
     const char* refused;  // "Foster Care" or "Adoption"
+    const char* why;      // the line that follows the refusal
   };
   const protect_case cases[] = {
-      {"report a link to the input", "input-foster-care.txt", "input.txt", "Foster Care"},
-      {"report a link to elements_race in use", "input-adoption.txt", "elements_race", "Adoption"},
-      {"report a link to county_names in use, not there yet", "input-foster-care.txt", "county_names", "Foster Care"},
+      {"report a link to the input", "input-foster-care.txt", "input.txt", "Foster Care", "is the input file"},
+      {"report a link to elements_race in use", "input-adoption.txt", "elements_race", "Adoption",
+       "is a reference file"},
+      {"report a link to county_names in use, not there yet", "input-foster-care.txt", "county_names",
+       "Foster Care", "is a reference file"},
   };
   for (const protect_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -183,8 +186,9 @@ TEST(OneName, MadeNamesAreProtectedAsTypedOnesAre) {
 
     program_result r = run_binary_args(f.program, f.work, {"../data/input.txt"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "\nUnable to open " + std::string(c.refused) + " report file ../data/" + c.link_name +
-                         ".\nTerminating program.\n");
+    const std::string name = std::string("../data/") + c.link_name;
+    EXPECT_EQ(r.err, "\nUnable to open " + std::string(c.refused) + " report file " + name + ".\n" + name + " " +
+                         c.why + ".\nTerminating program.\n");
     EXPECT_EQ(read_file(f.data + "/input.txt"), input);
     EXPECT_EQ(read_file(f.data + "/elements_race"), elements);
     EXPECT_FALSE(std::string(c.target) == "county_names" && file_exists(f.data + "/county_names"));

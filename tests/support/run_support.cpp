@@ -19,6 +19,7 @@
 
 const char case_clock[] = "faketime '2025-03-07 14:05:00'";
 const char progress_line[] = "\n\n\n      Processing File...............";
+const char progress_line_ended[] = "\n\n\n      Processing File...............\n";
 
 scratch_dir::scratch_dir() {
   char tmpl[] = "/tmp/morvel-test-XXXXXX";

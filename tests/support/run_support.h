@@ -36,6 +36,9 @@ std::string with_faults(const std::string& faults);
 
 // The progress line every run writes after its names are known.
 extern const char progress_line[];
+// The console output of a command-line run that writes nothing after its
+// progress line: the line and its line end.
+extern const char progress_line_ended[];
 
 // Runs the built program in `dir` with the given command-line arguments;
 // the prefix as for run_program.

@@ -556,7 +556,7 @@ def check_failures(page, checks, work, source, console):
         f.write(b'{"format": "another program"}')
     runs = (("bad data file", bad, "bad.txt", None, "\nNo Delimiters found in the Input file bad.txt.\n"),
             ("earlier summary named as the run's", clash, "input.txt", "input-summary.json",
-             "\nUnable to open summary input-summary.json.\n"),
+             "\nUnable to open summary input-summary.json.\ninput-summary.json is the previous summary.\n"),
             ("another program's summary", clash, "input.txt", "other-program.json",
              "\nUnable to read previous summary other-program.json: not a morvel-freq summary.\n"))
     for label, folder, data_name, previous, message in runs:

@@ -13,7 +13,7 @@
 #   - the tables, the overview page, the summary and the comparison against
 #     the Linux build's;
 #   - rules: the verdict against the Linux build's, %ERRORLEVEL% in a .bat
-#     file for each verdict, and the README's .bat example.
+#     file for each verdict, and the manual's .bat example.
 # Usage: tests/windows/run_wine_tests.sh [LINUX_BINARY]
 # LINUX_BINARY (default build/morvel-freq) is the Linux build whose reports
 # the Windows runs must match where no expected file is kept.
@@ -339,19 +339,26 @@ for run in first second; do
   written "command line, $run run" "$dir" fc.txt=fc.txt ad.txt=ad.txt
   cmp -s <(crlf "$linux/inv.csv") "$dir/inv.csv" || fail "command line, $run run: inv.csv differs"
 done
-cmp -s <(printf '\n\n\n      Processing File...............' | crlf) "$dir.out" ||
+cmp -s <(printf '\n\n\n      Processing File...............\n' | crlf) "$dir.out" ||
   fail "command line: standard output is $(cat -v "$dir.out")"
 dir=$(new_folder "$root/examples")
 before=$(snapshot "$dir")
 (cd "$dir" && timeout 60 wine "$exe" --invalid-list=.\\INPUT.TXT input.txt fc.txt ad.txt >"$dir.out" 2>"$dir.err")
 status=$?
 [ "$status" = 255 ] || fail "invalid-value list over the input: status $status"
-cmp -s <(printf '\nUnable to open invalid-value list .\\INPUT.TXT.\nTerminating program.\n' | crlf) "$dir.err" ||
+cmp -s <(printf '\nUnable to open invalid-value list .\\INPUT.TXT.\n.\\INPUT.TXT is the input file.\nTerminating program.\n' | crlf) "$dir.err" ||
   fail "invalid-value list over the input: standard error is $(cat -v "$dir.err")"
 [ "$(snapshot "$dir")" = "$before" ] || fail "invalid-value list over the input: the folder changed"
 (cd "$dir" && timeout 60 wine "$exe" --no-such-option >"$dir.out" 2>"$dir.err")
 status=$?
 [ "$status" = 2 ] || fail "a wrong command line gives status $status"
+# "/?" asks for the usage text, as -h and --help do.
+for switch in '/?' -h; do
+  (cd "$dir" && timeout 60 wine "$exe" "$switch" >"$dir.out" 2>"$dir.err")
+  status=$?
+  [ "$status" = 0 ] || fail "$switch gives status $status"
+  cmp -s <("$linux_bin" --help | crlf) "$dir.out" || fail "$switch: standard output is not the usage text"
+done
 
 echo "== the input's name alone, and the wait for Enter"
 # The input's name alone, as a file dropped on the .exe gives it: the
@@ -411,7 +418,7 @@ before=$(snapshot "$dir/data")
 (cd "$dir/work" && timeout 60 wine "$exe" ..\\data\\state2024.txt </dev/null >"$dir.out" 2>"$dir.err")
 status=$?
 [ "$status" = 255 ] || fail "one name, report a hard link to the input: status $status"
-cmp -s <(printf '\nUnable to open Foster Care report file ..\\data\\state2024-foster-care.txt.\nTerminating program.\n' | crlf) \
+cmp -s <(printf '\nUnable to open Foster Care report file ..\\data\\state2024-foster-care.txt.\n..\\data\\state2024-foster-care.txt is the input file.\nTerminating program.\n' | crlf) \
   "$dir.err" || fail "one name, report a hard link to the input: standard error is $(cat -v "$dir.err")"
 [ "$(snapshot "$dir/data")" = "$before" ] || fail "one name, report a hard link to the input: the folder changed"
 # No reference file anywhere: the message, then what the files hold and
@@ -516,7 +523,7 @@ cmp -s <(printf '\nUnable to read previous summary bad.json: not JSON.\nTerminat
 (cd "$dir" && timeout 60 wine "$exe" --compare s1.json --summary .\\S1.JSON input.txt a.txt b.txt >"$dir.out" 2>"$dir.err")
 status=$?
 [ "$status" = 255 ] || fail "summary over the previous summary: status $status"
-cmp -s <(printf '\nUnable to open summary .\\S1.JSON.\nTerminating program.\n' | crlf) "$dir.err" ||
+cmp -s <(printf '\nUnable to open summary .\\S1.JSON.\n.\\S1.JSON is the previous summary.\nTerminating program.\n' | crlf) "$dir.err" ||
   fail "summary over the previous summary: standard error is $(cat -v "$dir.err")"
 [ "$(snapshot "$dir")" = "$before" ] || fail "refused comparisons: the folder changed"
 echo "== rules: the verdict, %ERRORLEVEL% in a .bat file"
@@ -547,14 +554,14 @@ for verdict in pass:0 warn:0 fail:1 bad:2; do
       fail "rules $name: s.json differs"
   fi
 done
-# The README's .bat example, on a FAIL.
+# The manual's .bat example, on a FAIL.
 dir=$(new_folder "$root/examples")
 cp "$scratch/fail.csv" "$dir/rules.csv"
 cp "$exe" "$dir"
-sed -n '/^<!-- bat example -->$/,/^<!-- end of bat example -->$/p' "$root/README.md" | sed '1,2d;$d' | sed '$d' |
+sed -n '/^<!-- bat example -->$/,/^<!-- end of bat example -->$/p' "$root/docs/manual.md" | sed '1,2d;$d' | sed '$d' |
   sed 's/state2024.txt/input.txt/' | crlf >"$dir/send.bat"
 said=$(cd "$dir" && timeout 60 wine cmd /c send.bat 2>/dev/null | tr -d '\r' | tail -n 1)
-[ "$said" = "Not fit to send: see the FAIL lines." ] || fail "README .bat example says '$said'"
+[ "$said" = "Not fit to send: see the FAIL lines." ] || fail "the manual's .bat example says '$said'"
 
 wineserver -w
 if [ "$failures" -gt 0 ]; then
