@@ -384,7 +384,6 @@ section_outcome make_section_model(const catalogue_entry& entry, const section_s
   m.entry = &entry;
   m.kind = entry.section;
   m.element_number = entry.number;
-  m.reasons_counted = options.count_reasons;
   if (entry.section == section_kind::race_summary)
     return make_race_summary(m, *rows, source.race) ? section_outcome::made : section_outcome::not_shown;
   return make_entry_section(m, *rows, source, references, options) ? section_outcome::made

@@ -104,7 +104,7 @@ struct section_model : section_counts {
   bool has_median = false;
   median middle;
   long long distinct_invalid = 0;  // invalid rows: one per distinct invalid text
-  bool reasons_counted = false;    // by_reason holds the records by reason
+  // Invalid records by reason, counted only when the model's options ask.
   long long by_reason[invalid_reason_count] = {};
   long long unnamed_counties = 0;  // records whose valid county code has no name
   // The rows while the section is written; null in a kept copy.

@@ -1,7 +1,6 @@
 #include "output/summary.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 

@@ -535,7 +535,6 @@ inline void walk_record_of_kind(tally_store& store, line_text record) {
     walk_record_at_level<Kind, false>(store, record);
 }
 
-
 template <char Kind>
 void finish_record_walk_of(tally_store& store) {
   for (const column& col : make_columns<Kind, is_date_entry>()) fold_date_counts(store.value_tallies[col.slot]);

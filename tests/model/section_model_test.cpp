@@ -67,7 +67,7 @@ TEST_F(model, AValueSectionKeepsEachHeldTextWithItsMeanAndMedian) {
   EXPECT_EQ(m.reported, 6);
   EXPECT_EQ(m.invalid, 1);
   EXPECT_EQ(m.distinct_invalid, 1);
-  EXPECT_FALSE(m.reasons_counted);
+  for (long long records : m.by_reason) EXPECT_EQ(records, 0);  // reasons not asked for
   // (1 + 1 + 4 + 5 + 5) / 5; the median is the third of 1 1 4 5 5.
   ASSERT_TRUE(m.has_mean);
   EXPECT_DOUBLE_EQ(m.mean, 3.2);
