@@ -60,7 +60,7 @@ cp /usr/share/doc/morvel-freq/examples/* "$work/prompts/"
 same_reports "$work/prompts" "$work/expected" fc_report.txt adoption_report.txt
 $SUDO dpkg -r morvel-freq >/dev/null
 installed=0
-for left in /usr/bin/morvel-freq /usr/share/morvel-freq /usr/share/doc/morvel-freq /usr/share/man/man1/morvel-freq.1; do
+for left in /usr/bin/morvel-freq /usr/share/morvel-freq /usr/share/doc/morvel-freq /usr/share/man/man1/morvel-freq.1*; do
   [ ! -e "$left" ] || fail "dpkg -r left $left"
 done
 echo "   installed, ran the sample as build/morvel-freq does, removed"

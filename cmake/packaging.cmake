@@ -1,5 +1,5 @@
 # Install rules and packages (cpack). A Linux build installs the program in
-# bin/, its manual page in share/man/man1/, the sample reference files in
+# bin/, its manual page in share/man/man1/ (gzipped where gzip is found), the sample reference files in
 # share/morvel-freq/ (where an installed program looks for them last) and the
 # sample files in share/doc/morvel-freq/examples/, and cpack makes a .deb. A
 # Windows build installs one flat folder: the .exe, the web page (given by
@@ -55,7 +55,17 @@ else()
   configure_file(${PROJECT_SOURCE_DIR}/docs/morvel-freq.1.in ${CMAKE_BINARY_DIR}/morvel-freq.1 @ONLY)
 
   install(TARGETS morvel-freq RUNTIME DESTINATION bin)
-  install(FILES ${CMAKE_BINARY_DIR}/morvel-freq.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Compressed, as Debian's manual pages are (gzip -n: the same bytes each build).
+  find_program(MORVEL_GZIP gzip)
+  if(MORVEL_GZIP)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/morvel-freq.1.gz
+                       COMMAND ${MORVEL_GZIP} -9 -n -k -f ${CMAKE_BINARY_DIR}/morvel-freq.1
+                       DEPENDS ${CMAKE_BINARY_DIR}/morvel-freq.1)
+    add_custom_target(morvel-manual-page ALL DEPENDS ${CMAKE_BINARY_DIR}/morvel-freq.1.gz)
+    install(FILES ${CMAKE_BINARY_DIR}/morvel-freq.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES ${CMAKE_BINARY_DIR}/morvel-freq.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
   install(FILES ${MORVEL_REFERENCE_FILES} DESTINATION share/morvel-freq)
   install(FILES ${MORVEL_SAMPLE_FILES} DESTINATION share/doc/morvel-freq/examples)
 

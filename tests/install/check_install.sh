@@ -43,11 +43,12 @@ run)
   ;;
 manual)
   command -v groff >/dev/null || { echo "skipped: groff is not installed (apt-get install groff)"; exit 77; }
-  page="$prefix/share/man/man1/morvel-freq.1"
-  [ -f "$page" ] || fail "no manual page at $page"
-  warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed: $warnings"
+  page=$(ls "$prefix"/share/man/man1/morvel-freq.1* 2>/dev/null || true)
+  [ "$(wc -w <<<"$page")" -eq 1 ] || fail "not one manual page in $prefix/share/man/man1: $page"
+  source=$(zcat -f "$page")
+  warnings=$(groff -man -ww -z <<<"$source" 2>&1) || fail "groff failed: $warnings"
   [ -z "$warnings" ] || fail "groff warns: $warnings"
-  text=$(groff -man -Tutf8 -P-cbou "$page" 2>/dev/null)
+  text=$(groff -man -Tutf8 -P-cbou <<<"$source" 2>/dev/null)
   options=$("$program" --help | grep -oE '^ +(-h, )?--[a-z-]+' | grep -oE -- '--[a-z-]+')
   [ "$(wc -l <<<"$options")" -ge 10 ] || fail "--help lists too few options: $options"
   for option in $options; do
