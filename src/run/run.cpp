@@ -100,13 +100,23 @@ int run_sections(run_state& run, std::vector<std::string>* written) {
   return 0;
 }
 
+// Where an installed program's reference files are: share/morvel-freq
+// beside the program's folder (/usr/bin/morvel-freq reads
+// /usr/share/morvel-freq); empty when the program's folder is unknown.
+std::string find_installed_folder(const std::string& program) {
+  if (program.empty()) return {};
+  std::string prefix, last;
+  split_file_name(program, &prefix, &last);
+  return join_file_name(join_file_name(prefix, "share"), "morvel-freq");
+}
+
 // Where the reference files come from, chosen once at the start of the run.
 // With names typed or given in full they are the working folder's (which
 // --verbose names if one is missing). A run given only its input takes them
 // from the working folder when elements_race is there, else from the input's
-// folder, else from the program's folder, keeps the folders looked in for
-// the message of a missing file, and says so when it is not the working
-// folder.
+// folder, else from the program's folder, else from the installed share
+// folder, keeps the folders looked in for the message of a missing file, and
+// says so when it is not the working folder.
 void choose_reference_folder(run_state& run) {
   if (!run.options.names_made) {
     if (run.options.verbose) run.references.looked_in = {working_folder()};
@@ -116,7 +126,8 @@ void choose_reference_folder(run_state& run) {
   std::vector<std::string> folders = {""};
   std::string input_folder, last;
   split_file_name(run.options.input_name, &input_folder, &last);
-  const std::string candidates[] = {input_folder, program_folder()};
+  const std::string program = program_folder();
+  const std::string candidates[] = {input_folder, program, find_installed_folder(program)};
   for (const std::string& candidate : candidates) {
     if (candidate.empty()) continue;
     file_identity place = identity_of_name(candidate.c_str());

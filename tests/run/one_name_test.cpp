@@ -44,17 +44,18 @@ std::string real_path(const std::string& name) {
   return realpath(name.c_str(), resolved) ? std::string(resolved) : name;
 }
 
-// A working folder, a folder holding the input (the sample data) and a
-// folder holding a copy of the program, each of which may hold reference
-// files whose element 07 title and county 22001 name say which folder they
-// are in.
+// A working folder, a folder holding the input (the sample data), a folder
+// holding a copy of the program and the share/morvel-freq folder beside it
+// (an installed program's), each of which may hold reference files whose
+// element 07 title and county 22001 name say which folder they are in.
 struct three_folders {
   scratch_dir root;
   std::string work = root.file("work"), data = root.file("data"), prog = root.file("prog");
+  std::string share = root.file("share/morvel-freq");
   std::string program = prog + "/morvel-freq";
 
   three_folders() {
-    for (const std::string& d : {work, data, prog}) EXPECT_EQ(mkdir(d.c_str(), 0755), 0);
+    for (const std::string& d : {work, data, prog, root.file("share"), share}) EXPECT_EQ(mkdir(d.c_str(), 0755), 0);
     write_file(data + "/input.txt", read_file(std::string(MORVEL_SOURCE_DIR) + "/examples/input.txt"));
     std::string copy = "cp '" + std::string(MORVEL_BINARY) + "' '" + program + "'";
     EXPECT_EQ(std::system(copy.c_str()), 0);
@@ -73,7 +74,7 @@ std::string wrote(const std::string& dir, const std::string& name) {
 
 TEST(OneName, ReferenceFilesComeFromTheFirstFolderThatHasElementsRace) {
   struct place_case {
-    std::vector<std::string> holding;  // the folders holding reference files: "work", "data", "prog"
+    std::vector<std::string> holding;  // the folders holding reference files: "work", "data", "prog", "share"
     std::string used;
     std::string input;  // as named, from the working folder
   };
@@ -84,18 +85,24 @@ TEST(OneName, ReferenceFilesComeFromTheFirstFolderThatHasElementsRace) {
       {{"work", "data", "prog"}, "work", "../data/input.txt"},
       {{"data", "prog"}, "data", "../data/input.txt"},
       {{"prog"}, "prog", "input.txt"},
+      {{"share"}, "share", "../data/input.txt"},
+      {{"share"}, "share", "input.txt"},
+      {{"prog", "share"}, "prog", "../data/input.txt"},
+      {{"data", "share"}, "data", "../data/input.txt"},
+      {{"work", "share"}, "work", "input.txt"},
   };
   for (const place_case& c : cases) {
     SCOPED_TRACE("reference files in " + testing::PrintToString(c.holding) + ", input " + c.input);
     three_folders f;
-    const std::string folder_of[][2] = {{"work", f.work}, {"data", f.data}, {"prog", f.prog}};
+    const std::string folder_of[][2] = {{"work", f.work}, {"data", f.data}, {"prog", f.prog}, {"share", f.share}};
     for (const std::string& place : c.holding)
       for (const auto& p : folder_of)
         if (p[0] == place) f.put_reference_files(p[1], place);
     if (c.input == "input.txt") write_file(f.work + "/input.txt", read_file(f.data + "/input.txt"));
     // The line names the input's folder as the input's name gives it, the
-    // program's folder in full.
-    std::string said = c.used == "work" ? "" : "\nReference files: " + (c.used == "data" ? "../data" : real_path(f.prog));
+    // program's folder and the share folder in full.
+    const std::string shown = c.used == "data" ? "../data" : c.used == "prog" ? real_path(f.prog) : real_path(f.share);
+    std::string said = c.used == "work" ? "" : "\nReference files: " + shown;
 
     program_result r = run_binary_args(f.program, f.work, {c.input}, "stdin is not read\n");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -111,7 +118,8 @@ TEST(OneName, ReferenceFilesComeFromTheFirstFolderThatHasElementsRace) {
 
 TEST(OneName, AMissingReferenceFileSaysWhatItHoldsAndWhereTheRunLooked) {
   three_folders f;
-  const std::string looked_in = "; looked in: " + real_path(f.work) + ", ../data, " + real_path(f.prog) + ".\n";
+  const std::string looked_in =
+      "; looked in: " + real_path(f.work) + ", ../data, " + real_path(f.prog) + ", " + real_path(f.share) + ".\n";
   // No reference file anywhere.
   program_result r = run_binary_args(f.program, f.work, {"../data/input.txt"});
   EXPECT_EQ(r.status, 255);
