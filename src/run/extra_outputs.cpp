@@ -37,7 +37,7 @@ section_renderer* no_renderer(run_state&) { return nullptr; }
 
 }  // namespace
 
-const extra_output extra_outputs[5] = {
+const extra_output extra_outputs[6] = {
     {"invalid-value list", &run_options::invalid_list_name,
      [](run_state& run, const std::string& name) { return open_invalid_list(run.listing, name); }, no_renderer,
      [](run_state& run, const summary_facts&) { return ready_invalid_list(run.listing); },
@@ -71,6 +71,11 @@ const extra_output extra_outputs[5] = {
      [](run_state& run, const summary_facts&) { return write_changes_file(run.changes, run.comparison); },
      [](run_state& run) { return find_changes_file(run.changes); },
      [](run_state& run) { close_changes_file(run.changes); }},
+    {"trend table", &run_options::trend_name,
+     [](run_state& run, const std::string& name) { return open_trend_file(run.trend_table, name); }, no_renderer,
+     [](run_state& run, const summary_facts&) { return write_trend_file(run.trend_table, run.trend); },
+     [](run_state& run) { return find_trend_file(run.trend_table); },
+     [](run_state& run) { close_trend_file(run.trend_table); }},
 };
 
 bool extra_outputs_asked(const run_options& options) {
@@ -126,6 +131,7 @@ void judge_run(run_state& run, verdict* judged, summary_facts* facts) {
     run.comparison = compare_summaries(run.previous.contents, run.summary.make_kept_summary(*facts));
     facts->comparison = &run.comparison;
   }
+  if (!run.history.empty()) run.trend = make_history_trend(run.history, run.summary.make_kept_summary(*facts));
   if (judged) {
     *judged = judge_rules(run.options.rules, run.figures, facts->comparison);
     facts->judged = judged;
