@@ -29,6 +29,7 @@ bool write_page(run_state& run, const summary_facts& summary) {
   facts.invalid_records[1] = run.invalid_records.records[1];
   facts.comparison = summary.comparison;
   facts.judged = summary.judged;
+  if (!run.history.empty()) facts.trend = &run.trend;
   facts.rules_name = run.options.rules_name;
   return write_overview_page(run.page, facts);
 }
