@@ -304,7 +304,7 @@ int run_command_line(int argc, const char* const* argv, std::FILE* in, std::FILE
   // The rules are read and checked before any prompt and before anything
   // is opened: a rules file that cannot be used is a usage error.
   const bool comparing = !options.compare_name.empty();
-  if (!options.rules_name.empty() && !read_rules_file(options.rules_name, comparing, &options.rules, &problem))
+  if (!options.rules_name.empty() && !read_rules_file(options.rules_name, comparing, !options.history_names.empty(), &options.rules, &problem))
     return write_usage_problem(err, problem);
   int status = run_morvel_with(options, in, out, err);
   // Any option (--no-pause among them) means a run that is not a double-click

@@ -134,7 +134,7 @@ void judge_run(run_state& run, verdict* judged, summary_facts* facts) {
   }
   if (!run.history.empty()) run.trend = make_history_trend(run.history, run.summary.make_kept_summary(*facts));
   if (judged) {
-    *judged = judge_rules(run.options.rules, run.figures, facts->comparison);
+    *judged = judge_rules(run.options.rules, run.figures, facts->comparison, run.history.empty() ? nullptr : &run.trend);
     facts->judged = judged;
   }
 }

@@ -200,6 +200,83 @@ TEST_F(History, TheSamplesTrendAgreesWithAModelOfItsSummaries) {
   EXPECT_EQ(periods_of["98"], (std::vector<std::string>{"1"}));
 }
 
+// 100 (a_last / t_last - a_first / t_first) as a fraction num / den, den > 0.
+struct rise_figure {
+  int128 num = 0, den = 1;
+};
+rise_figure find_rise(const std::vector<std::string>& first, const std::vector<std::string>& last) {
+  const int128 a1 = std::stoll(first[8]), t1 = std::stoll(first[6]), a2 = std::stoll(last[8]), t2 = std::stoll(last[6]);
+  if (t1 == 0 || t2 == 0) return {t2 == 0 ? (t1 == 0 ? 0 : -100 * a1) : 100 * a2, t2 == 0 ? (t1 == 0 ? 1 : t1) : t2};
+  return {100 * (a2 * t1 - a1 * t2), t1 * t2};
+}
+
+TEST_F(History, InvalidRiseRulesAreJudgedExactlyOnTheTrend) {
+  make_summary("p1", make_earlier_period(sample, "202303", 0, 0, 30));
+  make_summary("p2", make_earlier_period(sample, "202309", 3, 7, 0));
+  // The limits: around the sample's rises, and one (0.25pp = 1 in 400) that
+  // a rise equals exactly when one invalid value of 240 records comes in a
+  // period of 240, which holds, not breaks.
+  for (const std::string limit : {"0.5pp", "0.7083pp", "0.25pp", "0pp"}) {
+    SCOPED_TRACE(limit);
+    write_file(dir.file("rules.csv"), "report,element,measure,limit,level\n*,*,invalid rise," + limit + ",fail\n");
+    program_result r = run_program_args(dir.path, {"--history", "p2.json", "--history", "p1.json", "--rules",
+                                                   "rules.csv", "--trend", "trend.csv", "input.txt", "fc.txt", "ad.txt"});
+    const csv_rows trend = parse_csv(read_file(dir.file("trend.csv")));
+    // The model: each section of the last period with an earlier one, its
+    // rise from its first period against the limit, exactly.
+    long long digits = 0, scale = 1;
+    const std::string number = limit.substr(0, limit.size() - 2);
+    for (char c : number) {
+      if (c == '.') {
+        scale = 1;
+        continue;
+      }
+      digits = digits * 10 + (c - '0');
+      scale *= 10;
+    }
+    if (number.find('.') == std::string::npos) scale = 1;
+    std::string want;
+    int broken = 0, held = 0;
+    for (size_t i = 1; i < trend.size(); ++i) {
+      const bool last = trend[i][1] == "3";
+      if (!last) continue;
+      size_t first = i;
+      while (first > 1 && trend[first - 1][0] == trend[i][0] && trend[first - 1][4] == trend[i][4]) --first;
+      if (first == i) continue;
+      const rise_figure rise = find_rise(trend[first], trend[i]);
+      // rise > digits / scale as rise.num * scale > digits * rise.den.
+      if (rise.num * scale > static_cast<int128>(digits) * rise.den) {
+        ++broken;
+        want += "FAIL  " + trend[i][0] + " " + trend[i][4] + " " + trend[i][5] + ": invalid rise ";
+      } else {
+        ++held;
+      }
+    }
+    EXPECT_EQ(r.status, broken > 0 ? 1 : 0) << r.err;
+    int fail_lines = 0;
+    for (size_t at = r.out.find("\nFAIL  "); at != std::string::npos; at = r.out.find("\nFAIL  ", at + 1)) ++fail_lines;
+    EXPECT_EQ(fail_lines, broken) << r.out;
+    EXPECT_NE(r.out.find("Verdict: " + std::string(broken ? "FAIL" : "PASS") + " (" + std::to_string(broken) +
+                         " failed, 0 warnings, " + std::to_string(held) + " held)"),
+              std::string::npos)
+        << r.out;
+    // Each broken section's line, in report order.
+    size_t at = 0;
+    for (size_t from = 0; (from = want.find("FAIL  ", from)) != std::string::npos;) {
+      const size_t end = want.find("FAIL  ", from + 1);
+      const std::string line = want.substr(from, end == std::string::npos ? std::string::npos : end - from);
+      at = r.out.find(line, at);
+      EXPECT_NE(at, std::string::npos) << line << "\nin:\n" << r.out;
+      if (at == std::string::npos) break;
+      from += line.size();
+    }
+  }
+  // Without --history the rule is refused before anything runs.
+  program_result r = run_program_args(dir.path, {"--rules", "rules.csv", "input.txt", "fc.txt", "ad.txt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "morvel-freq: rules.csv:2:measure: invalid rise needs --history\nTry 'morvel-freq --help'.\n");
+}
+
 TEST_F(History, EveryBadEarlierSummaryEndsTheRunBeforeAnythingIsWritten) {
   make_summary("p1", make_earlier_period(sample, "202403", 2, 0, 0));
   make_summary("same", sample);
