@@ -1,6 +1,7 @@
 #include "judge/history.h"
 
 #include <algorithm>
+#include <map>
 
 #include "text/console_text.h"
 
@@ -32,15 +33,17 @@ trend_point make_point(const section_model& s) {
 }
 
 // The section of this label in a report's trend, added at the end with no
-// points when it is not there yet.
-section_trend& find_or_add_section(report_trend& trend, const section_model& s, size_t periods) {
-  for (section_trend& known : trend.sections)
-    if (known.label == s.label) return known;
-  section_trend added;
-  added.label = s.label;
-  added.title = s.title;
-  added.points.resize(periods);
-  trend.sections.push_back(std::move(added));
+// points when it is not there yet; `index` finds each label's place, so
+// that a summary of many sections costs no search through them all.
+section_trend& find_or_add_section(report_trend& trend, std::map<std::string, size_t>& index, const section_model& s,
+                                   size_t periods) {
+  auto [at, added] = index.emplace(s.label, trend.sections.size());
+  if (!added) return trend.sections[at->second];
+  section_trend made;
+  made.label = s.label;
+  made.title = s.title;
+  made.points.resize(periods);
+  trend.sections.push_back(std::move(made));
   return trend.sections.back();
 }
 
@@ -76,12 +79,13 @@ bool make_report_trend(char kind, const std::vector<const kept_summary*>& period
     t.records.push_back(r ? r->records : 0);
     any = any || r;
   }
+  std::map<std::string, size_t> index;
   for (size_t i : order) {
     const report_model* r = find_report(*periods[i], kind);
     if (!r) continue;
     for (const section_model& s : r->sections) {
       if (is_race_summary(s)) continue;
-      find_or_add_section(t, s, periods.size()).points[i] = make_point(s);
+      find_or_add_section(t, index, s, periods.size()).points[i] = make_point(s);
     }
   }
   for (section_trend& s : t.sections) find_rises(s);

@@ -42,9 +42,14 @@ double find_scale_top(const std::vector<chart_point>& points) {
   return top;
 }
 
+// A coordinate with one decimal (the drawing's own precision), written
+// from whole tenths.
 std::string write_coordinate(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", v);
+  const long long tenths = static_cast<long long>(v * 10 + (v < 0 ? -0.5 : 0.5));
+  const long long magnitude = tenths < 0 ? -tenths : tenths;
+  std::string text;
+  if (tenths < 0) text.push_back('-');
+  text.append(std::to_string(magnitude / 10)).append(1, '.').append(std::to_string(magnitude % 10));
   return text;
 }
 

@@ -6,6 +6,7 @@
 // is written; the usage errors.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -325,6 +326,36 @@ TEST_F(History, EveryBadEarlierSummaryEndsTheRunBeforeAnythingIsWritten) {
   EXPECT_EQ(r.status, 255);
   EXPECT_NE(r.err.find("p1.json is an earlier summary."), std::string::npos) << r.err;
   EXPECT_EQ(list_dir(dir.path), before);
+}
+
+// An earlier summary of thirty thousand sections, every one gone since:
+// each has its row in the trend table, and the run takes a few seconds at
+// most (no section is looked for among all the others).
+TEST_F(History, ASummaryOfManySectionsIsReadAndTabledWhole) {
+  make_summary("p1", make_earlier_period(sample, "202403", 0, 0, 0));
+  json p1 = read_json("p1.json");
+  json& sections = p1["reports"][0]["sections"];
+  const long long records = p1["reports"][0]["records"];
+  const int extra = 30000;
+  for (int i = 0; i < extra; ++i) {
+    std::string label = "x";
+    label += std::to_string(i);
+    sections.push_back({{"label", label}, {"title", "gone"}, {"kind", "value"}, {"total", records},
+                        {"not_reported", records}, {"reported", 0},
+                        {"invalid", {{"count", 0}, {"distinct", 0}, {"by_reason", json::object()}}},
+                        {"rows", json::array()}, {"mean", nullptr}, {"median", nullptr}});
+  }
+  write_file(dir.file("p1.json"), p1.dump());
+  const auto started = std::chrono::steady_clock::now();
+  program_result r = run_program_args(dir.path, {"--history", "p1.json", "--trend", "trend.csv", "--overview",
+                                                 "page.html", "input.txt", "fc.txt", "ad.txt"});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_EQ(r.status, 0) << r.err;
+  int gone = 0;
+  for (const auto& row : parse_csv(read_file(dir.file("trend.csv"))))
+    if (row.size() == 11 && row[5] == "gone") ++gone;
+  EXPECT_EQ(gone, extra);
+  EXPECT_LT(seconds, 20.0);
 }
 
 TEST_F(History, OptionsWithoutTheirPartnerAreUsageErrors) {
