@@ -15,6 +15,7 @@ const page = {
   references: new Map(),   // reference file name -> { bytes, from }
   rules: null,             // the rules file: { name, bytes, from }
   previous: null,          // the earlier summary: { name, bytes }
+  history: [],             // the earlier periods' summaries: [{ name, bytes }], in the order chosen
   worker_url: null,        // the worker's script, made once from the page's text
   module: null,            // the program's WebAssembly, compiled once (a promise; null inside when it failed)
   result: null,            // { outputs: [{name, lf: Blob, crlf: Blob or null}] } of the last run
@@ -105,6 +106,8 @@ function show_references() {
   const previous = page.previous;
   element('previous-note').textContent = !previous ? 'none: no comparison'
     : `${previous.name}, ${format_size(previous.bytes.length)}`;
+  element('history-note').textContent = !page.history.length ? 'none: no periods at a glance'
+    : page.history.map((h) => `${h.name}, ${format_size(h.bytes.length)}`).join('; ');
 }
 
 // Reads a chosen file whole; a run started meanwhile waits for it.
@@ -132,6 +135,20 @@ function take_previous_summary(file) {
   return read_chosen_file(file, (bytes) => {
     page.previous = { name: file.name, bytes };
   });
+}
+
+// The earlier periods' summaries, in place of those chosen before.
+function take_history_summaries(files) {
+  page.history = [];
+  return Promise.all([...files].map((file, i) => read_chosen_file(file, (bytes) => {
+    page.history[i] = { name: file.name, bytes };
+  })));
+}
+
+function clear_history_summaries() {
+  page.history = [];
+  element('history-files').value = '';
+  show_references();
 }
 
 function clear_previous_summary() {
@@ -264,6 +281,7 @@ function name_outputs(data_name) {
     overview: base + '-overview.html',
     summary: base + '-summary.json',
     changes: base + '-changes.csv',
+    trend: base + '-trend.csv',
   };
 }
 
@@ -276,6 +294,10 @@ function extra_output_options(names) {
   if (element('want-overview').checked) options.push('--overview', names.overview);
   if (element('want-summary').checked) options.push('--summary', names.summary);
   if (page.previous) options.push('--compare', page.previous.name, '--changes', names.changes);
+  if (page.history.length) {
+    for (const h of page.history) options.push('--history', h.name);
+    options.push('--trend', names.trend);
+  }
   if (page.rules) options.push('--rules', page.rules.name);
   return options;
 }
@@ -296,6 +318,7 @@ function find_choice_problem() {
   const chosen = [['data file', page.data.name, 'the data file']];
   if (page.rules) chosen.push(['rules file', page.rules.name, 'the rules file']);
   if (page.previous) chosen.push(['earlier summary', page.previous.name, 'the earlier summary']);
+  for (const h of page.history) chosen.push(['earlier period\'s summary', h.name, 'an earlier period\'s summary']);
   for (const [what, name, as] of chosen) {
     if (taken.has(name)) return `The ${what} may not be named ${name}, as ${taken.get(name)} is: rename it and choose it again.`;
     taken.set(name, as);
@@ -385,7 +408,7 @@ function show_verdict(console_text) {
 
 async function finish_run(message, started, names, judged, folder_run) {
   const order = [names.foster_care, names.adoption, names.invalid_list, names.tables, names.overview, names.summary,
-                 names.changes];
+                 names.changes, names.trend];
   let outputs = message.outputs
     .map((o) => ({ name: o.name, lf: o.blob, crlf: null }))
     .sort((a, b) => order.indexOf(a.name) - order.indexOf(b.name));
@@ -566,7 +589,9 @@ async function start_run() {
   const names = name_outputs(data_name);
   const module = await page.module;
   const files = [...page.references].map(([name, held]) => ({ name, bytes: held.bytes }));
-  for (const chosen of [page.rules, page.previous]) if (chosen) files.push({ name: chosen.name, bytes: chosen.bytes });
+  for (const chosen of [page.rules, page.previous, ...page.history]) {
+    if (chosen) files.push({ name: chosen.name, bytes: chosen.bytes });
+  }
   const judged = page.rules !== null;
   const stand_in = element('want-summary').checked ? crypto.getRandomValues(new Uint8Array(32)) : null;
   const folder_run = page.folder ? { crlf: wants_crlf(), files: new Map() } : null;
@@ -638,6 +663,10 @@ function set_up() {
   use_output_folder(null);
   for (const id of ['want-invalid-list', 'want-tables']) element(id).addEventListener('change', show_memory_note);
   element('previous-clear').addEventListener('click', clear_previous_summary);
+  element('history-files').addEventListener('change', (event) => {
+    if (event.target.files.length) take_history_summaries(event.target.files);
+  });
+  element('history-clear').addEventListener('click', clear_history_summaries);
   for (const id of ['line-ends-lf', 'line-ends-crlf']) element(id).addEventListener('change', show_downloads);
   element('run').addEventListener('click', start_run);
   document.addEventListener('dragover', (event) => event.preventDefault());

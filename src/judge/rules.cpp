@@ -38,23 +38,26 @@ struct measure_facts {
   measure_scope scope;
   const char* limit_form;  // for the message of a limit that does not fit
   const char* not_applying;  // why it does not apply to a section outside its scope
+  bool needs_history;        // judged on the earlier summaries of --history
 };
 
 const measure_facts measure_table[rule_measure_count] = {
     {rule_measure::records, "records", "", false, false, true, false, measure_scope::report,
-     "a count such as 5000, min 1000 or max 5000", ""},
+     "a count such as 5000, min 1000 or max 5000", "", false},
     {rule_measure::invalid, "invalid", "%", true, false, false, true, measure_scope::not_race_summary,
-     "a share such as 2%", "a race summary has no invalid values"},
+     "a share such as 2%", "a race summary has no invalid values", false},
     {rule_measure::not_reported, "not reported", "%", true, false, false, true, measure_scope::every_section,
-     "a share such as 2%", ""},
+     "a share such as 2%", "", false},
     {rule_measure::invalid_count, "invalid count", "", false, false, false, false, measure_scope::not_race_summary,
-     "a count such as 5", "a race summary has no invalid values"},
+     "a count such as 5", "a race summary has no invalid values", false},
     {rule_measure::unnamed_counties, "unnamed counties", "%", true, false, false, true, measure_scope::county_section,
-     "a share such as 2%", "only Foster Care element 3 holds county codes"},
+     "a share such as 2%", "only Foster Care element 3 holds county codes", false},
     {rule_measure::shift, "shift", "pp", false, true, false, true, measure_scope::not_race_summary,
-     "percentage points such as 3pp", "a race summary has no shift"},
+     "percentage points such as 3pp", "a race summary has no shift", false},
     {rule_measure::records_change, "records change", "%", false, true, true, false, measure_scope::report,
-     "a share such as 10%, min 5% or max 10%", ""},
+     "a share such as 10%, min 5% or max 10%", "", false},
+    {rule_measure::invalid_rise, "invalid rise", "pp", false, false, false, true, measure_scope::not_race_summary,
+     "percentage points such as 2pp", "a race summary has no invalid values", true},
 };
 
 const measure_facts& find_measure_facts(rule_measure measure) { return measure_table[static_cast<int>(measure)]; }
@@ -341,7 +344,8 @@ std::optional<rule_problem> check_fields(const std::vector<std::string>& f) {
 }
 
 // The report, element and measure fields into *out.
-std::optional<rule_problem> read_place_and_measure(const std::vector<std::string>& f, bool comparing, rule* out) {
+std::optional<rule_problem> read_place_and_measure(const std::vector<std::string>& f, bool comparing, bool history,
+                                                   rule* out) {
   out->report = read_report(f[0]);
   if (!out->report) return rule_problem{quote_field(f[0]) + " is not a report: Foster Care, Adoption or *", 0};
   out->element_text = f[1];
@@ -359,6 +363,7 @@ std::optional<rule_problem> read_place_and_measure(const std::vector<std::string
   out->measure = *measure;
   const std::string name(rule_measure_name(*measure));
   if (needs_comparison(*measure) && !comparing) return rule_problem{name + " needs --compare", 2};
+  if (needs_history(*measure) && !history) return rule_problem{name + " needs --history", 2};
   if (is_report_measure(*measure) && !out->element.empty())
     return rule_problem{name + " is the report's own figure: its element must be *", 1};
   return std::nullopt;
@@ -394,12 +399,12 @@ std::optional<rule_problem> check_rule_sections(const rule& r, const std::string
 
 // Reads the rule of one record, checked against the reports' sections;
 // nothing when it is sound.
-std::optional<rule_problem> read_rule(const csv_record& record, bool comparing,
+std::optional<rule_problem> read_rule(const csv_record& record, bool comparing, bool history,
                                       const std::vector<known_section> (&known)[2], rule* out) {
   const std::vector<std::string>& f = record.fields;
   if (std::optional<rule_problem> problem = check_fields(f)) return problem;
   out->line = record.line;
-  if (std::optional<rule_problem> problem = read_place_and_measure(f, comparing, out)) return problem;
+  if (std::optional<rule_problem> problem = read_place_and_measure(f, comparing, history, out)) return problem;
   if (std::optional<rule_problem> problem = check_rule_sections(*out, f[1], known)) return problem;
   std::string limit_problem = check_limit(f[3], out->measure, &out->limit);
   if (!limit_problem.empty()) return rule_problem{limit_problem, 3};
@@ -431,6 +436,8 @@ bool is_report_measure(rule_measure measure) { return find_measure_facts(measure
 
 bool needs_comparison(rule_measure measure) { return find_measure_facts(measure).needs_comparison; }
 
+bool needs_history(rule_measure measure) { return find_measure_facts(measure).needs_history; }
+
 bool measure_applies_to(rule_measure measure, section_kind kind) {
   switch (find_measure_facts(measure).scope) {
     case measure_scope::every_section:
@@ -455,6 +462,11 @@ std::string match_label(std::string_view label) {
 
 bool parse_rules_text(std::string_view text, const std::string& file_name, bool comparing, rule_set* rules,
                       std::string* problem) {
+  return parse_rules_text(text, file_name, comparing, false, rules, problem);
+}
+
+bool parse_rules_text(std::string_view text, const std::string& file_name, bool comparing, bool history,
+                      rule_set* rules, std::string* problem) {
   // Spreadsheets begin a UTF-8 file with a byte order mark.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   rules->file_name = file_name;
@@ -482,7 +494,7 @@ bool parse_rules_text(std::string_view text, const std::string& file_name, bool 
       continue;
     }
     rule r;
-    std::optional<rule_problem> why = read_rule(record, comparing, known, &r);
+    std::optional<rule_problem> why = read_rule(record, comparing, history, known, &r);
     if (!why) {
       for (const rule& other : rules->rules)
         if (other.report == r.report && other.element == r.element && other.measure == r.measure &&
@@ -503,7 +515,7 @@ bool parse_rules_text(std::string_view text, const std::string& file_name, bool 
   return true;
 }
 
-bool read_rules_file(const std::string& name, bool comparing, rule_set* rules, std::string* problem) {
+bool read_rules_file(const std::string& name, bool comparing, bool history, rule_set* rules, std::string* problem) {
   static constexpr file_refusals refusals = {largest_rules_file, "cannot be read", "cannot be read",
                                              "more than 1 MiB, too large for a rules file"};
   std::string text, why;
@@ -511,5 +523,5 @@ bool read_rules_file(const std::string& name, bool comparing, rule_set* rules, s
     *problem = escape_control_characters(name) + ": " + why;
     return false;
   }
-  return parse_rules_text(text, name, comparing, rules, problem);
+  return parse_rules_text(text, name, comparing, history, rules, problem);
 }

@@ -11,8 +11,17 @@
 
 // What a rule measures: shares of a section's records, counts, and the
 // report's record count.
-enum class rule_measure { records, invalid, not_reported, invalid_count, unnamed_counties, shift, records_change };
-constexpr int rule_measure_count = 7;
+enum class rule_measure {
+  records,
+  invalid,
+  not_reported,
+  invalid_count,
+  unnamed_counties,
+  shift,
+  records_change,
+  invalid_rise
+};
+constexpr int rule_measure_count = 8;
 
 enum class rule_level { fail, warn };
 
@@ -24,6 +33,8 @@ bool is_share_measure(rule_measure measure);
 bool is_report_measure(rule_measure measure);
 // Whether a measure needs the comparison with an earlier run.
 bool needs_comparison(rule_measure measure);
+// Whether a measure needs the earlier summaries of --history.
+bool needs_history(rule_measure measure);
 // Whether a measure applies to a section of this kind (a race summary has
 // no invalid values and no shift; only the county section has county names).
 bool measure_applies_to(rule_measure measure, section_kind kind);
@@ -63,7 +74,10 @@ std::string match_label(std::string_view label);
 // characters shown as \xHH.
 bool parse_rules_text(std::string_view text, const std::string& file_name, bool comparing, rule_set* rules,
                       std::string* problem);
+// The same, a rule that needs the history refused unless `history`.
+bool parse_rules_text(std::string_view text, const std::string& file_name, bool comparing, bool history,
+                      rule_set* rules, std::string* problem);
 
 // Reads and checks the rules file `name`: parse_rules_text on its whole
 // text, or false with "NAME: cannot be read" when it cannot be read.
-bool read_rules_file(const std::string& name, bool comparing, rule_set* rules, std::string* problem);
+bool read_rules_file(const std::string& name, bool comparing, bool history, rule_set* rules, std::string* problem);

@@ -92,13 +92,25 @@ void measure_section(const section_model& s, rule_measure measure, long long* co
   if (!is_share_measure(measure)) *total = 0;
 }
 
+// An invalid rise, judged where the section has one: since the first
+// period of the history that has it.
+void add_rise_check(verdict& v, const rule* found, int report, const section_model& s, const history_trend* trend) {
+  const section_trend* t = trend ? find_section_trend(*trend, report_kinds[report], s.label) : nullptr;
+  if (!t || !t->has_rise) return;
+  rule_check check = check_figure(found, report, &s, 0, 0);
+  check.shift = t->invalid_rise;
+  check.broken = compare_figures(t->invalid_rise, make_limit_figure(found->limit)) > 0;
+  add_check(v, check);
+}
+
 }  // namespace
 
 bool shift_breaks_limit(const section_change& change, const rule_limit& limit) {
   return compare_figures(change.shift, make_limit_figure(limit)) > 0;
 }
 
-verdict judge_rules(const rule_set& rules, const figures_keeper& figures, const summary_comparison* comparison) {
+verdict judge_rules(const rule_set& rules, const figures_keeper& figures, const summary_comparison* comparison,
+                    const history_trend* trend) {
   verdict v;
   v.rules = &rules;
   for (int report = 0; report < 2; ++report) {
@@ -140,6 +152,10 @@ verdict judge_rules(const rule_set& rules, const figures_keeper& figures, const 
             add_check(v, check);
             continue;
           }
+          if (measure == rule_measure::invalid_rise) {
+            add_rise_check(v, found, report, s, trend);
+            continue;
+          }
           long long count = 0, total = 0;
           measure_section(s, measure, &count, &total);
           add_check(v, check_figure(found, report, &s, count, total));
@@ -160,7 +176,7 @@ int verdict_status(const verdict& v) { return v.failed > 0 ? 1 : 0; }
 
 std::string format_measured(const rule_check& check) {
   const rule_measure measure = check.judged->measure;
-  if (measure == rule_measure::shift) return format_share(check.shift) + "pp";
+  if (measure == rule_measure::shift || measure == rule_measure::invalid_rise) return format_share(check.shift) + "pp";
   if (is_share_measure(measure) || measure == rule_measure::records_change)
     return format_figure(make_percent(check.count, check.total), 2) + "%";
   return std::to_string(check.count);

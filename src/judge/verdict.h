@@ -10,6 +10,7 @@
 
 #include "format/catalogue.h"
 #include "judge/compare.h"
+#include "judge/history.h"
 #include "judge/rules.h"
 #include "model/section_model.h"
 
@@ -20,7 +21,7 @@ struct rule_check {
   const section_model* section = nullptr;    // null for the report's own measure
   long long count = 0;                       // what was measured
   long long total = 0;                       // a share's whole (records change: the records then)
-  exact_figure shift;                        // a shift, in percentage points, as the comparison gives it
+  exact_figure shift;                        // a shift or an invalid rise, in percentage points, exact
   bool broken = false;
   bool report_missing = false;  // the file holds no section of the report
 };
@@ -41,9 +42,10 @@ struct verdict {
 // hold are not judged, but a report's "records min" is broken by its
 // missing section. Change rules are judged on `comparison` (null without
 // one): a shift where the section has one, a records change where both
-// runs hold the report with records then.
+// runs hold the report with records then. Invalid rises are judged on
+// `trend` (null without a history), where the section has one.
 verdict judge_rules(const rule_set& rules, const figures_keeper& figures,
-                    const summary_comparison* comparison = nullptr);
+                    const summary_comparison* comparison = nullptr, const history_trend* trend = nullptr);
 
 // Whether a section's shift breaks a limit of digits / 10^decimals
 // percentage points, exactly: its shift as the comparison worked it out

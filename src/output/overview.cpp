@@ -8,6 +8,7 @@
 
 #include "judge/exact_figure.h"
 #include "output/output_file.h"
+#include "output/overview_history.h"
 #include "text/utf8.h"
 #include "format/report_kind.h"
 
@@ -212,8 +213,16 @@ void append_shift_cell(std::string* out, const report_change* compared, const se
   out->append("</td>");
 }
 
+// The report's trend; null without a history or when no period has it.
+const report_trend* find_report_trend(const overview_facts& facts, int report) {
+  if (!facts.trend) return nullptr;
+  for (const report_trend& t : facts.trend->reports)
+    if (t.kind == report_kinds[report]) return &t;
+  return nullptr;
+}
+
 void append_section_row(std::string* out, int report, const section_model& s, const report_change* compared,
-                        bool shift_column, const section_marks& marks) {
+                        bool shift_column, const section_marks& marks, const report_trend* trend) {
   const std::string id = row_id(report, s);
   auto mark = marks.find(id);
   out->append("<tr id=\"").append(id).append("\"");
@@ -236,6 +245,12 @@ void append_section_row(std::string* out, int report, const section_model& s, co
   append_number(out, s.total);
   out->append("</td>");
   if (shift_column) append_shift_cell(out, compared, s);
+  if (trend) {
+    const section_trend* t = nullptr;
+    for (const section_trend& known : trend->sections)
+      if (!is_race_summary(s) && known.label == make_utf8(s.label)) t = &known;
+    append_sparkline_cell(out, t);
+  }
   out->append("</tr>\n");
 }
 
@@ -350,9 +365,12 @@ struct report_part {
 std::vector<report_part> find_report_parts(const overview_facts& facts, int report) {
   const report_model* r = facts.reports[report];
   if (!r || !r->written) return {};
-  std::vector<report_part> parts = {{"totals", "Totals"}};
-  if (facts.comparison) parts.push_back({"changes", "Changes"});
-  parts.insert(parts.end(), {{"invalid", "Invalid"}, {"blank", "Not reported"}, {"sections", "Every section"}});
+  const report_part every[] = {{"totals", "Totals"},     {"changes", "Changes"},      {"history", "Over time"},
+                               {"invalid", "Invalid"},   {"blank", "Not reported"}, {"sections", "Every section"}};
+  const bool shown[] = {true, facts.comparison != nullptr, find_report_trend(facts, report) != nullptr, true, true, true};
+  std::vector<report_part> parts;
+  for (size_t i = 0; i < 6; ++i)
+    if (shown[i]) parts.push_back(every[i]);
   return parts;
 }
 
@@ -487,6 +505,8 @@ void append_report(std::string* out, const overview_facts& facts, int report, co
     append_comparison(out, *facts.comparison, compared, report);
     out->append("</div>\n");
   }
+  const report_trend* trend = find_report_trend(facts, report);
+  if (trend) append_history_part(out, *trend, std::string(1, report_kinds[report]) + "-");
   append_top_tables(out, report, *r);
   out->append("<h3 id=\"").append(1, report_kinds[report]).append("-sections\">Every section</h3>\n");
   out->append(
@@ -495,9 +515,10 @@ void append_report(std::string* out, const overview_facts& facts, int report, co
       "<th scope=\"col\" class=\"n\">Valid</th><th scope=\"col\" class=\"n\">Not reported</th>"
       "<th scope=\"col\" class=\"n\">Invalid</th><th scope=\"col\" class=\"n\">Total</th>");
   if (facts.comparison) out->append("<th scope=\"col\" class=\"n\">Shift</th>");
+  if (trend) out->append("<th scope=\"col\" class=\"n\">Invalid, first \xE2\x86\x92 last period</th>");
   out->append("</tr></thead><tbody>\n");
   for (const section_model& s : r->sections)
-    append_section_row(out, report, s, compared, facts.comparison != nullptr, marks);
+    append_section_row(out, report, s, compared, facts.comparison != nullptr, marks, trend);
   out->append("</tbody></table>\n</section>\n");
 }
 
@@ -533,6 +554,7 @@ std::string build_overview_page(const overview_facts& facts) {
   append_text(&out, facts.input_name);
   out.append("</title>\n<style>").append(page_style);
   if (facts.judged) out.append(verdict_style);
+  if (facts.trend) out.append(history_style);
   out.append("</style>\n</head>\n<body>\n");
   out.append("<header>\n<h1>Frequencies overview</h1>\n<dl><dt>Input file</dt><dd>");
   append_text(&out, facts.input_name);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "judge/compare.h"
+#include "judge/history.h"
 #include "output/output_file.h"
 #include "model/section_model.h"
 #include "judge/verdict.h"
@@ -26,6 +27,9 @@ struct overview_facts {
   // for, and then the page shows nothing of it.
   const summary_comparison* comparison = nullptr;
   const verdict* judged = nullptr;  // the rules' verdict; null without rules
+  // The figures over the earlier summaries of --history; null without
+  // them, and then the page shows nothing of them.
+  const history_trend* trend = nullptr;
   std::string rules_name;
 };
 

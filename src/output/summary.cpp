@@ -59,7 +59,7 @@ json build_rules(const verdict& judged, std::string_view rules_name) {
       checks.push_back({{summary_key::report, report_title(report_kinds[check.report])},
                         {summary_key::element, check.section ? text_of(check.section->label) : json(nullptr)},
                         {summary_key::title, check.section ? text_of(check.section->title) : json(nullptr)},
-                        {summary_key::count, r.measure == rule_measure::shift ? json(nullptr) : json(check.count)},
+                        {summary_key::count, r.measure == rule_measure::shift || r.measure == rule_measure::invalid_rise ? json(nullptr) : json(check.count)},
                         {summary_key::of, is_share_measure(r.measure) || r.measure == rule_measure::records_change
                                    ? json(check.total)
                                    : json(nullptr)},

@@ -40,6 +40,10 @@ const char usage_text[] =
     "                       run, in the outputs that show it: --changes, --overview,\n"
     "                       --summary and --rules\n"
     "  --changes FILE       also write what changed since PREVIOUS to FILE (CSV)\n"
+    "  --history EARLIER    an earlier summary of the same state (give one for each\n"
+    "                       period) for --overview, --trend and --rules\n"
+    "  --trend FILE         also write each section's figures over the periods to\n"
+    "                       FILE (CSV)\n"
     "  --rules FILE         judge the file by the rules in FILE (CSV) and give\n"
     "                       a verdict: PASS, WARN or FAIL\n"
     "  --verbose            say what was written and, when a reference file is\n"
@@ -65,6 +69,7 @@ const value_option value_options[] = {
     {"--summary", &run_options::summary_name},
     {"--compare", &run_options::compare_name},
     {"--changes", &run_options::changes_name},
+    {"--trend", &run_options::trend_name},
     {"--rules", &run_options::rules_name},
 };
 
@@ -92,6 +97,10 @@ std::string find_comparison_problem(const run_options& options) {
   }
   if (!options.compare_name.empty() && !shown) return "option '--compare' needs an output that shows it (" + names + ")";
   if (!options.changes_name.empty() && options.compare_name.empty()) return "option '--changes' needs '--compare'";
+  const bool history_shown = !options.overview_name.empty() || !options.trend_name.empty() || !options.rules_name.empty();
+  if (!options.history_names.empty() && !history_shown)
+    return "option '--history' needs an output that shows it (--overview, --trend, --rules)";
+  if (!options.trend_name.empty() && options.history_names.empty()) return "option '--trend' needs '--history'";
   return {};
 }
 
@@ -185,6 +194,28 @@ bool read_value_option(int argc, const char* const* argv, int* i, std::vector<co
   return true;
 }
 
+// --history EARLIER (or --history=EARLIER) at argv[*i], which may be given
+// again: its value added to the options' list, *i past it. False with the
+// problem.
+bool read_history_option(int argc, const char* const* argv, int* i, run_options* options, std::string* problem) {
+  const std::string_view arg = argv[*i];
+  std::string value;
+  if (arg.size() > 9 && arg[9] == '=') {
+    value = std::string(arg.substr(10));
+  } else if (*i + 1 < argc) {
+    value = argv[++*i];
+  } else {
+    *problem = "option '--history' needs a value";
+    return false;
+  }
+  if (value.empty()) {
+    *problem = "option '--history' needs a file name";
+    return false;
+  }
+  options->history_names.push_back(value);
+  return true;
+}
+
 // The file names given: none, the input's (the reports' made from it), or
 // all three. False with the problem for any other number.
 bool take_file_names(const std::vector<std::string>& names, run_options* options, std::string* problem) {
@@ -235,6 +266,10 @@ bool parse_command_line(int argc, const char* const* argv, run_options* options,
       options->*(flag->flag) = true;
       continue;
     }
+    if (arg == "--history" || arg.rfind("--history=", 0) == 0) {
+      if (!read_history_option(argc, argv, &i, options, problem)) return false;
+      continue;
+    }
     if (!read_value_option(argc, argv, &i, &seen, options, problem)) return false;
   }
   *problem = find_comparison_problem(*options);
@@ -271,7 +306,7 @@ int run_command_line(int argc, const char* const* argv, std::FILE* in, std::FILE
   // The rules are read and checked before any prompt and before anything
   // is opened: a rules file that cannot be used is a usage error.
   const bool comparing = !options.compare_name.empty();
-  if (!options.rules_name.empty() && !read_rules_file(options.rules_name, comparing, &options.rules, &problem))
+  if (!options.rules_name.empty() && !read_rules_file(options.rules_name, comparing, !options.history_names.empty(), &options.rules, &problem))
     return write_usage_problem(err, problem);
   int status = run_morvel_with(options, in, out, err);
   // Any option (--no-pause among them) means a run that is not a double-click

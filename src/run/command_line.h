@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "judge/rules.h"
 
@@ -20,6 +21,8 @@ struct run_options {
   std::string summary_name;       // empty: no run summary
   std::string compare_name;       // empty: no comparison with an earlier summary
   std::string changes_name;       // empty: no change table
+  std::vector<std::string> history_names;  // --history, in the order given
+  std::string trend_name;         // empty: no trend table
   std::string rules_name;         // empty: no rules, no verdict
   rule_set rules;                 // read from rules_name by run_command_line, before the run
   bool verbose = false;   // say where the reference files and the outputs are

@@ -29,6 +29,7 @@ bool write_page(run_state& run, const summary_facts& summary) {
   facts.invalid_records[1] = run.invalid_records.records[1];
   facts.comparison = summary.comparison;
   facts.judged = summary.judged;
+  if (!run.history.empty()) facts.trend = &run.trend;
   facts.rules_name = run.options.rules_name;
   return write_overview_page(run.page, facts);
 }
@@ -37,7 +38,7 @@ section_renderer* no_renderer(run_state&) { return nullptr; }
 
 }  // namespace
 
-const extra_output extra_outputs[5] = {
+const extra_output extra_outputs[6] = {
     {"invalid-value list", &run_options::invalid_list_name,
      [](run_state& run, const std::string& name) { return open_invalid_list(run.listing, name); }, no_renderer,
      [](run_state& run, const summary_facts&) { return ready_invalid_list(run.listing); },
@@ -71,6 +72,11 @@ const extra_output extra_outputs[5] = {
      [](run_state& run, const summary_facts&) { return write_changes_file(run.changes, run.comparison); },
      [](run_state& run) { return find_changes_file(run.changes); },
      [](run_state& run) { close_changes_file(run.changes); }},
+    {"trend table", &run_options::trend_name,
+     [](run_state& run, const std::string& name) { return open_trend_file(run.trend_table, name); }, no_renderer,
+     [](run_state& run, const summary_facts&) { return write_trend_file(run.trend_table, run.trend); },
+     [](run_state& run) { return find_trend_file(run.trend_table); },
+     [](run_state& run) { close_trend_file(run.trend_table); }},
 };
 
 bool extra_outputs_asked(const run_options& options) {
@@ -126,8 +132,9 @@ void judge_run(run_state& run, verdict* judged, summary_facts* facts) {
     run.comparison = compare_summaries(run.previous.contents, run.summary.make_kept_summary(*facts));
     facts->comparison = &run.comparison;
   }
+  if (!run.history.empty()) run.trend = make_history_trend(run.history, run.summary.make_kept_summary(*facts));
   if (judged) {
-    *judged = judge_rules(run.options.rules, run.figures, facts->comparison);
+    *judged = judge_rules(run.options.rules, run.figures, facts->comparison, run.history.empty() ? nullptr : &run.trend);
     facts->judged = judged;
   }
 }

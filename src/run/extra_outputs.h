@@ -30,7 +30,7 @@ struct extra_output {
 };
 
 // Every extra output, in the order they are opened, written and put in place.
-extern const extra_output extra_outputs[5];
+extern const extra_output extra_outputs[6];
 
 // Whether the command line asked for any of them.
 bool extra_outputs_asked(const run_options& options);

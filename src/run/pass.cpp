@@ -11,6 +11,7 @@
 #include "format/layout.h"
 #include "format/report_kind.h"
 #include "text/console_text.h"
+#include "text/utf8.h"
 #include "output/invalid_list.h"
 #include "output/output_file.h"
 #include "output/tables.h"
@@ -89,6 +90,23 @@ bool check_compared_state(run_state& run) {
   return false;
 }
 
+// Each earlier summary of the history must be of this run's state and an
+// earlier period, checked at the run's first record as the comparison's.
+bool check_history_summaries(run_state& run, char report_kind) {
+  if (run.history.empty() || run.history_checked) return true;
+  run.history_checked = true;
+  for (const previous_summary& earlier : run.history) {
+    std::string why;
+    if (check_previous_state(earlier.contents, show_state(run.state_code), &why) &&
+        check_history_period(earlier.contents, report_kind, make_utf8(run.report_period), &why))
+      continue;
+    write_failure(run.progress, run.err,
+                  fill_message(message_id::history_unread, {escape_control_characters(earlier.name), why}));
+    return false;
+  }
+  return true;
+}
+
 // Walks the records of the section under way into its tallies (which count
 // the records holding an invalid value when the page wants them), up to
 // the next marker or the end of the input, and hands each to the listing
@@ -111,7 +129,7 @@ bool walk_section(run_state& run, char report_kind, tally_store& tallies) {
       run.report_period = std::string(cut_field(input.line, report_kind, report_period_element));
       set_county_state(run.references, run.state_code);
       first_record = false;
-      if (!check_compared_state(run)) return false;
+      if (!check_compared_state(run) || !check_history_summaries(run, report_kind)) return false;
     }
     walk_record(tallies, input.line);
     if (listing) list_invalid_values(run.listing, tallies, input.line, input.line_number);
@@ -147,6 +165,8 @@ std::optional<message_id> find_protected_reason(const run_state& run, const char
   if (same_file(target, run.first_report)) return message_id::refused_other_report;
   if (same_file(target, run.rules_file)) return message_id::refused_rules;
   if (run.comparing && same_file(target, run.previous.identity)) return message_id::refused_previous;
+  for (const previous_summary& earlier : run.history)
+    if (same_file(target, earlier.identity)) return message_id::refused_history;
   const reference_data& references = run.references;
   if (same_file(target, identity_of_name(reference_file_path(references, elements_file_name).c_str())) ||
       same_file(target, identity_of_name(reference_file_path(references, counties_file_name).c_str())) ||

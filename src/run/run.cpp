@@ -185,6 +185,39 @@ int read_compared_summary(run_state& run) {
   return 0;
 }
 
+// Reads the earlier summaries that --history names, before the input is
+// opened, and orders them: 0, or -1 after the message of the first that
+// cannot be used.
+int read_history_summaries(run_state& run) {
+  if (run.options.history_names.empty()) return 0;
+  std::vector<previous_summary> given;
+  for (const std::string& name : run.options.history_names) {
+    previous_summary read;
+    std::string why;
+    if (!read_previous_summary(name, &read, &why)) {
+      write_failure(run.progress, run.err,
+                    fill_message(message_id::history_unread, {escape_control_characters(name), why}));
+      return -1;
+    }
+    given.push_back(std::move(read));
+  }
+  run.history = order_history(std::move(given), &run.left_out);
+  run.summary.start_collecting();
+  return 0;
+}
+
+// One line for each earlier summary left out for another of its period.
+void tell_left_out(run_state& run) {
+  if (run.left_out.empty()) return;
+  end_progress_line(run.progress, run.out);
+  std::string text = "\n";
+  for (const left_out_summary& l : run.left_out)
+    text += fill_message(message_id::history_left_out, {escape_control_characters(l.name),
+                                                       escape_control_characters(l.kept_name),
+                                                       escape_control_characters(l.period)}) + "\n";
+  write_console(run.out, text);
+}
+
 // Reads the rest of the input file for the summary's digest of it.
 // Returns the run's status so far.
 int read_input_digest(run_state& run, input_digest* digest) {
@@ -214,7 +247,7 @@ summary_facts make_summary_facts(const run_state& run, const input_digest& diges
 // place its outputs, and tells what it wrote and its verdict. Returns the
 // exit status.
 int process_input(run_state& run) {
-  if (read_compared_summary(run) != 0) {
+  if (read_compared_summary(run) != 0 || read_history_summaries(run) != 0) {
     std::fflush(run.out);
     return -1;
   }
@@ -236,6 +269,7 @@ int process_input(run_state& run) {
   summary_facts facts = make_summary_facts(run, digest);
   if (status == 0) judge_run(run, judging ? &judged : nullptr, &facts);
   status = finish_extra_outputs(run, facts, status);
+  if (status == 0) tell_left_out(run);
   if (run.options.names_made || run.options.verbose) {
     if (status == 0) list_written_outputs(run.options, &written);
     tell_written(run, written);

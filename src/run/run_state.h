@@ -8,11 +8,13 @@
 
 #include "output/changes.h"
 #include "judge/compare.h"
+#include "judge/history.h"
 #include "output/invalid_list.h"
 #include "output/output_file.h"
 #include "output/overview.h"
 #include "output/summary.h"
 #include "output/tables.h"
+#include "output/trend.h"
 #include "judge/verdict.h"
 #include "run/console.h"
 #include "platform/platform.h"
@@ -79,6 +81,14 @@ struct run_state {
   previous_summary previous;
   summary_comparison comparison;
   changes_file changes;
+  // The earlier summaries of --history, read and ordered before the input
+  // is opened, each checked against this run's state and period at its
+  // first record; the trend is made with the comparison.
+  bool history_checked = false;
+  std::vector<previous_summary> history;
+  std::vector<left_out_summary> left_out;
+  history_trend trend;
+  trend_file trend_table;
   // Every section's figures, for the page and the rules, kept when either
   // is asked for; and the rules file, which no output may replace.
   figures_keeper figures;

@@ -1,6 +1,6 @@
 #include "text/messages.h"
 
-const console_message console_messages[31] = {
+const console_message console_messages[34] = {
     {message_id::prompt_input, "prompt_input", " Enter Input File Name       :  "},
     {message_id::prompt_foster_care, "prompt_foster_care", " Enter Name of the output File for Foster Care :  "},
     {message_id::prompt_adoption, "prompt_adoption", " Enter Name of the output File for Adoption    :  "},
@@ -34,6 +34,9 @@ const console_message console_messages[31] = {
     {message_id::press_enter, "press_enter", "Press Enter to close this window."},
     {message_id::usage_problem, "usage_problem", "morvel-freq: {PROBLEM}"},
     {message_id::try_help, "try_help", "Try 'morvel-freq --help'."},
+    {message_id::history_unread, "history_unread", "Unable to read earlier summary {FILE}: {WHY}."},
+    {message_id::history_left_out, "history_left_out", "Left out earlier summary {FILE}: {KEPT} is of the same period {PERIOD}."},
+    {message_id::refused_history, "refused_history", "{FILE} is an earlier summary."},
 };
 
 std::string_view message_text(message_id id) { return console_messages[static_cast<int>(id)].text; }

@@ -41,6 +41,9 @@ enum class message_id {
   press_enter,
   usage_problem,
   try_help,
+  history_unread,
+  history_left_out,
+  refused_history,
 };
 
 struct console_message {
@@ -50,7 +53,7 @@ struct console_message {
 };
 
 // Every row, in the order of message_id.
-extern const console_message console_messages[31];
+extern const console_message console_messages[34];
 
 // The row's text as it stands in the table.
 std::string_view message_text(message_id id);

@@ -14,6 +14,13 @@ text; and with --rules, the verdict's banner against the console's verdict:
 its word and counts, every broken rule linking to its section's row, and
 the rows marked.
 
+A run with three earlier periods of the sample (--history, made by
+examples/make_history.py) must show, for each report, its line charts as
+SVG with a point per period and the table beside each holding the figures
+worked out here from the trend table's counts, the sections whose shares
+rose and fell the most, and each section's sparkline with its first and
+last invalid share.
+
 A second run compares the sample's next period with the sample's summary
 (--compare, --changes): its page must show, for each report, the ten
 sections of the largest shift in the change table, with the shares then and
@@ -313,6 +320,102 @@ def check_compared(name, doc, folder):
                 check(text_of(cells[-1]) == expected, f"{where} {label}: shift cell {text_of(cells[-1])!r}")
 
 
+def share_text(part, whole):
+    """100 part / whole with two decimals, half away from zero."""
+    if whole == 0:
+        return "0.00"
+    hundredths = (part * 20000 + whole) // (2 * whole)
+    return f"{hundredths // 100}.{hundredths % 100:02d}"
+
+
+def read_trend(folder):
+    """The trend table's rows by report: {label: [(period, row)]} and the periods' records."""
+    with open(os.path.join(folder, "trend.csv"), newline="", encoding="utf-8") as f:
+        rows = list(csv.DictReader(f))
+    sections = {report: {} for report in REPORTS}
+    records = {report: {} for report in REPORTS}
+    for r in rows:
+        sections[r["report"]].setdefault(r["element"], []).append((int(r["period"]), r))
+        records[r["report"]][int(r["period"])] = r["records"]
+    return sections, records
+
+
+def check_chart(where, figure, expected):
+    """A chart's SVG (a point a period that has a figure) and its table's figures."""
+    svg = figure.find(".//" + SVG + "svg")
+    if not check(svg is not None and svg.get("role") == "img" and svg.get("aria-label"), f"{where}: no labelled SVG"):
+        return
+    line = svg.find(".//" + SVG + "polyline")
+    points = line.get("points").split() if line is not None else []
+    check(len(points) == len([e for e in expected if e is not None]), f"{where}: {len(points)} points")
+    xs = [float(p.split(",")[0]) for p in points]
+    check(xs == sorted(xs), f"{where}: the points go back in time")
+    rows = figure.find(".//table").find("tbody").findall("tr")
+    shown = [text_of(tr.findall("td")[0]) for tr in rows]
+    check(shown == [e if e is not None else "\u2013" for e in expected], f"{where}: table {shown}, not {expected}")
+
+
+def check_history(name, doc, folder, periods):
+    sections, records = read_trend(folder)
+    for report in REPORTS:
+        letter = report[0]
+        part = next((e for e in doc.iter("div") if e.get("id") == letter + "-history"), None)
+        if not check(part is not None, f"{name}: no history part for {report}"):
+            continue
+        check(f"Over the last {periods} periods" in text_of(part), f"{name}: {report}: no heading")
+        sums = {p: [0, 0, 0] for p in range(1, periods + 1)}
+        for label, rows in sections[report].items():
+            for p, r in rows:
+                sums[p][0] += int(r["total"])
+                sums[p][1] += int(r["invalid"])
+                sums[p][2] += int(r["not_reported"])
+        figures = {f.get("id"): f for f in part.iter("figure")}
+        expected = {
+            "records": [records[report].get(p) for p in range(1, periods + 1)],
+            "invalid": [share_text(sums[p][1], sums[p][0]) + "%" if sums[p][0] else None for p in sums],
+            "blank": [share_text(sums[p][2], sums[p][0]) + "%" if sums[p][0] else None for p in sums],
+        }
+        for kind, want in expected.items():
+            figure = figures.get(f"{letter}-history-{kind}")
+            if check(figure is not None, f"{name}: {report}: no {kind} chart"):
+                check_chart(f"{name}: {report} {kind}", figure, want)
+        # Every section moved is shown with its first and last shares and its
+        # change, worked out from the counts; rising ones rose, falling ones fell.
+        for div in part.iter("div"):
+            heading, table = div.find("h4"), div.find("table")
+            if heading is None or table is None:
+                continue
+            kind = "invalid" if text_of(heading).startswith("Invalid") else "not_reported"
+            rising = "rose" in text_of(heading)
+            for tr in table.find("tbody").findall("tr"):
+                cells = [text_of(td) for td in tr.findall("td")]
+                rows = sections[report].get(cells[0], [])
+                if not check(len(rows) >= 2 and rows[-1][0] == periods, f"{name}: {cells[0]} moved without a history"):
+                    continue
+                first, last = rows[0][1], rows[-1][1]
+                change = (Fraction(100 * int(last[kind]), int(last["total"])) -
+                          Fraction(100 * int(first[kind]), int(first["total"])))
+                check(cells[2] == f"{first[kind + '_share']}% \u2192 {last[kind + '_share']}%",
+                      f"{name}: {report} {cells[0]} shows {cells[2]}")
+                magnitude = abs(change) * 100
+                hundredths = int(magnitude) + (1 if magnitude - int(magnitude) >= Fraction(1, 2) else 0)
+                want = ("-" if change < 0 else "") + f"{hundredths // 100}.{hundredths % 100:02d}"
+                check(cells[3] == want and (change > 0) == rising, f"{name}: {report} {cells[0]} moved {cells[3]}, not {want}")
+        # Each section's sparkline: its first and last invalid share.
+        section = next(s for s in doc.iter("section") if text_of(s.find("h2")) == report + " report")
+        table = next(t for t in section.iter("table") if t.get("class") == "sections")
+        for tr in table.find("tbody").findall("tr"):
+            label = text_of(tr.find("th")).split(" ")[0]
+            cell = tr.findall("td")[-1]
+            rows = sections[report].get(label, [])
+            if len(rows) >= 2 and rows[-1][0] == periods:
+                want = f"{rows[0][1]['invalid_share']}% \u2192 {rows[-1][1]['invalid_share']}%"
+                check(text_of(cell) == want and cell.find(".//" + SVG + "polyline") is not None,
+                      f"{name}: {report} {label}: sparkline cell {text_of(cell)!r}, not {want!r}")
+            else:
+                check(text_of(cell) == "", f"{name}: {report} {label}: a sparkline without a history")
+
+
 def check_verdict(name, doc, console):
     """The banner against the console's verdict, its links and the marks."""
     lines = console.splitlines()
@@ -386,6 +489,26 @@ def main():
         doc = check_page("compared", folder)
         if doc is not None:
             check_compared("compared", doc, folder)
+
+    # Three earlier periods of the sample, given out of order.
+    folder = os.path.join(args.work, "history")
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(sample, folder)
+    subprocess.run([sys.executable, os.path.abspath(os.path.join(sample, "make_history.py")), "input.txt", "."], cwd=folder,
+                   check=True)
+    history = []
+    for period in ("202309", "202303", "202403"):
+        made = subprocess.run([args.binary, "--summary", f"s{period}.json", f"input-{period}.txt", f"fc{period}.txt",
+                               f"ad{period}.txt"], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
+        check(made.returncode == 0, f"history: the run of {period} failed: {made.stderr!r}")
+        history += ["--history", f"s{period}.json"]
+    run = subprocess.run([args.binary] + history + ["--trend", "trend.csv", "--invalid-list", "list.csv", "--tables",
+                         "tables.csv", "--overview", "page.html", "input.txt", "fc.txt", "ad.txt"], cwd=folder,
+                         stdin=subprocess.DEVNULL, capture_output=True)
+    if check(run.returncode == 0, f"history: the run failed: {run.stderr!r}"):
+        doc = check_page("history", folder)
+        if doc is not None:
+            check_history("history", doc, folder, 4)
 
     # Hostile text: markup, quotes, bytes that are not UTF-8, a control byte.
     sample = os.path.join(args.source, "examples")

@@ -5,7 +5,10 @@ Runs the program on the sample data with --overview, has Chromium take a
 screenshot of the page, and checks the picture: its size, that it is not
 blank, and that the bars' three colours are drawn. With --compared the page
 is the one of the sample's next period compared with the sample's summary,
-whose change table stands under each report's facts. The PNG is left where
+whose change table stands under each report's facts. With --history the
+page is the sample's with three earlier periods (examples/make_history.py):
+its line charts must be drawn (their black lines and points) in place of
+the bars, which stand below the first screen. The PNG is left where
 --png says, for a person to look at (the README's picture is made this way).
 Then the same for a run with --rules whose verdict is FAIL: its banner's
 background and the FAIL and WARN marks are drawn (left beside the PNG, its
@@ -171,6 +174,26 @@ def check_verdict_page(chromium, args, failures):
             failures.append(f"verdict page: {found[name]} pixels of the {name} colour, fewer than {least}")
 
 
+# The charts' lines and points are pure black, which no text of the page is.
+CHART_BLACK = (0, 0, 0)
+LEAST_CHART_PIXELS = 600
+
+
+def prepare_history(args, folder):
+    """The three earlier periods' summaries; the run's command, or None."""
+    subprocess.run([sys.executable, os.path.join(os.path.abspath(args.source), "examples", "make_history.py"),
+                    "input.txt", "."], cwd=folder, check=True)
+    command = [args.binary]
+    for period in ("202403", "202303", "202309"):
+        made = subprocess.run([args.binary, "--summary", f"s{period}.json", f"input-{period}.txt", "fc.txt",
+                               "ad.txt"], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
+        if made.returncode != 0:
+            print(f"FAILED: the run of {period} failed:", made.stderr)
+            return None
+        command += ["--history", f"s{period}.json"]
+    return command + ["--overview", "overview.html", "input.txt", "fc_report.txt", "adoption_report.txt"]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
@@ -178,6 +201,7 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--png", required=True)
     parser.add_argument("--compared", action="store_true")
+    parser.add_argument("--history", action="store_true")
     args = parser.parse_args()
     args.binary = os.path.abspath(args.binary)
     chromium = find_chromium()
@@ -198,6 +222,10 @@ def main():
             return 1
         command = [args.binary, "--compare", "previous.json", "--changes", "changes.csv", "--overview",
                    "overview.html", "input-next.txt", "fc_report.txt", "adoption_report.txt"]
+    if args.history:
+        command = prepare_history(args, folder)
+        if command is None:
+            return 1
     run = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
     if run.returncode != 0:
         print("FAILED: the run failed:", run.stderr)
@@ -217,9 +245,15 @@ def main():
     print(f"{png}: {width}x{height}, {not_white} pixels not white, bar colours {found}")
     if not_white < width * height // 20:
         failures.append(f"only {not_white} pixels are not white")
-    for name, (_, least) in COLOURS.items():
-        if found[name] < least:
-            failures.append(f"{found[name]} pixels of the {name} colour, fewer than {least}")
+    if args.history:
+        black = count_colours(channels, rows, {"chart": (CHART_BLACK, 0)})["chart"]
+        print(f"{png}: {black} pixels of the charts' black")
+        if black < LEAST_CHART_PIXELS:
+            failures.append(f"{black} pixels of the charts' black, fewer than {LEAST_CHART_PIXELS}")
+    else:
+        for name, (_, least) in COLOURS.items():
+            if found[name] < least:
+                failures.append(f"{found[name]} pixels of the {name} colour, fewer than {least}")
     check_verdict_page(chromium, args, failures)
     for failure in failures:
         print("FAILED:", failure)

@@ -84,15 +84,20 @@ def output_names(data_name):
     dot = data_name.rfind(".")
     base = data_name[:dot] if dot > 0 else data_name
     return [base + "-foster-care.txt", base + "-adoption.txt", base + "-invalid.csv", base + "-tables.csv",
-            base + "-overview.html", base + "-summary.json", base + "-changes.csv"]
+            base + "-overview.html", base + "-summary.json", base + "-changes.csv", base + "-trend.csv"]
 
 
-def page_command_line(data_name, rules=None, previous=None):
-    """The console program's command line for what the page runs, with a rules file and an earlier summary."""
-    fc, ad, invalid, tables, overview, summary, changes = output_names(data_name)
+def page_command_line(data_name, rules=None, previous=None, history=()):
+    """The console program's command line for what the page runs, with a rules file, an earlier summary and
+    the earlier periods' summaries."""
+    fc, ad, invalid, tables, overview, summary, changes, trend = output_names(data_name)
     args = ["--invalid-list", invalid, "--tables", tables, "--overview", overview, "--summary", summary]
     if previous:
         args += ["--compare", previous, "--changes", changes]
+    if history:
+        for earlier in history:
+            args += ["--history", earlier]
+        args += ["--trend", trend]
     if rules:
         args += ["--rules", rules]
     return args + ["--", data_name, fc, ad]
@@ -160,11 +165,13 @@ class Page:
         from selenium.webdriver.common.by import By
         return self.driver.find_element(By.CSS_SELECTOR, css)
 
-    def give_files(self, data=None, elements=None, counties=None, rules=None, previous=None):
+    def give_files(self, data=None, elements=None, counties=None, rules=None, previous=None, history=()):
         for field, path in (("#data-file", data), ("#elements-file", elements), ("#counties-file", counties),
                             ("#rules-file", rules), ("#previous-file", previous)):
             if path:
                 self.find(field).send_keys(os.path.abspath(path))
+        if history:
+            self.find("#history-files").send_keys("\n".join(os.path.abspath(p) for p in history))
 
     def text(self, id):
         return self.driver.execute_script(f"return document.getElementById('{id}').textContent")
@@ -268,13 +275,13 @@ class Checks:
             self.failures.append(what)
 
 
-def case_expectations(case_folder, data_name, console, rules=None, previous=None):
+def case_expectations(case_folder, data_name, console, rules=None, previous=None, history=()):
     """The files a case's run must give, by the page's names, and the console's bytes and status (or None)."""
     fc, ad = output_names(data_name)[:2]
     expected, console_bytes, status = {}, None, None
     if console:
         status, console_bytes, expected = run_console(console, case_folder,
-                                                      page_command_line(data_name, rules, previous))
+                                                      page_command_line(data_name, rules, previous, history))
     answers = os.path.join(case_folder, "answers.txt")
     shared_expected = os.path.join(case_folder, "expected")
     if os.path.isdir(shared_expected) and os.path.exists(answers):
@@ -313,14 +320,16 @@ def check_verdict(page, checks, label, console_bytes):
 
 
 def check_case(page, checks, label, folder, console, screenshot=None, data_name="input.txt", rules=None,
-               previous=None):
-    """One run of the page on folder's files, its rules file and earlier summary (names in folder, or None)."""
-    expected, console_bytes, console_status = case_expectations(folder, data_name, console, rules, previous)
+               previous=None, history=()):
+    """One run of the page on folder's files, its rules file, earlier summary and earlier periods' summaries
+    (names in folder, or None)."""
+    expected, console_bytes, console_status = case_expectations(folder, data_name, console, rules, previous, history)
     page.find("#forget").click()
     page.find("#previous-clear").click()
+    page.find("#history-clear").click()
     page.give_files(os.path.join(folder, data_name), os.path.join(folder, "elements_race"),
                     os.path.join(folder, "county_names"), rules and os.path.join(folder, rules),
-                    previous and os.path.join(folder, previous))
+                    previous and os.path.join(folder, previous), [os.path.join(folder, h) for h in history])
     page.choose_line_ends(False, wait=False)
     status = page.run()
     checks.equal(f"{label}: exit status", status, 0 if console_status is None else console_status)
@@ -395,13 +404,46 @@ def check_judged_runs(page, checks, work, source, cases, console, screenshot):
         f.write(first["input-summary.json"])
     check_case(page, checks, "next period", folder, console, data_name="input-next.txt", rules="compared.csv",
                previous="input-summary.json")
-    # The README's stricter and more lenient rules: FAIL (status 1) and PASS.
+    # The README's stricter and more lenient rules: FAIL (status 1) and PASS (the history's run between).
     folder = make_folder(work, "fail-and-pass", files, {
         "strict.csv": rules + b"Adoption,*,records,min 100,fail\n",
         "lenient.csv": b"report,element,measure,limit,level\n*,*,invalid,5%,fail\n"})
+    check_history_run(page, checks, work, source, console, screenshot)
     check_case(page, checks, "failing rules", folder, console, rules="strict.csv")
     check_case(page, checks, "passing rules", folder, console, rules="lenient.csv")
     return folder, "lenient.csv"
+
+
+def check_history_run(page, checks, work, source, console, screenshot):
+    """The sample with three earlier periods (examples/make_history.py), chosen out of order, and a rule on
+    the invalid rise: every output, the trend table and the page's charts among them, the console program's."""
+    sample = os.path.join(source, "examples")
+    folder = make_folder(work, "history", {name: os.path.join(sample, name) for name in REFERENCE_FILES + ("input.txt",)},
+                         {"rise.csv": b"report,element,measure,limit,level\n*,*,invalid rise,0.5pp,warn\n"})
+    subprocess.run([sys.executable, os.path.join(os.path.abspath(sample), "make_history.py"), "input.txt", "."],
+                   cwd=folder, check=True)
+    history = []
+    for period in ("202403", "202303", "202309"):
+        made = run_console(console, folder, ["--summary", f"s{period}.json", f"input-{period}.txt", "fc.txt", "ad.txt"])
+        with open(os.path.join(folder, f"s{period}.json"), "wb") as f:
+            f.write(made[2][f"s{period}.json"])
+        history.append(f"s{period}.json")
+    shot = None
+    if screenshot:
+        shot = screenshot[:-4] + "-history.png" if screenshot.endswith(".png") else screenshot + "-history.png"
+    expected = check_case(page, checks, "history", folder, console, rules="rise.csv", history=history)
+    checks.true("history: a trend table offered", "input-trend.csv" in expected)
+    overview = page.driver.execute_script("return document.getElementById('overview')")
+    checks.true("history: the overview shown", overview is not None and overview.is_displayed())
+    if shot and overview is not None:
+        page.driver.execute_script(
+            "const frame = document.getElementById('overview'); frame.scrollIntoView();"
+            "const part = frame.contentDocument.getElementById('F-history'); if (part) part.scrollIntoView();")
+        time.sleep(0.3)
+        page.driver.save_screenshot(shot)
+        charts = page.driver.execute_script(
+            "return document.getElementById('overview').contentDocument.querySelectorAll('svg.line polyline').length")
+        checks.equal("history: line charts in the shown overview", charts, 6)
 
 
 def check_refusals(page, checks, source):
