@@ -358,7 +358,7 @@ std::optional<rule_problem> read_place_and_measure(const std::vector<std::string
   if (!measure)
     return rule_problem{quote_field(f[2]) +
                             " is not a measure: invalid, not reported, invalid count, records, unnamed counties, "
-                            "shift or records change",
+                            "shift, records change or invalid rise",
                         2};
   out->measure = *measure;
   const std::string name(rule_measure_name(*measure));

@@ -113,7 +113,7 @@ TEST(RulesFile, EveryMalformedFileSaysWhereAndWhat) {
       {"Adoption,3,invalid,2%,warn\n", "r.csv:2:element: the Adoption report has no element 3"},
       {"*,*,valid,2%,warn\n",
        "r.csv:2:measure: 'valid' is not a measure: invalid, not reported, invalid count, records, unnamed counties, "
-       "shift or records change"},
+       "shift, records change or invalid rise"},
       {"*,07,records,min 10,fail\n", "r.csv:2:element: records is the report's own figure: its element must be *"},
       {"*,07,unnamed counties,1%,warn\n",
        "r.csv:2:measure: unnamed counties does not apply to element 07: only Foster Care element 3 holds county codes"},
@@ -175,7 +175,7 @@ TEST(RulesFile, ControlCharactersOfAFieldOrTheNameAreShownEscapedInTheMessage) {
        "r.csv:2:element: '\\x0d07' is not an element label such as 07, 08a or 3, nor *"},
       {"r.csv", rows + "*,*,inva\x7flid,2%,warn\n",
        "r.csv:2:measure: 'inva\\x7flid' is not a measure: invalid, not reported, invalid count, records, unnamed "
-       "counties, shift or records change"},
+       "counties, shift, records change or invalid rise"},
       {"r.csv", rows + "*,*,invalid,2\x1b]0;x\x07%,warn\n",
        "r.csv:2:limit: '2\\x1b]0;x\\x07%' is not a limit for invalid: write a share such as 2%"},
       // a quoted field's line end, and a tab, which is kept
