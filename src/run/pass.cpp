@@ -24,6 +24,7 @@
 #include "run/extra_outputs.h"
 #include "run/input.h"
 #include "run/run_state.h"
+#include "run/section_parts.h"
 #include "tally/field.h"
 #include "tally/invalid_fields.h"
 #include "tally/store.h"
@@ -112,6 +113,14 @@ bool walk_section(run_state& run, char report_kind, tally_store& tallies) {
       set_county_state(run.references, run.state_code);
       first_record = false;
       if (!check_compared_state(run)) return false;
+      walk_record(tallies, input.line);
+      if (listing) list_invalid_values(run.listing, tallies, input.line, input.line_number);
+      // The rest in parts side by side, where the listing (which lists
+      // each record as it is walked) is not open; the reading goes on from
+      // where they stopped.
+      const int parts = listing ? 1 : plan_part_count(input);
+      if (parts > 1 && !walk_records_in_parts(input, tallies, run.today, parts)) return true;
+      continue;
     }
     walk_record(tallies, input.line);
     if (listing) list_invalid_values(run.listing, tallies, input.line, input.line_number);
