@@ -44,7 +44,8 @@ bool parse_count(const std::string& text, int* count) {
 // Walks one part. The part of a later start begins with the end of a line
 // that started before it, passed over; a part stops early where an earlier
 // part has met the section's end (`section_end`, the least such offset).
-void walk_part(const input_file& whole, section_part& part, bool first, std::atomic<long long>& section_end) {
+void walk_part(const input_file& whole, section_part& part, tally_store& store, bool first,
+               std::atomic<long long>& section_end) {
   input_file reader;
   open_input_part(reader, whole, first ? part.start : part.start - 1);
   bool more = first || read_next_line(reader);
@@ -60,7 +61,7 @@ void walk_part(const input_file& whole, section_part& part, bool first, std::ato
       }
       break;
     }
-    walk_record(*part.store, reader.line);
+    walk_record(store, reader.line);
     ++part.lines;
   }
   if (!part.ends_section) part.end = find_input_position(reader);
@@ -77,6 +78,8 @@ std::vector<section_part> cut_parts(long long start, long long size, int count, 
     section_part& part = parts[static_cast<size_t>(k)];
     part.start = start + length * k / count;
     part.stop = k + 1 < count ? start + length * (k + 1) / count : -1;
+    // The first part goes on in the section's own store.
+    if (k == 0) continue;
     part.store = std::make_unique<tally_store>();
     create_tallies(*part.store, tallies.report_kind, today);
     if (tallies.invalid_records.wanted) count_invalid_records(*part.store);
@@ -114,7 +117,8 @@ bool walk_records_in_parts(input_file& input, tally_store& tallies, run_date tod
   std::vector<section_part> parts = cut_parts(start, std::max(start, size), count, tallies, today);
   std::atomic<long long> section_end{size < 0 ? start : size};
   run_side_by_side(count, [&](int k) {
-    walk_part(input, parts[static_cast<size_t>(k)], k == 0, section_end);
+    section_part& part = parts[static_cast<size_t>(k)];
+    walk_part(input, part, k == 0 ? tallies : *part.store, k == 0, section_end);
   });
   // The parts up to the first that met the section's end hold the section;
   // the rest counted lines past it, for nothing.
@@ -122,7 +126,7 @@ bool walk_records_in_parts(input_file& input, tally_store& tallies, run_date tod
   long long lines = 0, end = start;
   for (section_part& part : parts) {
     failed |= part.failed;
-    merge_tallies(tallies, *part.store);
+    if (part.store) merge_tallies(tallies, *part.store);
     part.store.reset();
     lines += part.lines;
     end = part.end;

@@ -21,6 +21,16 @@ constexpr long long min_part_bytes = 1LL << 20;
 // not a regular file, and for a small one unless the count is forced.
 int plan_part_count(const input_file& input);
 
+// The records a section's walk takes on its own thread before it is cut
+// into parts, unless the part count is forced: a section whose texts are
+// distinct record after record (more than one new text in two records
+// over the second half of these) is counted on one thread, as parts that
+// each keep their own texts would hold many of them twice.
+constexpr long long sampled_records = 16384;
+// Whether the sample's second half, of `records` records that added
+// `texts` distinct texts, leaves the section to one thread.
+inline bool texts_pile_up(long long records, size_t texts) { return static_cast<long long>(texts) * 2 > records; }
+
 // Walks the records that follow the input's current line (a regular
 // file), up to the next line that ends the section or the end of the file
 // as it was when the walk began, in `parts` parts into stores made as
