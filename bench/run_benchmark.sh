@@ -23,7 +23,8 @@
 # an invalid text of its own (reported without a target).
 #
 # Every figure is given at the program's thread count (MORVEL_THREADS when
-# set, else one per processor, at most 8) and again at 1 thread
+# set, else the program's own choice: one part per processor, at most 8,
+# fewer where a section's texts pile up) and again at 1 thread
 # (MORVEL_THREADS=1, the labels ending in "@1"); also --overview on the
 # realistic and the unlisted-codes file, and --summary beside
 # `openssl dgst -sha256` of the file alone, in the same alternation.
@@ -131,7 +132,7 @@ declare -A prog_time wc_time rss records run_ratios distinct_invalid digest_time
 # The program's thread count, and the run's: every label is measured at
 # both, the second under its label and "@1".
 threads=${MORVEL_THREADS:-$(n=$(nproc); echo $((n < 8 ? n : 8)))}
-run_threads=$threads
+run_threads=${MORVEL_THREADS:-}
 with_digest=0
 failed=0
 # measure LABEL NAME [OPTION...]: RUNS runs of the program (with the options,
@@ -152,7 +153,7 @@ measure() {
             rm -f "$scratch/fc.txt" "$scratch/ad.txt" "$scratch/extra"
             t0=$(now)
             status=0
-            (cd "$scratch" && run_measured "$scratch/rss" env "MORVEL_THREADS=$run_threads" "$prog" "$@" input.txt fc.txt ad.txt > stdout 2> stderr) || status=$?
+            (cd "$scratch" && run_measured "$scratch/rss" env ${run_threads:+"MORVEL_THREADS=$run_threads"} "$prog" "$@" input.txt fc.txt ad.txt > stdout 2> stderr) || status=$?
             t1=$(now)
             if ((status != 0)) || [[ ! -s "$scratch/fc.txt" || ! -s "$scratch/ad.txt" ]]; then
                 log "error: morvel-freq $* on $name: status $status, reports:" \
@@ -201,9 +202,9 @@ count_distinct_invalid() {
 extra_labels=("realistic-1m --invalid-list" "realistic-1m --overview" "unlisted-codes-1m --overview"
               "realistic-1m --summary")
 for at in "$threads" 1; do
-    run_threads=$at
     tail=""
-    [[ "$at" == "$threads" ]] || tail=" @1"
+    # The program's own count, as a user runs it, unless MORVEL_THREADS is set.
+    [[ "$at" == "$threads" ]] || { tail=" @1"; run_threads=1; }
     for entry in "${files[@]}"; do
         read -r name n _ <<< "$entry"
         records[$name]=$(( n + n / 4 ))
@@ -222,13 +223,18 @@ for at in "$threads" 1; do
 done
 
 # same_outputs NAME: whether the reports of data file NAME at the thread
-# count are those at 1 thread, byte for byte after their date line.
+# count (forced) and at the program's own count are those at 1 thread,
+# byte for byte after their date line.
 same_outputs() {
     ln -sf "$data/$1.txt" "$scratch/input.txt"
     local at f
     for at in "$threads" 1; do
         (cd "$scratch" && MORVEL_THREADS=$at "$prog" input.txt "fc$at.txt" "ad$at.txt" > /dev/null 2>&1) || return 1
     done
+    # And the program's own count, which may take fewer parts than processors.
+    (cd "$scratch" && env -u MORVEL_THREADS "$prog" input.txt fcd.txt add.txt > /dev/null 2>&1) || return 1
+    cmp -s <(tail -n +2 "$scratch/fcd.txt") <(tail -n +2 "$scratch/fc1.txt") || return 1
+    cmp -s <(tail -n +2 "$scratch/add.txt") <(tail -n +2 "$scratch/ad1.txt") || return 1
     for f in fc ad; do
         cmp -s <(tail -n +2 "$scratch/${f}$threads.txt") <(tail -n +2 "$scratch/${f}1.txt") || return 1
     done

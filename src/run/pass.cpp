@@ -99,11 +99,13 @@ struct section_plan {
 };
 
 // The parts side by side, where the listing (which lists each record as it
-// is walked) is not open, after a sample of the section unless the count
-// is forced.
+// is walked) is not open and no digest is made, after a sample of the
+// section unless the count is forced.
 section_plan plan_section(const input_file& input, bool listing) {
   section_plan plan;
-  if (listing) return plan;
+  // A run that makes the input's digest goes no faster than the digest,
+  // which reads beside the walk: parts would only make it wait for them.
+  if (listing || input_digest_started(input)) return plan;
   plan.parts = plan_part_count(input);
   if (!part_count_forced(read_environment_text("MORVEL_THREADS"))) plan.cut_after = sampled_records;
   return plan;

@@ -3,8 +3,9 @@
 // and codes first appear in every part, with lines ending in CR LF and LF,
 // short and long lines, and a section after the last one read, every output
 // at 2, 3 and 8 parts is the one-part output byte for byte (the reports
-// after their date line), and the invalid rows of the tables come in the
-// order of the counting model.
+// after their date line, the overview page but for its run date), and the
+// invalid rows of the tables come in the order of the counting model. (A
+// run that makes a digest, --summary, counts on one thread.)
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -55,16 +56,16 @@ model_date find_run_date() {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
-// The summary without its line of the run's date and time.
-std::string drop_run_date(const std::string& summary) {
-  const size_t at = summary.find("\"run_date\"");
-  if (at == std::string::npos) return summary;
-  const size_t start = summary.rfind('\n', at), end = summary.find('\n', at);
-  return summary.substr(0, start) + summary.substr(end);
+// An output without its line that holds `mark` (the run's date and time).
+std::string drop_line_of(const std::string& text, const std::string& mark) {
+  const size_t at = text.find(mark);
+  if (at == std::string::npos) return text;
+  const size_t start = text.rfind('\n', at), end = text.find('\n', at);
+  return text.substr(0, start == std::string::npos ? 0 : start) + (end == std::string::npos ? "" : text.substr(end));
 }
 
 struct parts_run {
-  std::string fc, ad, tables, summary, out;
+  std::string fc, ad, tables, overview, out;
 };
 
 parts_run run_in_parts(const std::string& data, int parts) {
@@ -72,11 +73,11 @@ parts_run run_in_parts(const std::string& data, int parts) {
   write_reference_files(dir.path);
   write_file(dir.file("input.txt"), data);
   program_result r = run_program_args(
-      dir.path, {"--tables", "tables.csv", "--summary", "summary.json", "input.txt", "fc.txt", "ad.txt"}, "",
+      dir.path, {"--tables", "tables.csv", "--overview", "overview.html", "input.txt", "fc.txt", "ad.txt"}, "",
       "MORVEL_THREADS=" + std::to_string(parts));
   EXPECT_EQ(r.status, 0) << r.err;
   return {after_date_line(read_file(dir.file("fc.txt"))), after_date_line(read_file(dir.file("ad.txt"))),
-          read_file(dir.file("tables.csv")), drop_run_date(read_file(dir.file("summary.json"))), r.out + r.err};
+          read_file(dir.file("tables.csv")), drop_line_of(read_file(dir.file("overview.html")), "Run date"), r.out + r.err};
 }
 
 TEST(SectionParts, EveryOutputIsTheOnePartOutput) {
@@ -94,7 +95,7 @@ TEST(SectionParts, EveryOutputIsTheOnePartOutput) {
     EXPECT_EQ(many.fc, one.fc);
     EXPECT_EQ(many.ad, one.ad);
     EXPECT_EQ(many.tables, one.tables);
-    EXPECT_EQ(many.summary, one.summary);
+    EXPECT_EQ(many.overview, one.overview);
     EXPECT_EQ(many.out, one.out);
   }
 }
