@@ -48,8 +48,8 @@ void walk_part(const input_file& whole, section_part& part, tally_store& store, 
                std::atomic<long long>& section_end) {
   input_file reader;
   open_input_part(reader, whole, first ? part.start : part.start - 1);
-  bool more = first || read_next_line(reader);
-  while (more) {
+  const bool started = first || read_next_line(reader);
+  while (started) {
     const long long at = find_input_position(reader);
     if ((part.stop >= 0 && at >= part.stop) || at > section_end.load(std::memory_order_relaxed)) break;
     if (!read_next_line(reader)) break;
