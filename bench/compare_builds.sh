@@ -10,11 +10,12 @@
 #   bench/compare_builds.sh OLD_PROGRAM NEW_PROGRAM
 #
 # The data files are those bench/run_benchmark.sh generates into bench/data/
-# (run it once first). RUNS=n runs of each build per case (default 9).
+# (run it once first; DATA=dir reads them from another folder). RUNS=n runs
+# of each build per case (default 9).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-data="$root/bench/data"
+data="${DATA:-$root/bench/data}"
 runs=${RUNS:-9}
 old=$(realpath "$1")
 new=$(realpath "$2")

@@ -22,18 +22,26 @@
 # (b) every amount distinct; (c) every date and value field of every record
 # an invalid text of its own (reported without a target).
 #
+# Every figure is given at the program's thread count (MORVEL_THREADS when
+# set, else the program's own choice: one part per processor, at most 8,
+# fewer where a section's texts pile up) and again at 1 thread
+# (MORVEL_THREADS=1, the labels ending in "@1"); also --overview on the
+# realistic and the unlisted-codes file, and --summary beside
+# `openssl dgst -sha256` of the file alone, in the same alternation.
+#
 # Environment:
 #   RUNS=n        runs of each command per file (default 9)
 #   SKIP_BUILD=1  use what build-bench/ holds, do not build
 #   NO_GNU_TIME=1 measure memory with bench/peak_rss.cpp even where /usr/bin/time exists
 #   NO_INSTRUCTIONS=1 skip counting instructions
+#   DATA=dir      the data files' folder (default bench/data)
 #   PROGRAM=path  measure this morvel-freq in place of build-bench's (another
 #                 build, for before and after)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-bench"
-data="$root/bench/data"
+data="${DATA:-$root/bench/data}"
 runs=${RUNS:-9}
 
 log() { printf '%s\n' "$*" >&2; }
@@ -120,7 +128,12 @@ fi
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-declare -A prog_time wc_time rss records run_ratios distinct_invalid
+declare -A prog_time wc_time rss records run_ratios distinct_invalid digest_time
+# The program's thread count, and the run's: every label is measured at
+# both, the second under its label and "@1".
+threads=${MORVEL_THREADS:-$(n=$(nproc); echo $((n < 8 ? n : 8)))}
+run_threads=${MORVEL_THREADS:-}
+with_digest=0
 failed=0
 # measure LABEL NAME [OPTION...]: RUNS runs of the program (with the options,
 # its outputs in the scratch folder) and of `wc -l` on data file NAME,
@@ -134,13 +147,13 @@ measure() {
     ln -sf "$file" "$scratch/input.txt"
     cat "$file" > /dev/null  # warm the page cache
     log "== $label: $runs runs of each"
-    local pt=() wt=() ratios=() peak=0 i status t0 t1 kib
+    local pt=() wt=() dt=() ratios=() peak=0 i status t0 t1 kib
     for ((i = 0; i < runs; i++)); do
         if ((have_prog)); then
             rm -f "$scratch/fc.txt" "$scratch/ad.txt" "$scratch/extra"
             t0=$(now)
             status=0
-            (cd "$scratch" && run_measured "$scratch/rss" "$prog" "$@" input.txt fc.txt ad.txt > stdout 2> stderr) || status=$?
+            (cd "$scratch" && run_measured "$scratch/rss" env ${run_threads:+"MORVEL_THREADS=$run_threads"} "$prog" "$@" input.txt fc.txt ad.txt > stdout 2> stderr) || status=$?
             t1=$(now)
             if ((status != 0)) || [[ ! -s "$scratch/fc.txt" || ! -s "$scratch/ad.txt" ]]; then
                 log "error: morvel-freq $* on $name: status $status, reports:" \
@@ -157,12 +170,19 @@ measure() {
         run_measured "$scratch/rss-wc" wc -l "$file" > /dev/null
         t1=$(now)
         wt+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')")
+        if ((with_digest)); then
+            t0=$(now)
+            openssl dgst -sha256 "$file" > /dev/null
+            t1=$(now)
+            dt+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')")
+        fi
         if ((have_prog)); then
             ratios+=("$(awk -v p="${pt[-1]}" -v w="${wt[-1]}" 'BEGIN { printf "%.2f", p / w }')")
         fi
     done
     run_ratios[$label]="${ratios[*]:-}"
     wc_time[$label]=$(printf '%s\n' "${wt[@]}" | median)
+    if ((with_digest)); then digest_time[$label]=$(printf '%s\n' "${dt[@]}" | median); fi
     if ((have_prog)); then
         prog_time[$label]=$(printf '%s\n' "${pt[@]}" | median)
         rss[$label]=$peak
@@ -179,26 +199,62 @@ count_distinct_invalid() {
     awk -F, '$4 == "invalid"' "$scratch/tables.csv" 2>/dev/null | wc -l
 }
 
-for entry in "${files[@]}"; do
-    read -r name n _ <<< "$entry"
-    records[$name]=$(( n + n / 4 ))
-    measure "$name" "$name"
-    if ((have_prog)); then distinct_invalid[$name]=$(count_distinct_invalid "$name"); fi
+extra_labels=("realistic-1m --invalid-list" "realistic-1m --overview" "unlisted-codes-1m --overview"
+              "realistic-1m --summary")
+for at in "$threads" 1; do
+    tail=""
+    # The program's own count, as a user runs it, unless MORVEL_THREADS is set.
+    [[ "$at" == "$threads" ]] || { tail=" @1"; run_threads=1; }
+    for entry in "${files[@]}"; do
+        read -r name n _ <<< "$entry"
+        records[$name]=$(( n + n / 4 ))
+        records[$name$tail]=${records[$name]}
+        measure "$name$tail" "$name"
+        if ((have_prog)) && [[ -z "$tail" ]]; then distinct_invalid[$name]=$(count_distinct_invalid "$name"); fi
+    done
+    for extra in "${extra_labels[@]}"; do
+        read -r name option <<< "$extra"
+        records[$extra$tail]=${records[$name]}
+        [[ "$option" == --summary ]] && with_digest=1
+        measure "$extra$tail" "$name" "$option" extra
+        with_digest=0
+    done
+    [[ "$at" == 1 ]] && break
 done
-measure "realistic-1m --invalid-list" realistic-1m --invalid-list extra
-measure "realistic-1m --summary" realistic-1m --summary extra
+
+# same_outputs NAME: whether the reports of data file NAME at the thread
+# count (forced) and at the program's own count are those at 1 thread,
+# byte for byte after their date line.
+same_outputs() {
+    ln -sf "$data/$1.txt" "$scratch/input.txt"
+    local at f
+    for at in "$threads" 1; do
+        (cd "$scratch" && MORVEL_THREADS=$at "$prog" input.txt "fc$at.txt" "ad$at.txt" > /dev/null 2>&1) || return 1
+    done
+    # And the program's own count, which may take fewer parts than processors.
+    (cd "$scratch" && env -u MORVEL_THREADS "$prog" input.txt fcd.txt add.txt > /dev/null 2>&1) || return 1
+    cmp -s <(tail -n +2 "$scratch/fcd.txt") <(tail -n +2 "$scratch/fc1.txt") || return 1
+    cmp -s <(tail -n +2 "$scratch/add.txt") <(tail -n +2 "$scratch/ad1.txt") || return 1
+    for f in fc ad; do
+        cmp -s <(tail -n +2 "$scratch/${f}$threads.txt") <(tail -n +2 "$scratch/${f}1.txt") || return 1
+    done
+}
 
 # --- report ------------------------------------------------------------------
 
 labels=()
-for entry in "${files[@]}"; do
-    read -r name _ <<< "$entry"
-    labels+=("$name")
+for tail in "" " @1"; do
+    [[ -n "$tail" && "$threads" == 1 ]] && break
+    for entry in "${files[@]}"; do
+        read -r name _ <<< "$entry"
+        labels+=("$name$tail")
+    done
+    for extra in "${extra_labels[@]}"; do labels+=("$extra$tail"); done
 done
-labels+=("realistic-1m --invalid-list" "realistic-1m --summary")
 
 echo
 echo "morvel-freq benchmark, median of $runs runs, each alternating with wc -l ($(date '+%Y-%m-%d %H:%M'), $(nproc) cpus)"
+echo "threads: $threads (labels ending in @1: MORVEL_THREADS=1)"
 printf '%-28s %9s %10s %10s %8s %12s %10s\n' \
     file records program_s wc_l_s ratio records/s peak_MiB
 for label in "${labels[@]}"; do
@@ -218,33 +274,57 @@ if ((have_prog)); then
         printf '  %-28s %s\n' "$label" "${run_ratios[$label]}"
     done
     echo
-    # per_distinct NAME: the peak memory above the realistic file's and the
-    # time above it, per distinct invalid text above the realistic file's.
-    awk -v b="${prog_time[realistic-1m]}" -v w="${wc_time[realistic-1m]}" -v a="${prog_time[realistic-100k]}" \
-        -v u="${prog_time[unlisted-codes-1m]}" -v l="${prog_time[realistic-1m --invalid-list]}" \
-        -v s="${prog_time[realistic-1m --summary]}" -v m="${rss[realistic-1m]}" 'BEGIN {
-        printf "realistic-1m / wc -l:                       %6.2f   (target <= 3)\n", b / w
-        printf "unlisted-codes-1m / realistic-1m:           %6.2f   (target <= 1.5)\n", u / b
-        printf "--invalid-list / plain run (realistic-1m):  %6.2f   (target <= 1.5)\n", l / b
-        printf "--summary / plain run (realistic-1m):       %6.2f\n", s / b
-        printf "peak memory on realistic-1m:                %6.2f MiB   (target <= 16)\n", m / 1024
-        printf "linearity time(1M) / time(100k):            %6.2f\n", b / a }'
-    for hostile in "adversarial-dates-1m (a) 2" "adversarial-amounts-1m (b) 2" "adversarial-fields-1m (c) -"; do
-        read -r name tag target <<< "$hostile"
-        awk -v t="${prog_time[$name]}" -v b="${prog_time[realistic-1m]}" -v m="${rss[$name]}" \
-            -v mb="${rss[realistic-1m]}" -v d="${distinct_invalid[$name]}" -v db="${distinct_invalid[realistic-1m]}" \
-            -v name="$name" -v tag="$tag" -v target="$target" 'BEGIN {
-            extra = d - db
-            per_text = extra > 0 ? (m - mb) * 1024 / extra : 0
-            ns = extra > 0 ? (t - b) * 1e9 / extra : 0
-            printf "%s %-22s / realistic-1m: %6.2f%s", tag, name, t / b,
-                target == "-" ? " (no target)" : "   (target <= " target ")"
-            # (b) holds distinct valid amounts, not invalid texts.
-            if (tag != "(b)")
-                printf "; %d distinct invalid texts above the realistic file, %.1f bytes of peak memory%s and %.0f ns each",
-                    extra, per_text, tag == "(a)" ? " (target <= 24)" : "", ns
-            printf "\n" }'
+    # figures TAIL: the targets' figures of the runs under labels ending in TAIL.
+    figures() {
+        local t=$1
+        echo "at ${2} thread(s):"
+        awk -v b="${prog_time[realistic-1m$t]}" -v w="${wc_time[realistic-1m$t]}" -v a="${prog_time[realistic-100k$t]}" \
+            -v u="${prog_time[unlisted-codes-1m$t]}" -v l="${prog_time[realistic-1m --invalid-list$t]}" \
+            -v o="${prog_time[realistic-1m --overview$t]}" -v uo="${prog_time[unlisted-codes-1m --overview$t]}" \
+            -v s="${prog_time[realistic-1m --summary$t]}" -v d="${digest_time[realistic-1m --summary$t]}" \
+            -v m="${rss[realistic-1m$t]}" 'BEGIN {
+            printf "  realistic-1m / wc -l:                       %6.2f   (target <= 2)\n", b / w
+            printf "  unlisted-codes-1m / realistic-1m:           %6.2f   (target <= 1)\n", u / b
+            printf "  --overview / plain run (realistic-1m):      %6.2f   (target <= 1.15)\n", o / b
+            printf "  --overview / plain run (unlisted-codes-1m): %6.2f   (target <= 1.15)\n", uo / u
+            printf "  --invalid-list / plain run (realistic-1m):  %6.2f   (target <= 1.5)\n", l / b
+            big = b > d ? b : d
+            printf "  --summary / max(plain run, openssl dgst -sha256 %.4f s): %6.2f   (target <= 1.1)\n", d, s / big
+            printf "  peak memory on realistic-1m:                %6.2f MiB   (target <= 16)\n", m / 1024
+            printf "  linearity time(1M) / time(100k):            %6.2f\n", b / a }'
+        for hostile in "adversarial-dates-1m (a) 2" "adversarial-amounts-1m (b) 2" "adversarial-fields-1m (c) -"; do
+            read -r name tag target <<< "$hostile"
+            awk -v t="${prog_time[$name$1]}" -v b="${prog_time[realistic-1m$1]}" -v m="${rss[$name$1]}" \
+                -v mb="${rss[realistic-1m$1]}" -v d="${distinct_invalid[$name]}" -v db="${distinct_invalid[realistic-1m]}" \
+                -v m1="${rss[$name @1]:-}" -v name="$name" -v tag="$tag" -v target="$target" 'BEGIN {
+                extra = d - db
+                per_text = extra > 0 ? (m - mb) * 1024 / extra : 0
+                ns = extra > 0 ? (t - b) * 1e9 / extra : 0
+                printf "  %s %-22s / realistic-1m: %6.2f%s", tag, name, t / b,
+                    target == "-" ? " (no target)" : "   (target <= " target ")"
+                # (b) holds distinct valid amounts, not invalid texts.
+                if (tag != "(b)")
+                    printf "; %d distinct invalid texts above the realistic file, %.1f bytes of peak memory%s and %.0f ns each",
+                        extra, per_text, tag == "(a)" ? " (target <= 24)" : "", ns
+                if (m1 != "") printf "; peak memory %.1f MiB, %.2fx the 1-thread run (target <= 1.25)", m / 1024, m / m1
+                printf "\n" }'
+        done
+    }
+    for entry in "${files[@]}"; do
+        read -r name _ <<< "$entry"
+        if same_outputs "$name"; then same="identical"; else same="DIFFERENT"; failed=1; fi
+        echo "reports of $name at $threads and at 1 thread: $same"
     done
+    figures "" "$threads"
+    if [[ "$threads" != 1 ]]; then
+        figures " @1" 1
+        echo "speed-up of $threads threads over 1 (time at 1 / time at $threads):"
+        for label in "${labels[@]}"; do
+            [[ "$label" == *" @1" ]] && continue
+            awk -v f="$label" -v one="${prog_time[$label @1]}" -v n="${prog_time[$label]}" 'BEGIN {
+                printf "  %-32s %6.2f\n", f, one / n }'
+        done
+    fi
     if [[ "${NO_INSTRUCTIONS:-0}" != 1 ]]; then
         # Instructions of one whole run on the 100k file, divided by its records.
         file="$data/realistic-100k.txt"

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -99,6 +100,17 @@ bool mapped_window_lost(const mapped_reading* reading);
 // Unmaps the window and frees the reading (null does nothing); the file
 // stays open.
 void end_mapped_reading(mapped_reading* reading);
+
+// The size in bytes of an open regular file; -1 for anything else.
+long long size_of_open_file(int handle);
+// Reads up to `size` bytes from `offset` on, leaving the file's own
+// position as it was, so that several threads may read one file at once:
+// the count read, 0 at the end of the file, -1 on a read error.
+long long read_binary_block_at(int handle, long long offset, char* buffer, std::size_t size);
+// Makes the next window of a mapped reading (map_next_window) start at the
+// multiple of 2 MB at or before `offset`, which it returns: the bytes
+// before it are passed over unmapped.
+long long skip_mapped_reading(mapped_reading* reading, long long offset);
 
 // Opens a file as a stream for reading line by line, in binary; null when
 // it cannot be opened or is a folder.
@@ -251,6 +263,17 @@ void wait_for_sha256_worker(sha256_worker* worker);
 bool finish_sha256_worker(sha256_worker* worker, unsigned char (&out)[sha256_digest_size]);
 // Waits, drops the digest and frees the worker (null does nothing).
 void drop_sha256_worker(sha256_worker* worker);
+
+// --- Threads of the count ---
+
+// How many processors the program may run on; at least 1.
+int count_processors();
+// Runs work(0) to work(count - 1) side by side, each on a thread of its own
+// (work(0) on the calling thread), and returns when all have ended. Where
+// no thread can be had (the web page has none), the calling thread runs the
+// work one after another, in order. The threads hold stop requests: the
+// run's own thread takes them.
+void run_side_by_side(int count, const std::function<void(int)>& work);
 
 // --- The environment ---
 

@@ -404,3 +404,10 @@ void drop_sha256_digest(sha256_digest* digest) {
   if (digest->id) drop_js_sha256(digest->id);
   delete digest;
 }
+
+// The page has one thread: the work is done in turn.
+int count_processors() { return 1; }
+
+void run_side_by_side(int count, const std::function<void(int)>& work) {
+  for (int i = 0; i < count; ++i) work(i);
+}

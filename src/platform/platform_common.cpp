@@ -1,6 +1,7 @@
 // What every platform does alike, built on the platform's own calls.
 #include "platform/platform.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -18,6 +19,11 @@ memory_stop memory_stop_target;
 void install_memory_stop(std::FILE* out, const char* message) {
   memory_stop_target = {out, message};
   std::set_new_handler([] {
+    // Threads that count side by side may run out together: the first one
+    // ends the program, the others wait for it to.
+    static std::atomic_flag stopping;
+    if (stopping.test_and_set())
+      for (;;) stopping.wait(true);
     if (memory_stop_target.out) {
       std::fputs(memory_stop_target.message, memory_stop_target.out);
       std::fflush(memory_stop_target.out);

@@ -13,6 +13,8 @@ mapped_reading* start_mapped_reading(int) { return nullptr; }
 
 long long map_next_window(mapped_reading*, const char**, std::size_t, bool) { return -1; }
 
+long long skip_mapped_reading(mapped_reading*, long long) { return -1; }
+
 void release_kept_window(mapped_reading*) {}
 
 bool mapped_window_lost(const mapped_reading*) { return false; }

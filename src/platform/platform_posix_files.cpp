@@ -50,6 +50,20 @@ long long read_binary_block(int handle, char* buffer, std::size_t size) {
   }
 }
 
+long long read_binary_block_at(int handle, long long offset, char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t got = pread(handle, buffer, size, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<long long>(got);
+    if (errno != EINTR) return -1;
+  }
+}
+
+long long size_of_open_file(int handle) {
+  struct stat st;
+  if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<long long>(st.st_size);
+}
+
 bool close_binary_file(int handle) { return close(handle) == 0; }
 
 std::FILE* open_binary_stream(const char* name) {

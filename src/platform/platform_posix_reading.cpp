@@ -106,6 +106,12 @@ long long map_next_window(mapped_reading* reading, const char** data, std::size_
   return static_cast<long long>(length);
 }
 
+long long skip_mapped_reading(mapped_reading* reading, long long offset) {
+  constexpr long long window_unit = 2LL << 20;
+  reading->offset = offset / window_unit * window_unit;
+  return reading->offset;
+}
+
 void release_kept_window(mapped_reading* reading) { unmap_window(reading->kept); }
 
 bool mapped_window_lost(const mapped_reading* reading) {

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 // Starts a helper thread of the run (a writer, a syncer, a digest) with stop
 // requests held, so that the thread keeps them held: a request is always
@@ -28,6 +29,22 @@ bool start_helper_thread(std::thread* thread, std::function<void()> work) {
   } catch (const std::system_error&) {
     return false;
   }
+}
+
+int count_processors() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+void run_side_by_side(int count, const std::function<void(int)>& work) {
+  std::vector<std::thread> threads(count > 1 ? static_cast<std::size_t>(count - 1) : 0);
+  std::vector<int> left;  // work no thread could be had for
+  for (int i = 1; i < count; ++i)
+    if (!start_helper_thread(&threads[static_cast<std::size_t>(i - 1)], [&work, i] { work(i); })) left.push_back(i);
+  if (count > 0) work(0);
+  for (std::thread& t : threads)
+    if (t.joinable()) t.join();
+  for (int i : left) work(i);
 }
 
 // A thread that has the disk keep what a large output has written so far

@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 // --- The clock ---
@@ -142,6 +144,26 @@ int open_binary_file(const char* name) {
 long long read_binary_block(int handle, char* buffer, std::size_t size) {
   unsigned int count = size > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(size);
   return _read(handle, buffer, count);
+}
+
+// A read at an offset through the file's handle, which leaves the position
+// the C library keeps for the descriptor as it was.
+long long read_binary_block_at(int handle, long long offset, char* buffer, std::size_t size) {
+  HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(handle));
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(static_cast<unsigned long long>(offset) & 0xffffffffu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+  DWORD count = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+  DWORD got = 0;
+  if (ReadFile(file, buffer, count, &got, &at)) return static_cast<long long>(got);
+  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+long long size_of_open_file(int handle) {
+  struct _stat64 st;
+  if (_fstat64(handle, &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return -1;
+  return static_cast<long long>(st.st_size);
 }
 
 bool close_binary_file(int handle) { return _close(handle) == 0; }
@@ -691,4 +713,28 @@ void drop_sha256_digest(sha256_digest* digest) {
   if (digest->hash) BCryptDestroyHash(digest->hash);
   if (digest->algorithm) BCryptCloseAlgorithmProvider(digest->algorithm, 0);
   delete digest;
+}
+
+// ---- Threads of the count -------------------------------------------------
+
+int count_processors() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+// A console control event is taken by a thread of its own that the system
+// starts: these threads need nothing held.
+void run_side_by_side(int count, const std::function<void(int)>& work) {
+  std::vector<std::thread> threads;
+  std::vector<int> left;  // work no thread could be had for
+  for (int i = 1; i < count; ++i) {
+    try {
+      threads.emplace_back([&work, i] { work(i); });
+    } catch (const std::system_error&) {
+      left.push_back(i);
+    }
+  }
+  if (count > 0) work(0);
+  for (std::thread& t : threads) t.join();
+  for (int i : left) work(i);
 }

@@ -26,7 +26,10 @@ long long get_block(input_file& reader) {
   }
   reader.buffer.resize(block_size);
   reader.block = reader.buffer.data();
-  return read_binary_block(reader.fd, reader.buffer.data(), reader.buffer.size());
+  if (reader.read_at < 0) return read_binary_block(reader.fd, reader.buffer.data(), reader.buffer.size());
+  long long got = read_binary_block_at(reader.fd, reader.read_at, reader.buffer.data(), reader.buffer.size());
+  if (got > 0) reader.read_at += got;
+  return got;
 }
 
 // Reads the next block; false at the end of the file or on a read error.
@@ -260,6 +263,38 @@ bool finish_input_digest(input_file& reader, input_digest* result) {
   return finish_sha256_worker(digest, result->sha256) ? 1 : 0;
 }
 
+void open_input_part(input_file& part, const input_file& whole, long long offset) {
+  part.fd = whole.fd;
+  part.shares_fd = true;
+  part.simd = whole.simd;
+  part.read_at = offset;
+  part.bytes_read = offset;
+}
+
+void read_input_at_offsets(input_file& reader) {
+  if (!reader.mapping && reader.read_at < 0) reader.read_at = reader.bytes_read;
+}
+
+bool skip_input_to(input_file& reader, long long offset) {
+  for (;;) {
+    const long long block_start = reader.bytes_read - static_cast<long long>(reader.end);
+    if (offset >= block_start && offset <= reader.bytes_read) {
+      reader.begin = static_cast<size_t>(offset - block_start);
+      return true;
+    }
+    // Without a digest, the bytes between need not be read at all.
+    if (!reader.digest && reader.mapping) {
+      reader.bytes_read = skip_mapped_reading(reader.mapping, offset);
+      reader.begin = reader.end = 0;
+    } else if (!reader.digest && reader.read_at >= 0) {
+      reader.read_at = reader.bytes_read = offset;
+      reader.begin = reader.end = 0;
+    }
+    if (offset >= reader.bytes_read - static_cast<long long>(reader.end) && offset <= reader.bytes_read) continue;
+    if (!fill_block(reader)) return false;
+  }
+}
+
 bool close_input_file(input_file& reader) {
   // The digest's thread ends before the window it may be reading goes.
   drop_sha256_worker(reader.digest);
@@ -268,6 +303,7 @@ bool close_input_file(input_file& reader) {
   reader.mapping = nullptr;
   reader.block = nullptr;
   std::vector<char>().swap(reader.buffer);
+  if (reader.shares_fd) reader.fd = -1;
   if (reader.fd < 0) return true;
   bool closed = close_binary_file(reader.fd);
   reader.fd = -1;

@@ -55,6 +55,12 @@ struct input_file {
   // run; the count of bytes read.
   sha256_worker* digest = nullptr;
   long long bytes_read = 0;
+  // Where the next block of a file that is read is read from, by a read at
+  // that offset (which leaves the descriptor's own position alone); -1 for
+  // reads from the descriptor's position. A reader of a part of the file
+  // shares the descriptor of the whole file's reader.
+  long long read_at = -1;
+  bool shares_fd = false;
 };
 
 // Opens the input file. False when it cannot be opened or read. With
@@ -81,5 +87,20 @@ struct input_digest {
 // ends it. False on a read error (input_read_failed then tells) or when
 // the digest failed.
 bool finish_input_digest(input_file& in, input_digest* result);
+// The offset in the file of the next line to be read.
+inline long long find_input_position(const input_file& in) {
+  return in.bytes_read - static_cast<long long>(in.end - in.begin);
+}
+// Makes `part` read the open file of `whole` (a regular file) from byte
+// `offset` on, by reads at an offset, beside `whole` and other parts; its
+// line numbers count from 0 there.
+void open_input_part(input_file& part, const input_file& whole, long long offset);
+// From now on `in` (a regular file) reads its blocks by reads at an offset,
+// so that parts may read the file beside it.
+void read_input_at_offsets(input_file& in);
+// Moves `in` on to the line at `offset` (at or after its position), the
+// bytes between passed over (read into the digest when there is one).
+// False when the file ends before it or a read fails.
+bool skip_input_to(input_file& in, long long offset);
 // Closes the input file; false when the close failed.
 bool close_input_file(input_file& in);

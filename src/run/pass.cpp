@@ -25,6 +25,7 @@
 #include "run/extra_outputs.h"
 #include "run/input.h"
 #include "run/run_state.h"
+#include "run/section_parts.h"
 #include "tally/field.h"
 #include "tally/invalid_fields.h"
 #include "tally/store.h"
@@ -107,6 +108,40 @@ bool check_history_summaries(run_state& run, char report_kind) {
   return true;
 }
 
+// How the walk of a section is cut: into `parts` after `cut_after`
+// records (the sample: the distinct texts counted at its half).
+struct section_plan {
+  int parts = 1;
+  long long cut_after = 1;
+  size_t half_texts = 0;
+};
+
+// The parts side by side, where the listing (which lists each record as it
+// is walked) is not open and no digest is made, after a sample of the
+// section unless the count is forced.
+section_plan plan_section(const input_file& input, bool listing) {
+  section_plan plan;
+  // A run that makes the input's digest goes no faster than the digest,
+  // which reads beside the walk: parts would only make it wait for them.
+  if (listing || input_digest_started(input)) return plan;
+  plan.parts = plan_part_count(input);
+  if (!part_count_forced(read_environment_text("MORVEL_THREADS"))) plan.cut_after = sampled_records;
+  return plan;
+}
+
+// At the sample's half, notes its distinct texts; at its end, cuts the rest
+// of the section into parts unless the sample's texts pile up. False when
+// a part's reading failed; the walk then ends.
+bool cut_section(input_file& input, tally_store& tallies, run_date today, section_plan& plan, long long walked) {
+  if (walked * 2 == plan.cut_after) plan.half_texts = count_distinct_texts(tallies);
+  if (walked < plan.cut_after) return true;
+  const int parts = plan.parts;
+  plan.parts = 1;
+  const long long half = plan.cut_after - plan.cut_after / 2;
+  if (plan.cut_after > 1 && texts_pile_up(half, count_distinct_texts(tallies) - plan.half_texts)) return true;
+  return walk_records_in_parts(input, tallies, today, parts);
+}
+
 // Walks the records of the section under way into its tallies (which count
 // the records holding an invalid value when the page wants them), up to
 // the next marker or the end of the input, and hands each to the listing
@@ -119,6 +154,9 @@ bool walk_section(run_state& run, char report_kind, tally_store& tallies) {
   // leaves a section without records.
   bool first_record = true;
   if (!read_next_line(input)) return true;
+  // The records walked here, and where the walk is cut into parts.
+  long long walked = 0;
+  section_plan plan = plan_section(input, listing);
   while (read_next_line(input)) {
     char c = input.first_char;
     if (ends_section(c)) break;
@@ -133,6 +171,7 @@ bool walk_section(run_state& run, char report_kind, tally_store& tallies) {
     }
     walk_record(tallies, input.line);
     if (listing) list_invalid_values(run.listing, tallies, input.line, input.line_number);
+    if (plan.parts > 1 && !cut_section(input, tallies, run.today, plan, ++walked)) return true;
   }
   return true;
 }

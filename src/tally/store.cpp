@@ -59,3 +59,9 @@ void create_tallies(tally_store& store, char report_kind, run_date today) {
     tally.calendar = &store.calendar;
   }
 }
+
+size_t count_distinct_texts(const tally_store& store) {
+  size_t count = 0;
+  for (const value_tally& tally : store.value_tallies) count += tally.nodes.size();
+  return count;
+}

@@ -2,6 +2,7 @@
 // catalogues marked as shared use one tally object.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "format/catalogue.h"
@@ -51,3 +52,6 @@ struct tally_store {
 // environment variable MORVEL_SIMD_LEVEL (scalar, sse2, avx2) asks for
 // when it is not wider: a switch for tests.
 void create_tallies(tally_store& store, char report_kind, run_date today);
+
+// The distinct texts the store's value and date tallies hold (their nodes).
+size_t count_distinct_texts(const tally_store& store);

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/run_support.h"
+
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <numeric>
@@ -405,4 +408,34 @@ std::vector<std::string> make_section_records(unsigned long long seed, char kind
   std::vector<std::string> lines;
   for (long n = 0; n < records; ++n) lines.push_back(make_record(rng, s, src, n, today));
   return lines;
+}
+
+std::vector<std::string> make_fresh_invalid_records(char kind, int count) {
+  std::vector<std::string> records;
+  const std::vector<model_field> fields = list_record_fields(kind);
+  for (int i = 0; i < count; ++i) {
+    std::string r = blank_record(kind);
+    const int fresh = i / 10, old = (i * 7) % (i / 10 + 1);
+    for (const model_field& f : fields) {
+      char text[16] = {};
+      if (f.kind == model_field_kind::code || f.kind == model_field_kind::race) {
+        text[0] = static_cast<char>(i % 10 == 0 ? 'A' + fresh % 26 : i % 10 == 5 ? 'a' + old % 26 : '0' + i % 2);
+      } else if (f.kind == model_field_kind::date) {
+        if (i % 10 == 0 || i % 10 == 5)
+          std::snprintf(text, sizeof text, "9%07d", i % 10 == 0 ? fresh : old);
+        else
+          std::snprintf(text, sizeof text, "%s", i % 3 == 0 ? "20010101" : "200113");
+      } else if (f.kind != model_field_kind::not_tallied) {
+        if (i % 10 == 0 || i % 10 == 5)
+          std::snprintf(text, sizeof text, "%c%d", i % 10 == 0 ? 'X' : 'Y', i % 10 == 0 ? fresh : old);
+        else
+          std::snprintf(text, sizeof text, "%0*d", i % 3 == 0 ? f.width : 1, 5);
+      }
+      std::string field(text);
+      field.resize(std::min(field.size(), static_cast<size_t>(f.width)));
+      if (!field.empty()) put_at(r, f.start, field);
+    }
+    records.push_back(r);
+  }
+  return records;
 }

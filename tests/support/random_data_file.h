@@ -29,3 +29,10 @@ std::string make_data_file(const file_plan& plan, model_date today, run_lengths&
 // The records of one section of the report kind ('F' or 'A'), drawn as
 // make_data_file draws a section's, without their line ends.
 std::vector<std::string> make_section_records(unsigned long long seed, char kind, long records, model_date today);
+
+// Records of the report kind ('F' or 'A') whose invalid texts and codes
+// first appear all along, without their line ends: every tenth record
+// brings a new one to each value, date and code field, and every tenth
+// after the fifth repeats one met earlier; padded and full-width digits of
+// equal value in between.
+std::vector<std::string> make_fresh_invalid_records(char kind, int count);
