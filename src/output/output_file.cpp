@@ -70,6 +70,10 @@ size_t commit_output_files(output_file* const* files, size_t count, std::vector<
   return done;
 }
 
+void settle_output_file(output_file& file) {
+  if (file.target) settle_output_target(file.target);
+}
+
 void discard_output_file(output_file& file) {
   if (!file.target) return;
   discard_output_target(file.target);

@@ -48,6 +48,10 @@ bool commit_output_file(output_file& file);
 // failure before the first rename puts none in place; after one, *replaced
 // gets the names that were (files written in place are not named).
 std::size_t commit_output_files(output_file* const* files, std::size_t count, std::vector<std::string>* replaced);
+// Has the disk keep the file's text before commit_output_file, which then
+// waits for little: made on a helper thread while the run goes on, after
+// the last text was written; nothing else uses the file meanwhile.
+void settle_output_file(output_file& file);
 // Drops what was written; the file is closed. Does nothing to a file that
 // is not open.
 void discard_output_file(output_file& file);

@@ -188,6 +188,14 @@ bool commit_output_target(output_target* target);
 // the run as soon as the sync returns. False when any of it fails; the
 // target is then still to be discarded.
 bool sync_output_target(output_target* target);
+// Has the disk keep what was written to a target to be renamed into place
+// (its stream flushed, its file synced), so that commit_output_target,
+// which then makes no second sync, waits for little; a file written in
+// place is left to the commit. Made on a helper thread while the run's
+// thread does other work: nothing else may use the target, and no more text
+// goes to it, from the call on. A failure is kept: the target then fails to
+// be put in place.
+void settle_output_target(output_target* target);
 // The second step: renames the temporary file of every synced target over
 // its name, in order, with stop requests held from the first rename to the
 // last. Returns how many were put in place (`count` when all were); the one

@@ -296,6 +296,9 @@ bool commit_output_target(output_target* t) {
 
 bool sync_output_target(output_target* t) { return sync_target(t); }
 
+// The page has one thread: the commit's own sync does it all.
+void settle_output_target(output_target*) {}
+
 std::size_t rename_output_targets(output_target* const* targets, std::size_t count) {
   return rename_targets(targets, count, count);
 }

@@ -54,6 +54,7 @@ struct output_target {
   long long flushed = 0;  // of those, the ones the system was asked to start writing to the disk
   data_syncer* syncer = nullptr;  // made at the first write-back of a large output
   bool syncer_tried = false;
+  bool settled = false;  // flushed and synced by settle_output_target
   data_writer* writer = nullptr;  // made then too
   bool writer_tried = false;
   std::string path;       // the file to replace: the name, symbolic links followed

@@ -246,7 +246,7 @@ bool sync_target(output_target* t) {
     if (std::fclose(t->stream) != 0) ok = false;
     t->state.store(in_place_closed);
   } else {
-    if (ok) ok = fsync(t->fd) == 0;
+    if (ok && !t->settled) ok = fsync(t->fd) == 0;
     if (ok && t->state.load() == temp_unnamed) {
       stop_requests_held held;
       ok = link_temp_file(t);
@@ -305,6 +305,17 @@ bool commit_output_target(output_target* t) {
 }
 
 bool sync_output_target(output_target* t) { return sync_target(t); }
+
+// The stream and the writer are the target's own: a stop request on the
+// run's thread meanwhile removes the temporary file as at any other time.
+void settle_output_target(output_target* t) {
+  if (writes_in_place(t)) return;
+  end_data_writer(t, true);
+  end_data_syncer(t);
+  const bool ok = !t->failed && std::fflush(t->stream) == 0 && !std::ferror(t->stream) && fsync(t->fd) == 0;
+  if (!ok) t->failed = true;
+  t->settled = true;
+}
 
 size_t rename_output_targets(output_target* const* targets, size_t count) {
   size_t done;

@@ -322,6 +322,7 @@ struct output_target {
   std::string temp_path;  // ".NAME.morvel-XXXXXX" in its folder
   int state = temp_gone;  // guarded by targets_lock once the target is listed
   bool failed = false;    // a file written in place could not be emptied
+  bool settled = false;   // flushed and synced by settle_output_target
   output_target* next = nullptr;
 };
 
@@ -535,7 +536,7 @@ bool sync_target(output_target* t) {
     if (std::fclose(t->stream) != 0) ok = false;
     t->state = in_place_closed;
   } else {
-    if (ok) ok = FlushFileBuffers(t->handle) != 0;
+    if (ok && !t->settled) ok = FlushFileBuffers(t->handle) != 0;
     if (std::fclose(t->stream) != 0) ok = false;
   }
   t->stream = nullptr;
@@ -585,6 +586,14 @@ bool commit_output_target(output_target* t) {
 }
 
 bool sync_output_target(output_target* t) { return sync_target(t); }
+
+void settle_output_target(output_target* t) {
+  if (writes_in_place(t)) return;
+  const bool ok = !t->failed && std::fflush(t->stream) == 0 && !std::ferror(t->stream) &&
+                  FlushFileBuffers(t->handle) != 0;
+  if (!ok) t->failed = true;
+  t->settled = true;
+}
 
 size_t rename_output_targets(output_target* const* targets, size_t count) {
   size_t done;

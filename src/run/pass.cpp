@@ -233,17 +233,54 @@ std::string add_refusal(const run_state& run, std::string message, const std::st
 }
 
 bool run_report_pass(run_state& run, char report_kind) {
-  const std::string& name = find_report_name(run, report_kind);
-  output_file& report = run.report;
-  input_file& input = run.input;
-  const char* title = report_title(report_kind);
+  if (!open_report(run, report_kind)) return false;
+  walked_section walked = walk_report_section(run, report_kind, nullptr);
+  return write_report(run, report_kind, walked);
+}
 
+walked_section walk_report_section(run_state& run, char report_kind, const std::function<void()>& beside) {
+  walked_section walked;
+  // The pass's tallies: large, and pointed into, so made where they stay.
+  walked.tallies = std::make_unique<tally_store>();
+  tally_store& tallies = *walked.tallies;
+  create_tallies(tallies, report_kind, run.today);
+  if (run.listing.open && !start_invalid_list_pass(run.listing, report_kind, tallies, run.references))
+    walked.ok = fail_reference_file(run);
+  if (run.invalid_records.wanted) count_invalid_records(tallies);
+  if (walked.ok && beside) {
+    run_side_by_side(2, [&](int i) {
+      if (i == 0)
+        walked.ok = walk_section(run, report_kind, tallies);
+      else
+        beside();
+    });
+  } else if (walked.ok) {
+    walked.ok = walk_section(run, report_kind, tallies);
+  }
+  finish_record_walk(tallies);
+  run.invalid_records.records[report_index(report_kind)] += static_cast<long long>(tallies.invalid_records.counted);
+  return walked;
+}
+
+bool walks_quietly(const run_state& run) {
+  return !run.listing.open && (!run.comparing || run.state_checked) && (run.history.empty() || run.history_checked);
+}
+
+bool open_report(run_state& run, char report_kind) {
+  const std::string& name = find_report_name(run, report_kind);
   std::optional<message_id> refusal;
   if (!name.empty()) refusal = find_protected_reason(run, name.c_str());
-  if (name.empty() || refusal || !open_output_file(report, name, in_place_emptied::at_open)) {
-    write_failure(run.progress, run.err, add_refusal(run, fill_message(message_id::report_unopened, {title, name}), name, refusal));
+  if (name.empty() || refusal || !open_output_file(run.report, name, in_place_emptied::at_open)) {
+    write_failure(run.progress, run.err,
+                  add_refusal(run, fill_message(message_id::report_unopened, {report_title(report_kind), name}), name, refusal));
     return false;
   }
+  return true;
+}
+
+bool write_report(run_state& run, char report_kind, walked_section& walked) {
+  output_file& report = run.report;
+  input_file& input = run.input;
   report_writer writer;
   writer.file = report.stream;
   // Straight to the file, which has a large report synced on the way; a
@@ -251,16 +288,8 @@ bool run_report_pass(run_state& run, char report_kind) {
   writer.sink = [](void* file, std::string_view text) { write_output_straight(*static_cast<output_file*>(file), text); };
   writer.sink_context = &report;
   writer.run_timestamp = run.timestamp;
-  // The pass's tallies: large, and pointed into, so made where they stay.
-  auto tallies = std::make_unique<tally_store>();
-  create_tallies(*tallies, report_kind, run.today);
-  bool ok = true;
-  if (run.listing.open && !start_invalid_list_pass(run.listing, report_kind, *tallies, run.references))
-    ok = fail_reference_file(run);
-  if (run.invalid_records.wanted) count_invalid_records(*tallies);
-  if (ok) ok = walk_section(run, report_kind, *tallies);
-  finish_record_walk(*tallies);
-  run.invalid_records.records[report_index(report_kind)] += static_cast<long long>(tallies->invalid_records.counted);
+  bool ok = walked.ok;
+  std::unique_ptr<tally_store>& tallies = walked.tallies;
 
   // The report is left open, whole, for commit_report to put under its
   // name; after any failure a file that had the name is left as it was.

@@ -18,6 +18,7 @@
 #include "run/input.h"
 #include "run/pass.h"
 #include "run/run_state.h"
+#include "run/section_parts.h"
 #include "tally/date_tally.h"
 #include "tally/field.h"
 
@@ -69,6 +70,28 @@ int put_report_in_place(run_state& run, char report_kind, bool last) {
   return commit_report(run, report_kind);
 }
 
+// Whether the first report is synced on a helper thread while the second
+// section is walked: with more than one thread for the count, and only
+// when that walk writes nothing to the console, so that every console line
+// comes in the order of a run on one thread.
+bool commit_beside_walk(const run_state& run) {
+  return walks_quietly(run) && choose_part_count(read_environment_text("MORVEL_THREADS"), count_processors()) > 1;
+}
+
+// The second section walked while the first report is synced, then the
+// first report put in place and the second written, each step's failure
+// told where a run on one thread tells it; returns the exit status.
+int run_second_beside_commit(run_state& run, char first, char second, std::vector<std::string>* written) {
+  const bool extras = extra_outputs_asked(run.options);
+  walked_section walked = walk_report_section(run, second, [&run] { settle_output_file(run.report); });
+  if (!put_report_in_place(run, first, false)) return -1;
+  written->push_back(find_report_name(run, first));
+  if (!open_report(run, second) || !write_report(run, second, walked) || !put_report_in_place(run, second, !extras))
+    return -1;
+  written->push_back(find_report_name(run, second));
+  return 0;
+}
+
 // The sections after the first marker, their rows also to `sink` when
 // given; returns the exit status. Each report put in place is added to
 // *written.
@@ -87,6 +110,7 @@ int run_sections(run_state& run, std::vector<std::string>* written) {
   const char next = find_next_section(run);
   const char second = next != first ? next : 0;
   const bool extras = extra_outputs_asked(run.options);
+  if (second && commit_beside_walk(run)) return run_second_beside_commit(run, first, second, written);
   if (!put_report_in_place(run, first, !second && !extras)) return -1;
   written->push_back(find_report_name(run, first));
   if (next == 0 && input_read_failed(run.input)) {
@@ -99,6 +123,7 @@ int run_sections(run_state& run, std::vector<std::string>* written) {
   }
   return 0;
 }
+
 
 // Where an installed program's reference files are: share/morvel-freq
 // beside the program's folder (/usr/bin/morvel-freq reads

@@ -900,6 +900,73 @@ TEST(Faults, TerminationRequestLeavesOnlyCompletedOutputs) {
   EXPECT_GT(stopped, 0) << "no request arrived before the run ended";
 }
 
+// A folder as two runs of other dates compare it: each report without its
+// first line, the run's date.
+std::map<std::string, std::string> folder_without_dates(const std::string& dir) {
+  std::map<std::string, std::string> state = folder_state(dir);
+  for (auto& [name, text] : state)
+    if (text.rfind("Date: ", 0) == 0) text = after_date_line(text);
+  return state;
+}
+
+// With more than one thread the first report is synced while the second
+// section is walked: every failure of its sync, write or rename, a stop
+// request as its sync returns, and a second report that may not be opened
+// end the run with the console output, status and files of a run on one
+// thread.
+TEST(Faults, TheFirstReportPutInPlaceBesideTheNextWalkEndsAsOnOneThread) {
+  const std::string input = fault_input();
+  struct beside_case {
+    const char* what;
+    std::string faults;
+    std::string answers;
+    std::string options;
+  };
+  const beside_case cases[] = {
+      {"undisturbed", "", names, ""},
+      {"undisturbed, with the lines of what was written", "", names, " --verbose"},
+      {"the foster care report's sync fails", "fsync_fails=1", names, ""},
+      {"the foster care report's sync fails, tables asked for", "fsync_fails=1", names, " --tables tables.csv"},
+      {"the adoption report's sync fails", "fsync_fails=2", names, ""},
+      {"disk full while the foster care report is written", "write_fails=100", names, ""},
+      {"the foster care report's rename fails", "rename_fails=1", names, ""},
+      {"SIGTERM as the foster care report's sync returns", "signal_after=15:fsync:1", names, ""},
+      {"the adoption report named as the foster care report", "", "input.txt fc.txt fc.txt\n", ""},
+      {"the adoption report refused, the foster care report's sync fails", "fsync_fails=1",
+       "input.txt fc.txt fc.txt\n", ""},
+      {"the adoption report in a missing folder", "", "input.txt fc.txt none/ad.txt\n", ""},
+  };
+  for (const beside_case& c : cases) {
+    for (bool earlier_files : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (earlier_files ? ", earlier reports there" : ""));
+      program_result runs[2];
+      std::map<std::string, std::string> after[2];
+      for (int threads : {1, 2}) {
+        scratch_dir dir;
+        write_reference_files(dir.path);
+        write_file(dir.file("input.txt"), input);
+        if (earlier_files) {
+          write_file(dir.file("fc.txt"), earlier_fc);
+          write_file(dir.file("ad.txt"), earlier_ad);
+        }
+        const std::string prefix = "MORVEL_THREADS=" + std::to_string(threads) + " " + with_faults(c.faults);
+        runs[threads - 1] = run_program(dir.path, c.answers, prefix, c.options);
+        after[threads - 1] = folder_without_dates(dir.path);
+      }
+      EXPECT_EQ(runs[1].status, runs[0].status);
+      EXPECT_EQ(runs[1].out, runs[0].out);
+      EXPECT_EQ(runs[1].err, runs[0].err);
+      EXPECT_EQ(after[1], after[0]);
+      if (c.faults.empty() && c.answers == names) {
+        EXPECT_EQ(runs[0].status, 0);
+      }
+      if (!c.faults.empty()) {
+        EXPECT_NE(runs[0].status, 0);
+      }
+    }
+  }
+}
+
 // The inputs a fuzz target once failed on, kept in fuzz/regressions/TARGET/.
 std::string kept_fuzz_folder(const std::string& target) {
   return std::string(MORVEL_SOURCE_DIR) + "/fuzz/regressions/" + target;

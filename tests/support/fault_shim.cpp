@@ -3,7 +3,8 @@
 // demand. MORVEL_FAULTS in its environment lists the faults, separated by
 // commas:
 //
-//   read_fails=NAME:N   reads of the file NAME give N bytes, then an error;
+//   read_fails=NAME:N   reads of the file NAME give N bytes, then an error
+//                       (reads at an offset: the bytes before the N-th);
 //                       the file cannot be mapped, so that it is read
 //   shrink=NAME:K:SIZE  the file NAME is cut to SIZE bytes as its K-th
 //                       memory map (counting from 1) is made
@@ -205,6 +206,21 @@ ssize_t read(int fd, void* buffer, size_t size) {
   ssize_t got = real(fd, buffer, size);
   if (got > 0) p.read_done += got;
   return got;
+}
+
+// A read at an offset of the file named by read_fails gives its bytes
+// before the N-th, then an error: the parts of a section read so.
+ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+  static auto real = next_of(&pread, "pread");
+  fault_plan& p = plan();
+  if (p.read_limit < 0 || fd <= 2 || name_of_fd(fd) != p.read_name) return real(fd, buffer, size, offset);
+  long long left = p.read_limit - static_cast<long long>(offset);
+  if (left <= 0) {
+    errno = EIO;
+    return -1;
+  }
+  if (static_cast<long long>(size) > left) size = static_cast<size_t>(left);
+  return real(fd, buffer, size, offset);
 }
 
 // A map of the file named by read_fails fails; the K-th map of the file
