@@ -1,6 +1,5 @@
 #include "output/changes.h"
 
-#include <cstdio>
 
 #include "text/csv.h"
 #include "format/report_kind.h"
@@ -46,22 +45,6 @@ std::string build_changes_text(const summary_comparison& comparison) {
   return out;
 }
 
-bool open_changes_file(changes_file& changes, const std::string& name) {
-  if (!open_output_file(changes.file, name, in_place_emptied::at_first_write)) return false;
-  changes.open = true;
-  return true;
-}
-
-bool write_changes_file(changes_file& changes, const summary_comparison& comparison) {
-  if (!changes.open) return true;
-  write_output_text(changes.file, build_changes_text(comparison));
-  return std::fflush(changes.file.stream) == 0 && !std::ferror(changes.file.stream);
-}
-
-output_file* find_changes_file(changes_file& changes) { return changes.open ? &changes.file : nullptr; }
-
-void close_changes_file(changes_file& changes) {
-  if (!changes.open) return;
-  changes.open = false;
-  discard_output_file(changes.file);
+bool write_changes_file(whole_output& changes, const summary_comparison& comparison) {
+  return !changes.open || write_whole_output(changes, build_changes_text(comparison));
 }

@@ -74,6 +74,25 @@ void settle_output_file(output_file& file) {
   if (file.target) settle_output_target(file.target);
 }
 
+bool open_whole_output(whole_output& output, const std::string& name) {
+  if (!open_output_file(output.file, name, in_place_emptied::at_first_write)) return false;
+  output.open = true;
+  return true;
+}
+
+bool write_whole_output(whole_output& output, std::string_view text) {
+  write_output_text(output.file, text);
+  return std::fflush(output.file.stream) == 0 && !std::ferror(output.file.stream);
+}
+
+output_file* find_whole_output(whole_output& output) { return output.open ? &output.file : nullptr; }
+
+void close_whole_output(whole_output& output) {
+  if (!output.open) return;
+  output.open = false;
+  discard_output_file(output.file);
+}
+
 void discard_output_file(output_file& file) {
   if (!file.target) return;
   discard_output_target(file.target);

@@ -56,6 +56,27 @@ void settle_output_file(output_file& file);
 // is not open.
 void discard_output_file(output_file& file);
 
+// An output written whole at the end of the run from one text (the overview
+// page, the change table, the trend table): opened at the start, so that a
+// name that cannot be written fails the run before any report, and a file
+// written in place keeps what it held until the text is written.
+struct whole_output {
+  output_file file;
+  bool open = false;
+};
+
+// Opens the output under `name` (the caller checks the name). False when it
+// cannot be opened.
+bool open_whole_output(whole_output& output, const std::string& name);
+// Writes the text to the open output: false when the write fails.
+bool write_whole_output(whole_output& output, std::string_view text);
+// The file, its text written, for the run to put in place with its other
+// outputs; null when none is open.
+output_file* find_whole_output(whole_output& output);
+// Ends the output: one that was not put in place is dropped, and a file of
+// its name is left as it was.
+void close_whole_output(whole_output& output);
+
 // Removes the temporary files of every open output file, for a run that
 // ends at once; files written in place are emptied when `empty_in_place`.
 // Allocates nothing.

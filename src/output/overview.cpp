@@ -1,7 +1,6 @@
 #include "output/overview.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <utility>
 #include <vector>
@@ -596,24 +595,6 @@ std::string build_overview_page(const overview_facts& facts) {
   return out;
 }
 
-bool open_overview_page(overview_page& page, const std::string& name) {
-  if (!open_output_file(page.file, name, in_place_emptied::at_first_write)) return false;
-  page.open = true;
-  return true;
-}
-
-bool overview_page_open(const overview_page& page) { return page.open; }
-
-bool write_overview_page(overview_page& page, const overview_facts& facts) {
-  if (!page.open) return true;
-  write_output_text(page.file, build_overview_page(facts));
-  return std::fflush(page.file.stream) == 0 && !std::ferror(page.file.stream);
-}
-
-output_file* find_overview_file(overview_page& page) { return page.open ? &page.file : nullptr; }
-
-void close_overview_page(overview_page& page) {
-  if (!page.open) return;
-  page.open = false;
-  discard_output_file(page.file);
+bool write_overview_page(whole_output& page, const overview_facts& facts) {
+  return !page.open || write_whole_output(page, build_overview_page(facts));
 }

@@ -49,22 +49,5 @@ constexpr size_t overview_name_limit = 200;
 // are written, then "…" when the text is longer.
 void append_html_text(std::string* out, std::string_view text, size_t limit = std::string_view::npos);
 
-// Opens the page's file under `name` (the caller checks the name); the
-// page is written at the end of the run, and a file written in place keeps
-// what it held until then. False when it cannot be opened.
-// The page of a run: its file, open from the start of the run.
-struct overview_page {
-  output_file file;
-  bool open = false;
-};
-
-bool open_overview_page(overview_page& page, const std::string& name);
-bool overview_page_open(const overview_page& page);
-// Writes the page to its file and hands it on: false when the write fails.
-bool write_overview_page(overview_page& page, const overview_facts& facts);
-// The page's file, the page written, for the run to put in place with its
-// other outputs; null when no page is open.
-output_file* find_overview_file(overview_page& page);
-// Ends the page: one that was not put in place is dropped, and a file of
-// its name is left as it was.
-void close_overview_page(overview_page& page);
+// Writes the page to its file: false when the write fails; true when none is open.
+bool write_overview_page(whole_output& page, const overview_facts& facts);

@@ -1,7 +1,5 @@
 #include "output/trend.h"
 
-#include <cstdio>
-
 #include "format/report_kind.h"
 #include "text/csv.h"
 
@@ -25,22 +23,6 @@ std::string build_trend_text(const history_trend& trend) {
   return out;
 }
 
-bool open_trend_file(trend_file& trend, const std::string& name) {
-  if (!open_output_file(trend.file, name, in_place_emptied::at_first_write)) return false;
-  trend.open = true;
-  return true;
-}
-
-bool write_trend_file(trend_file& trend, const history_trend& figures) {
-  if (!trend.open) return true;
-  write_output_text(trend.file, build_trend_text(figures));
-  return std::fflush(trend.file.stream) == 0 && !std::ferror(trend.file.stream);
-}
-
-output_file* find_trend_file(trend_file& trend) { return trend.open ? &trend.file : nullptr; }
-
-void close_trend_file(trend_file& trend) {
-  if (!trend.open) return;
-  trend.open = false;
-  discard_output_file(trend.file);
+bool write_trend_file(whole_output& trend, const history_trend& figures) {
+  return !trend.open || write_whole_output(trend, build_trend_text(figures));
 }

@@ -52,13 +52,13 @@ const extra_output extra_outputs[6] = {
      [](run_state& run) { close_tables_file(run.tables); }},
     {"overview page", &run_options::overview_name,
      [](run_state& run, const std::string& name) {
-       if (!open_overview_page(run.page, name)) return false;
+       if (!open_whole_output(run.page, name)) return false;
        want_invalid_record_counts(run.invalid_records);
        return true;
      },
      [](run_state& run) -> section_renderer* { return &run.figures; }, write_page,
-     [](run_state& run) { return find_overview_file(run.page); },
-     [](run_state& run) { close_overview_page(run.page); }},
+     [](run_state& run) { return find_whole_output(run.page); },
+     [](run_state& run) { close_whole_output(run.page); }},
     // The summary needs the input's digest, which the platform may not give.
     {"summary", &run_options::summary_name,
      [](run_state& run, const std::string& name) {
@@ -68,15 +68,15 @@ const extra_output extra_outputs[6] = {
      [](run_state& run, const summary_facts& facts) { return run.summary.write_file(facts); },
      [](run_state& run) { return run.summary.find_file(); }, [](run_state& run) { run.summary.close_file(); }},
     {"comparison", &run_options::changes_name,
-     [](run_state& run, const std::string& name) { return open_changes_file(run.changes, name); }, no_renderer,
+     [](run_state& run, const std::string& name) { return open_whole_output(run.changes, name); }, no_renderer,
      [](run_state& run, const summary_facts&) { return write_changes_file(run.changes, run.comparison); },
-     [](run_state& run) { return find_changes_file(run.changes); },
-     [](run_state& run) { close_changes_file(run.changes); }},
+     [](run_state& run) { return find_whole_output(run.changes); },
+     [](run_state& run) { close_whole_output(run.changes); }},
     {"trend table", &run_options::trend_name,
-     [](run_state& run, const std::string& name) { return open_trend_file(run.trend_table, name); }, no_renderer,
+     [](run_state& run, const std::string& name) { return open_whole_output(run.trend_table, name); }, no_renderer,
      [](run_state& run, const summary_facts&) { return write_trend_file(run.trend_table, run.trend); },
-     [](run_state& run) { return find_trend_file(run.trend_table); },
-     [](run_state& run) { close_trend_file(run.trend_table); }},
+     [](run_state& run) { return find_whole_output(run.trend_table); },
+     [](run_state& run) { close_whole_output(run.trend_table); }},
 };
 
 bool extra_outputs_asked(const run_options& options) {

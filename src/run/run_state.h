@@ -68,7 +68,7 @@ struct run_state {
   // The extra outputs; each does nothing unless opened.
   invalid_listing listing;
   frequency_tables tables;
-  overview_page page;
+  whole_output page;
   invalid_record_counter invalid_records;  // for the page
   run_summary summary;
 
@@ -80,7 +80,7 @@ struct run_state {
   bool state_checked = false;
   previous_summary previous;
   summary_comparison comparison;
-  changes_file changes;
+  whole_output changes;
   // The earlier summaries of --history, read and ordered before the input
   // is opened, each checked against this run's state and period at its
   // first record; the trend is made with the comparison.
@@ -88,7 +88,7 @@ struct run_state {
   std::vector<previous_summary> history;
   std::vector<left_out_summary> left_out;
   history_trend trend;
-  trend_file trend_table;
+  whole_output trend_table;
   // Every section's figures, for the page and the rules, kept when either
   // is asked for; and the rules file, which no output may replace.
   figures_keeper figures;
